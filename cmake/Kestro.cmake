@@ -1,0 +1,43 @@
+# Helpers shared by the library and test folders.
+include_guard(GLOBAL)
+
+# kestro_library(NAME <target> DEPS <libs...>)
+# A static library made of every .cpp/.h in the calling folder (not below it).
+function(kestro_library)
+  cmake_parse_arguments(KL "" "NAME" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT _src MATCHES "\\.cpp")
+    # A folder that holds no code yet still gives a library, so dependants link.
+    set(_empty ${CMAKE_CURRENT_BINARY_DIR}/${KL_NAME}_empty.cpp)
+    file(WRITE ${_empty} "// empty\n")
+    list(APPEND _src ${_empty})
+  endif()
+  add_library(${KL_NAME} STATIC ${_src})
+  target_include_directories(${KL_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${KL_NAME} PUBLIC ${KL_DEPS})
+endfunction()
+
+# kestro_test(NAME <target> SOURCES <files...> DEPS <libs...> [WIDGETS] [LABELS <labels...>] [TIMEOUT <s>])
+# A GoogleTest program whose tests CTest discovers when it runs them.
+function(kestro_test)
+  cmake_parse_arguments(KT "WIDGETS" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${KT_NAME} ${KT_SOURCES})
+  if(KT_WIDGETS)
+    target_link_libraries(${KT_NAME} PRIVATE kestro_test_main_widgets)
+  else()
+    target_link_libraries(${KT_NAME} PRIVATE kestro_test_main)
+  endif()
+  target_link_libraries(${KT_NAME} PRIVATE ${KT_DEPS} GTest::gtest GTest::gmock)
+  set_target_properties(${KT_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  target_compile_definitions(${KT_NAME} PRIVATE
+    KESTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KESTRO_BIN_DIR="${KESTRO_BIN_DIR}")
+  if(NOT KT_TIMEOUT)
+    set(KT_TIMEOUT 600)
+  endif()
+  gtest_discover_tests(${KT_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${KT_TIMEOUT} LABELS "${KT_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
