@@ -1,5 +1,7 @@
 #pragma once
 // Config.ini beside the program: language, resource folder name, USB port mapping.
+// Every call opens, reads or writes, and closes the file (foundation/IniFile.h):
+// an edit by another program or by hand is seen by the next read.
 #include <QString>
 
 class TConfig
@@ -15,6 +17,11 @@ public:
     // [SYSTEM] LANGUAGE, default "CN".
     QString Language() const;
     bool SetLanguage(const QString& code);
+
+    // [SYSTEM] PATH_NAME trimmed; "syncfile" when missing or blank.
+    QString PathName() const;
+    // [SYSTEM] DEFAULT_PASSWORD: the text pre-filled in the password boxes; empty means none.
+    QString DefaultPassword() const;
 
     const QString& FileName() const { return m_strCfgFileName; }
 
