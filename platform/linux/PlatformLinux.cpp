@@ -48,9 +48,14 @@ QList<TProcessEntry> ListProcesses()
         if (!ok)
             continue;
         // /proc/PID/exe is a link to the running executable; unreadable for other users' processes.
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
         if (exe.isEmpty())
             continue;
+        // An executable replaced or removed while running is reported with this suffix;
+        // the process still runs that program.
+        const QLatin1String deleted(" (deleted)");
+        if (exe.endsWith(deleted) && !QFileInfo::exists(exe))
+            exe.chop(deleted.size());
         result.append({pid, exe});
     }
     return result;

@@ -1,0 +1,346 @@
+#include "SrsFunction.h"
+
+#include "Log.h"
+#include "Platform.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
+
+// ---- Running console tools -------------------------------------------------
+
+namespace {
+
+// The child's output is collected in slices of this length, so memory holds at most
+// one slice of undecoded bytes and the time limit is checked regularly.
+constexpr int kRunSliceMs = 500;
+
+void AppendErrorLine(QString* output, const QString& reason)
+{
+    if (!output->isEmpty() && !output->endsWith(QLatin1Char('\n')))
+        output->append(QLatin1Char('\n'));
+    output->append(QStringLiteral("Execute error: %1\n").arg(reason));
+}
+
+} // namespace
+
+QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    // One pipe for both streams keeps stdout and stderr in the order written.
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Standard input stays the default pipe: open, never written, closed at the end.
+    process.start(program, arguments, QIODevice::ReadWrite);
+    if (!process.waitForStarted(-1))
+        return QString();
+
+    // Stateful: a UTF-8 character split between two slices decodes whole.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString output;
+    const QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    for (;;) {
+        const qint64 remaining = deadline.remainingTime();
+        const int slice = remaining < 0 ? kRunSliceMs : int(qMin<qint64>(remaining, kRunSliceMs));
+        // waitForFinished reacts to the child's exit, not to the end of the pipe: a
+        // background program the child started (the adb server) may keep the pipe open.
+        const bool finished = process.waitForFinished(slice);
+        output += decoder.decode(process.readAll());
+        if (finished || process.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) {
+            process.kill();
+            process.waitForFinished(-1);
+            output += decoder.decode(process.readAll());
+            const QString reason = QStringLiteral("%1 did not end within %2 ms and was stopped").arg(program).arg(timeoutMs);
+            KestroTrace(QStringLiteral("Execute error\r\n") + reason);
+            AppendErrorLine(&output, reason);
+            break;
+        }
+    }
+    return output;
+}
+
+QStringList SplitText(const QString& text, const QString& separator)
+{
+    QString joined = text;
+    if (!separator.isEmpty())
+        joined.replace(separator, QStringLiteral("\r\n"));
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = joined.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = joined.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(joined.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && joined.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(joined.mid(start));
+    return lines;
+}
+
+QString Md5Hex(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(c.unicode() > 127 ? '?' : char(c.unicode()));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// ---- Files and paths -------------------------------------------------------
+
+namespace {
+
+QString WithSlash(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+// "*.*" names every entry, those without a dot included, as it does on Windows.
+QString NormalizeMask(const QString& mask)
+{
+    return (mask.isEmpty() || mask == QLatin1String("*.*")) ? QStringLiteral("*") : mask;
+}
+
+void ListFilesInto(const QString& directory, const QString& mask, QStringList* list, QSet<QString>* visited)
+{
+    // A folder reached twice (a link back to a parent) is listed once; without this a
+    // link loop would recurse until the stack runs out.
+    const QString canonical = QFileInfo(directory).canonicalFilePath();
+    if (canonical.isEmpty() || visited->contains(canonical))
+        return;
+    visited->insert(canonical);
+
+    const QString dir = WithSlash(directory);
+    // Regular files and folders, hidden ones included; sockets, pipes and device
+    // nodes are no files to distribute.
+    QDirIterator it(dir, {mask}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString path = dir + info.fileName();
+        if (info.isDir())
+            ListFilesInto(path, mask, list, visited);
+        else
+            list->append(path);
+    }
+}
+
+} // namespace
+
+void ListFilesRecursive(const QString& directory, const QString& mask, QStringList* list)
+{
+    if (!list)
+        return;
+    QSet<QString> visited;
+    ListFilesInto(directory, NormalizeMask(mask), list, &visited);
+}
+
+QString GetTempDir()
+{
+    return platform::TempDir();
+}
+
+QString GetLocalAppDataDir()
+{
+    return platform::LocalAppDataDir();
+}
+
+QString ToShortPath(const QString& path)
+{
+    return (!path.isEmpty() && QFileInfo::exists(path)) ? path : QString();
+}
+
+bool KillProcessByPath(const QString& exePath, bool sameDirOnly)
+{
+    // The system reports a process's executable with every link resolved, so the given
+    // path is resolved the same way: a link (tools/adb -> the system's adb) names the
+    // file it points to, and "the same folder" means the folder of that real file.
+    const QFileInfo given(exePath);
+    const QString target = given.exists() ? given.canonicalFilePath() : QDir::cleanPath(given.absoluteFilePath());
+    const QFileInfo targetInfo(target);
+    const QString name = targetInfo.fileName();
+    const QString dir = targetInfo.absolutePath();
+    if (name.isEmpty())
+        return false;
+
+    const qint64 self = QCoreApplication::applicationPid();
+    bool attempted = false;
+    bool lastResult = false;
+    for (const platform::TProcessEntry& process : platform::ListProcesses()) {
+        if (process.Pid == self)
+            continue;
+        const QFileInfo running(process.ExePath);
+        if (running.fileName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        // Folder names are compared exactly: two folders that differ in case are two folders here.
+        if (sameDirOnly && running.absolutePath() != dir)
+            continue;
+        attempted = true;
+        lastResult = platform::KillProcess(process.Pid);
+    }
+    return attempted && lastResult;
+}
+
+qint64 GetFileSizeOf(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.isFile() ? info.size() : 0;
+}
+
+QString FormatFileSize(qint64 size)
+{
+    constexpr qint64 kK = 1024;
+    constexpr qint64 kM = kK * 1024;
+    constexpr qint64 kG = kM * 1024;
+    if (size < kK)
+        return QString::number(size) + QLatin1Char('B');
+    QLocale locale;
+    // The user's decimal separator, but no thousands separator ("1023.99K", never "1,023.99K").
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (size < kM)
+        return locale.toString(double(size) / kK, 'f', 2) + QLatin1Char('K');
+    if (size < kG)
+        return locale.toString(double(size) / kM, 'f', 2) + QLatin1Char('M');
+    return locale.toString(double(size) / kG, 'f', 2) + QLatin1Char('G');
+}
+
+QString GetLastPathName(const QString& path)
+{
+    const QStringList pieces = SplitText(path, QStringLiteral("/"));
+    if (pieces.isEmpty())
+        return QString();
+    if (!pieces.last().isEmpty() || pieces.size() == 1)
+        return pieces.last();
+    return pieces.at(pieces.size() - 2);
+}
+
+TResType GetResType(const QString& extension)
+{
+    static const struct
+    {
+        const char* Extensions;
+        TResType Type;
+    } kTable[] = {
+        {".avi .flv .mp4 .mpg .wmv", rtVideo},
+        {".mp3 .wav .mid", rtAudio},
+        {".jpg .jpeg .bmp .png .gif .psd", rtImage},
+        {".doc .docx .rtf", rtWord},
+        {".xls .xlsx", rtExcel},
+        {".ppt .pptx", rtPpt},
+        {".rar .zip", rtRar},
+        {".txt .ini .log", rtTxt},
+        {".pdf", rtPdf},
+    };
+    if (extension.isEmpty())
+        return rtFolder;
+    const QString ext = extension.toLower();
+    for (const auto& row : kTable) {
+        if (QString::fromLatin1(row.Extensions).split(QLatin1Char(' ')).contains(ext))
+            return row.Type;
+    }
+    return rtOther;
+}
+
+namespace {
+
+bool RemovePath(const QString& path)
+{
+    const QFileInfo info(path);
+    // A link is removed itself, never what it points to.
+    if (info.isSymLink() || !info.isDir()) {
+        QFile::remove(path);
+        const QFileInfo after(path);
+        return !after.exists() && !after.isSymLink();
+    }
+    return QDir(path).removeRecursively();
+}
+
+bool HasWildcard(const QString& name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+} // namespace
+
+bool ShellDelete(const QString& pattern)
+{
+    if (pattern.isEmpty())
+        return false;
+    QString path = pattern;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!HasWildcard(name)) {
+        // Something already gone counts as deleted.
+        if (!info.exists() && !info.isSymLink())
+            return true;
+        return RemovePath(path);
+    }
+    const QString dir = info.path();
+    if (!QFileInfo(dir).isDir())
+        return true;
+    bool ok = true;
+    const QStringList entries = QDir(dir).entryList({NormalizeMask(name)},
+                                                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        ok = RemovePath(dir + QLatin1Char('/') + entry) && ok;
+    return ok;
+}
+
+QString MakeStoreFileName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QLatin1Char('[') + name + QLatin1Char(']');
+    const QString ext = name.mid(dot);
+    return QLatin1Char('[') + name.left(name.indexOf(ext)) + QLatin1Char(']') + ext;
+}
+
+QImage ResizeImageToBitmap(const QString& imageFile, const QString& bitmapFile, int width)
+{
+    const QImage source(imageFile);
+    if (source.isNull() || width <= 0)
+        return QImage();
+    // Height by the aspect ratio, rounded, for every shape: a tall image stays undistorted.
+    const int height = qMax(1, int(qRound64(double(width) * source.height() / source.width())));
+    QImage bitmap(width, height, QImage::Format_RGB16);
+    // 16-bit colour has no alpha: transparent parts of an icon come out white.
+    bitmap.fill(Qt::white);
+    {
+        QPainter painter(&bitmap);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width, height), source);
+    }
+    // Complete or not at all: a half-written icon cache would load as garbage later.
+    QSaveFile file(bitmapFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        QImageWriter writer(&file, "bmp");
+        if (writer.write(bitmap))
+            file.commit();
+        else
+            file.cancelWriting();
+    }
+    return bitmap;
+}
