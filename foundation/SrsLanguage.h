@@ -4,7 +4,11 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
+#include <QVariantList>
+
+#include <type_traits>
 
 struct TSrsLanguageEntry
 {
@@ -47,11 +51,32 @@ extern TSrsLanguage* g_SrsLanguage;
 
 // Formats a catalogue template: "%s" takes the next argument as text, "%d" as an
 // integer, "%%" is one percent sign. Surplus arguments are ignored; a placeholder
-// without an argument renders empty and writes a diagnostic.
+// without an argument renders empty and writes a diagnostic. Any other "%" is kept as is.
 QString SrsFormat(const QString& tmpl, const QVariantList& args);
 
+namespace srs_detail {
+inline QVariant ToArg(const QString& v) { return v; }
+inline QVariant ToArg(QStringView v) { return v.toString(); }
+inline QVariant ToArg(QLatin1StringView v) { return QString(v); }
+inline QVariant ToArg(const char* v) { return QString::fromUtf8(v); }
+inline QVariant ToArg(const char16_t* v) { return QString::fromUtf16(v); }
+inline QVariant ToArg(const QVariant& v) { return v; }
+inline QVariant ToArg(double v) { return v; }
+template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+inline QVariant ToArg(T v)
+{
+    if constexpr (std::is_signed_v<T>)
+        return QVariant::fromValue(static_cast<qlonglong>(v));
+    else
+        return QVariant::fromValue(static_cast<qulonglong>(v));
+}
+} // namespace srs_detail
+
+// FormatText(tmpl, "name", 3, strName, qint64Size): texts (QString, string literals)
+// and integers in the order the template's placeholders take them.
 template <typename... Args>
 inline QString FormatText(const QString& tmpl, const Args&... args)
 {
-    return SrsFormat(tmpl, QVariantList{QVariant::fromValue(args)...});
+    return SrsFormat(tmpl, QVariantList{srs_detail::ToArg(args)...});
 }
