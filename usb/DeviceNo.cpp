@@ -1,0 +1,15 @@
+#include "DeviceNo.h"
+
+#include "DeviceNumbers.h"
+
+int DeviceNoFromText(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+int DeviceNoOf(const QString& deviceId)
+{
+    return DeviceNoFromText(g_DeviceNumbers.NumberText(deviceId));
+}

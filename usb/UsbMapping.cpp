@@ -1,0 +1,18 @@
+#include "UsbMapping.h"
+
+#include "IniFile.h"
+
+TUsbMapping::TUsbMapping(const QString& strConfigFile) : m_strConfigFile(strConfigFile)
+{
+    for (int k = 1; k <= 5; ++k) {
+        const QString value =
+            IniReadValue(m_strConfigFile, QStringLiteral("USB"), QStringLiteral("usb%1").arg(k), QString()).trimmed();
+        if (!value.isEmpty())
+            m_UsbMappingList.append(value);
+    }
+}
+
+int TUsbMapping::GetMappingUsbPort(int nRealUsbPort) const
+{
+    return int(m_UsbMappingList.indexOf(QString::number(nRealUsbPort))) + 1;
+}
