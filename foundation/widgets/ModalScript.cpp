@@ -1,0 +1,123 @@
+#include "ModalScript.h"
+
+#include "SrsFunctionWidgets.h"
+
+#include <QMutexLocker>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<TModalScript*> s_pCurrent{nullptr};
+
+// What closing the box without a button gives, by button set.
+int CloseResult(int flags)
+{
+    switch (flags & 0x0F) {
+    case mbOk:
+        return idOk;
+    case mbYesNo:
+        return idNo;
+    case mbAbortRetryIgnore:
+        return idAbort;
+    default:
+        return idCancel;
+    }
+}
+
+} // namespace
+
+TModalScript::TModalScript()
+    : m_pPrevious(s_pCurrent.exchange(this))
+{
+}
+
+TModalScript::~TModalScript()
+{
+    s_pCurrent.store(m_pPrevious);
+}
+
+TModalScript* TModalScript::Current()
+{
+    return s_pCurrent.load();
+}
+
+TModalScript& TModalScript::AnswerMessage(int result)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Messages.push_back(result);
+    return *this;
+}
+
+TModalScript& TModalScript::AnswerFolder(const QString& folder)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Folders.push_back(folder);
+    return *this;
+}
+
+TModalScript& TModalScript::AnswerFiles(const QStringList& files)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Files.push_back(files);
+    return *this;
+}
+
+TModalScript& TModalScript::AnswerReplace(TReplaceAnswer answer)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Replaces.push_back(answer);
+    return *this;
+}
+
+QList<TModalRequest> TModalScript::Requests() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Requests;
+}
+
+int TModalScript::Unanswered() const
+{
+    QMutexLocker lock(&m_Mutex);
+    int count = 0;
+    for (const TModalRequest& r : m_Requests)
+        count += r.Answered ? 0 : 1;
+    return count;
+}
+
+int TModalScript::PendingAnswers() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return int(m_Messages.size() + m_Folders.size() + m_Files.size() + m_Replaces.size());
+}
+
+TModalRequest TModalScript::Take(TModalRequest request)
+{
+    QMutexLocker lock(&m_Mutex);
+    auto take = [&request](auto& queue, auto fallback) {
+        request.Answered = !queue.empty();
+        if (queue.empty())
+            return fallback;
+        auto value = queue.front();
+        queue.pop_front();
+        return value;
+    };
+    switch (request.Kind) {
+    case TModalKind::MessageBox:
+        request.Result = take(m_Messages, CloseResult(request.Flags));
+        break;
+    case TModalKind::PickFolder: {
+        const QString folder = take(m_Folders, QString());
+        request.Paths = folder.isEmpty() ? QStringList() : QStringList{folder};
+        break;
+    }
+    case TModalKind::PickOpenFiles:
+        request.Paths = take(m_Files, QStringList());
+        break;
+    case TModalKind::ReplaceFile:
+        request.Result = take(m_Replaces, raCancel);
+        break;
+    }
+    m_Requests.append(request);
+    return request;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The shared helpers that show a window: message box, folder and file choosers, and
+// copying with questions. User-interface thread only. Every window they open can be
+// answered by a test instead (ModalScript.h).
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Message-box style word: one button set plus at most one icon (and default-button bits).
+enum TMsgBoxFlag : int {
+    mbOk = 0x00,
+    mbOkCancel = 0x01,
+    mbAbortRetryIgnore = 0x02,
+    mbYesNoCancel = 0x03,
+    mbYesNo = 0x04,
+    mbRetryCancel = 0x05,
+    mbIconError = 0x10,
+    mbIconQuestion = 0x20,
+    mbIconWarning = 0x30,
+    mbIconInformation = 0x40,
+    mbDefButton2 = 0x100,
+    mbDefButton3 = 0x200,
+};
+
+// Number of the button pressed.
+enum TMsgBoxResult : int { idOk = 1, idCancel = 2, idAbort = 3, idRetry = 4, idIgnore = 5, idYes = 6, idNo = 7 };
+
+// Flags after completion: 0 gains the information icon, 1 to 5 the question icon,
+// anything else is used unchanged. (0 -> 64, 4 -> 36.)
+int CompleteMsgBoxFlags(int flags);
+
+// Modal message box captioned with the application's display name (the catalogue's
+// SystemTitle, set at start-up). Returns the button's number (TMsgBoxResult); closing
+// the box counts as Cancel, or as No for Yes/No, or OK for a lone OK button. Called
+// off the user-interface thread it shows nothing and returns idCancel.
+int ShowMsgBox(const QString& text, int flags, QWidget* parent = nullptr);
+
+// Folder chooser titled "请选择目录...", starting at initialDir (when given). The chosen
+// folder ending in '/', or empty text when the operator cancels or the choice is no
+// existing folder.
+QString PickFolder(QWidget* parent, const QString& initialDir);
+
+// File chooser for existing files, several at once. filter in either form:
+// "*.apk|*.apk" (description|patterns pairs, patterns separated by ';') or Qt's
+// "APK (*.apk);;All (*)". defaultExt (".apk" or "apk") may be empty. Empty list on cancel.
+QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt);
+
+// Copies every source (a file, or a folder with all it holds) into destDir, where it
+// arrives as destDir/<its name>; destDir is created when missing. Before an existing
+// file is replaced the operator is asked: Yes, Yes to all, No (that file is skipped)
+// or Cancel (the copy stops). Files are written completely or not at all. False when
+// the operator cancels, a source is missing, a folder would be copied into itself, or
+// a file cannot be written; true otherwise.
+bool ShellCopy(QWidget* parent, const QStringList& sources, const QString& destDir);
