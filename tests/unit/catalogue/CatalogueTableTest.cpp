@@ -199,8 +199,12 @@ TEST_F(ShippedFiles, HoldExactlyTheTableKeysOncePerSection)
             ADD_FAILURE() << "missing " << qPrintable(id);
         for (const QString& id : fileIds - tableIds)
             ADD_FAILURE() << "not in the table " << qPrintable(id);
-        for (auto it = parsed.Values.cbegin(); it != parsed.Values.cend(); ++it)
+        for (auto it = parsed.Values.cbegin(); it != parsed.Values.cend(); ++it) {
             EXPECT_FALSE(it.value().isEmpty()) << "empty text " << qPrintable(it.key());
+            // GBK's 0x80 and 0xFF decode to private-use characters: valid, but never a text.
+            for (const QChar c : it.value())
+                EXPECT_TRUE(c.isPrint() && c.category() != QChar::Other_PrivateUse) << qPrintable(it.key());
+        }
     }
 }
 

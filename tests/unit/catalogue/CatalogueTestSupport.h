@@ -10,6 +10,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace cattest {
 
 // Folder of the shipped language files in the source tree.

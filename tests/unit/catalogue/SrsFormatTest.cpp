@@ -1,5 +1,5 @@
 // Filling catalogue templates: %s, %d, %%, surplus and missing arguments.
-#include "SrsLanguage.h"
+#include "CatalogueTestSupport.h"
 
 #include <gtest/gtest.h>
 
