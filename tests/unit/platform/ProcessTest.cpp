@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -148,9 +149,26 @@ TEST_F(KillProcessByPathTest, NothingMatchingGivesFalse)
     EXPECT_TRUE(Running(other));
 }
 
+// Runs in a uniquely named copy of this test program (see below), so that no other
+// test program of the same name is in reach of the call.
+TEST(KillProcessByPath, SelfChild)
+{
+    if (qEnvironmentVariableIsEmpty("KESTRO_KILL_SELF_CHILD"))
+        GTEST_SKIP() << "runs only as the child of NeverEndsTheCallingProcess";
+    const bool result = KillProcessByPath(QCoreApplication::applicationFilePath(), true);
+    printf("survived result=%d\n", int(result));
+}
+
 TEST(KillProcessByPath, NeverEndsTheCallingProcess)
 {
-    EXPECT_FALSE(KillProcessByPath(QCoreApplication::applicationFilePath(), true));
+    QTemporaryDir dir;
+    const QString copy = dir.path() + "/kestro-self-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    qputenv("KESTRO_KILL_SELF_CHILD", "1");
+    const QString out = RunCommand(copy, {"--gtest_filter=KillProcessByPath.SelfChild"});
+    qunsetenv("KESTRO_KILL_SELF_CHILD");
+    EXPECT_TRUE(out.contains("survived result=0")) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 } // namespace
