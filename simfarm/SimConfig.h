@@ -1,0 +1,37 @@
+#pragma once
+// Settings of a farm for the kestro-simfarm program: built-in variety for
+// demos, or a JSON file:
+//   {
+//     "count": 12,
+//     "timing": "realistic" | "fast" | {"default": 30, "commands": {"screencap": 450},
+//                                        "transferBytesPerSec": 25000000, "rebootMs": 20000},
+//     "defaults": {"model": "...", "maker": "...", "release": "9", "battery": 80,
+//                  "storageTotalKb": 26139256, "storageUsedKb": 4015920,
+//                  "packages": ["com.example.a"], "screen": [800, 1280],
+//                  "features": ["cmd"], "authorized": true, "failing": false, "failPattern": ""},
+//     "tablets": [ {same keys as "defaults", for tablet 0}, {... tablet 1}, ... ]
+//   }
+#include <QList>
+#include <QString>
+
+#include "SimTablet.h"
+
+struct TSimTabletConfig {
+    TSimTabletSpec Spec;
+    bool Failing = false;
+    QString FailPattern;
+};
+
+struct TSimFarmConfig {
+    int Count = 0;
+    TSimTiming Timing = TSimTiming::Realistic();
+    TSimTabletConfig Defaults;
+    QList<TSimTabletConfig> Tablets; // per index; missing entries use Defaults
+    bool Varied = true;               // no file: give each tablet its own model and battery
+
+    TSimTabletConfig ForTablet(int nIndex) const;
+};
+
+bool LoadSimFarmConfig(const QString& strFile, TSimFarmConfig* pConfig, QString* pError);
+// Tablets that differ a little from each other, as a real room of tablets.
+TSimTabletSpec VariedSpec(int nIndex);

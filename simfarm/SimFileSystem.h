@@ -1,0 +1,47 @@
+#pragma once
+// The file tree a virtual tablet shows to adb: /sdcard (and its aliases) and
+// /data/local/tmp map onto folders of the host; a few read-only folders exist
+// only by name so that listings and error texts look like a tablet's.
+#include <QString>
+#include <QStringList>
+
+class TSimFileSystem {
+public:
+    enum class TKind { None, Dir, File, Null };
+    struct TNode {
+        TKind Kind = TKind::None;
+        QString HostPath; // empty for nodes that exist only by name
+        bool Writable = false;
+    };
+
+    explicit TSimFileSystem(const QString& strHostRoot);
+
+    // Absolute tablet path with "." and ".." resolved lexically, so no path
+    // can leave the mapped folders.
+    static QString Normalize(const QString& strCwd, const QString& strPath);
+
+    TNode Lookup(const QString& strAbsPath) const;
+    // Host path where an entry at strAbsPath lives or would be created;
+    // empty when the place is not writable for the tablet's shell user.
+    QString WritableHostPath(const QString& strAbsPath) const;
+    // strerror text for a failed write at strAbsPath outside the writable folders.
+    QString DeniedReason(const QString& strAbsPath) const;
+    // Names inside a folder (without "." and ".."), sorted.
+    QStringList List(const QString& strAbsPath) const;
+
+    QString HostRoot() const { return m_strRoot; }
+    // Host folder behind /sdcard and behind /data/local/tmp.
+    QString SdcardHostPath() const;
+    QString TmpHostPath() const;
+    // Host folder for files a tablet keeps out of the shell's reach (install staging).
+    QString PrivateHostPath() const;
+
+    static QString ParentOf(const QString& strAbsPath);
+    static QString BaseName(const QString& strAbsPath);
+
+private:
+    // Host path for a path inside a mapped folder, or empty.
+    QString Mapped(const QString& strAbsPath) const;
+
+    QString m_strRoot;
+};

@@ -1,0 +1,469 @@
+#include "SimTablet.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cstdio>
+
+#include "SimConnection.h"
+#include "SimFarm.h"
+#include "SimScreen.h"
+
+// ---------------------------------------------------------------- timing
+
+TSimTiming TSimTiming::Fast()
+{
+    return {};
+}
+
+TSimTiming TSimTiming::Realistic()
+{
+    // Figures seen on real tablets over USB 2.0: a shell command answers in
+    // tens of milliseconds, screencap -p takes 0.25-2 s, pm install a second
+    // or more, and a hub shares 15-38 MB/s.
+    TSimTiming t;
+    t.DefaultLatencyMs = 30;
+    t.CommandLatencyMs = {
+        {QStringLiteral("screencap"), 450}, {QStringLiteral("install"), 1200}, {QStringLiteral("uninstall"), 400},
+        {QStringLiteral("dumpsys"), 60},    {QStringLiteral("pm"), 250},       {QStringLiteral("sync"), 10},
+        {QStringLiteral("input"), 150},
+    };
+    t.TransferBytesPerSec = 25LL * 1000 * 1000;
+    t.RebootMs = 20000;
+    return t;
+}
+
+int TSimTiming::LatencyFor(const QString& strKey) const
+{
+    return CommandLatencyMs.value(strKey, DefaultLatencyMs);
+}
+
+// ---------------------------------------------------------------- tablet
+
+TSimTablet::TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletSpec& spec, const TSimTiming& timing,
+                       const QString& strHostRoot)
+    : m_Farm(farm)
+    , m_nIndex(nIndex)
+    , m_FileSystem(strHostRoot)
+    , m_Spec(spec)
+    , m_Timing(timing)
+    , m_nScreenEpochMs(QDateTime::currentMSecsSinceEpoch())
+{
+}
+
+TSimTablet::~TSimTablet()
+{
+    for (const QPointer<TSimConnection>& c : m_Connections)
+        delete c.data();
+}
+
+QString TSimTablet::Serial() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_nPort);
+}
+
+TSimTabletSpec TSimTablet::Spec() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Spec;
+}
+
+QString TSimTablet::Banner() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return QStringLiteral("device::ro.product.name=%1;ro.product.model=%2;ro.product.device=%3;features=%4")
+        .arg(m_Spec.Product, m_Spec.Model, m_Spec.Device, m_Spec.Features.join(QLatin1Char(',')));
+}
+
+void TSimTablet::SetTiming(const TSimTiming& timing)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Timing = timing;
+}
+
+TSimTiming TSimTablet::Timing() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Timing;
+}
+
+void TSimTablet::SetBatteryLevel(int nLevel)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Spec.BatteryLevel = qBound(0, nLevel, 100);
+}
+
+void TSimTablet::SetModel(const QString& strModel)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Spec.Model = strModel;
+}
+
+void TSimTablet::SetFailing(bool bFailing)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_bFailing = bFailing;
+}
+
+void TSimTablet::SetFailPattern(const QString& strRegex)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_strFailPattern = strRegex;
+}
+
+void TSimTablet::SetAuthorized(bool bAuthorized)
+{
+    {
+        QMutexLocker lock(&m_Mutex);
+        m_Spec.Authorized = bAuthorized;
+    }
+    if (bAuthorized)
+        QMetaObject::invokeMethod(this, [this] {
+            for (const QPointer<TSimConnection>& c : m_Connections)
+                if (c)
+                    c->Authorize();
+        }, Qt::QueuedConnection);
+}
+
+void TSimTablet::SetScreenOn(bool bOn)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_bScreenOn = bOn;
+}
+
+void TSimTablet::SetPackages(const QStringList& packages)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Spec.Packages = packages;
+}
+
+TSimTabletState TSimTablet::State() const
+{
+    QMutexLocker lock(&m_Mutex);
+    TSimTabletState s;
+    s.Serial = Serial();
+    s.Plugged = m_bPlugged;
+    s.PoweredOn = m_bPoweredOn;
+    s.ScreenOn = m_bScreenOn;
+    s.Authorized = m_Spec.Authorized;
+    s.Failing = m_bFailing;
+    s.BatteryLevel = m_Spec.BatteryLevel;
+    s.Packages = m_Spec.Packages;
+    s.Connections = m_nConnectionCount;
+    return s;
+}
+
+bool TSimTablet::IsScreenOn() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_bScreenOn;
+}
+
+bool TSimTablet::IsPoweredOn() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_bPoweredOn;
+}
+
+bool TSimTablet::IsPlugged() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_bPlugged;
+}
+
+bool TSimTablet::IsAuthorized() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Spec.Authorized;
+}
+
+QStringList TSimTablet::Packages() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Spec.Packages;
+}
+
+bool TSimTablet::HasPackage(const QString& strPackage) const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Spec.Packages.contains(strPackage);
+}
+
+QStringList TSimTablet::CommandLog() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_CommandLog;
+}
+
+void TSimTablet::ClearCommandLog()
+{
+    QMutexLocker lock(&m_Mutex);
+    m_CommandLog.clear();
+}
+
+QString TSimTablet::HostRoot() const
+{
+    return m_FileSystem.HostRoot();
+}
+
+QString TSimTablet::HostPath(const QString& strTabletPath) const
+{
+    return m_FileSystem.WritableHostPath(TSimFileSystem::Normalize(QStringLiteral("/"), strTabletPath));
+}
+
+QStringList TSimTablet::Files(const QString& strTabletDir) const
+{
+    const QString dir = TSimFileSystem::Normalize(QStringLiteral("/"), strTabletDir);
+    const QString host = m_FileSystem.WritableHostPath(dir);
+    QStringList out;
+    if (host.isEmpty())
+        return out;
+    QDirIterator it(host, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out.append(dir + p.mid(host.size()));
+    }
+    out.sort();
+    return out;
+}
+
+QImage TSimTablet::Screen() const
+{
+    TSimScreenInfo info;
+    {
+        QMutexLocker lock(&m_Mutex);
+        info.Size = m_Spec.ScreenSize;
+        info.On = m_bScreenOn && m_bPoweredOn;
+        info.Title = m_Spec.Model;
+    }
+    info.Subtitle = Serial();
+    info.TimeMs = QDateTime::currentMSecsSinceEpoch();
+    info.Seed = m_nIndex;
+    return RenderSimScreen(info);
+}
+
+QString TSimTablet::Prop(const QString& strKey) const
+{
+    return Props().value(strKey);
+}
+
+QMap<QString, QString> TSimTablet::Props() const
+{
+    QMutexLocker lock(&m_Mutex);
+    static const QHash<QString, QString> sdkOf = {
+        {QStringLiteral("5.0"), QStringLiteral("21")}, {QStringLiteral("5.1"), QStringLiteral("22")},
+        {QStringLiteral("6.0"), QStringLiteral("23")}, {QStringLiteral("7.0"), QStringLiteral("24")},
+        {QStringLiteral("7.1"), QStringLiteral("25")}, {QStringLiteral("8.0.0"), QStringLiteral("26")},
+        {QStringLiteral("8.1.0"), QStringLiteral("27")}, {QStringLiteral("9"), QStringLiteral("28")},
+        {QStringLiteral("10"), QStringLiteral("29")},  {QStringLiteral("11"), QStringLiteral("30")},
+        {QStringLiteral("12"), QStringLiteral("31")},  {QStringLiteral("13"), QStringLiteral("33")},
+    };
+    QMap<QString, QString> p;
+    p[QStringLiteral("ro.product.model")] = m_Spec.Model;
+    p[QStringLiteral("ro.product.manufacturer")] = m_Spec.Maker;
+    p[QStringLiteral("ro.product.brand")] = m_Spec.Maker;
+    p[QStringLiteral("ro.product.name")] = m_Spec.Product;
+    p[QStringLiteral("ro.product.device")] = m_Spec.Device;
+    p[QStringLiteral("ro.build.version.release")] = m_Spec.Release;
+    p[QStringLiteral("ro.build.version.sdk")] = sdkOf.value(m_Spec.Release, QStringLiteral("28"));
+    p[QStringLiteral("ro.build.type")] = QStringLiteral("user");
+    p[QStringLiteral("ro.serialno")] = QStringLiteral("SIM%1").arg(m_nIndex, 6, 10, QLatin1Char('0'));
+    p[QStringLiteral("ro.hardware")] = QStringLiteral("simtab");
+    p[QStringLiteral("ro.product.cpu.abi")] = QStringLiteral("arm64-v8a");
+    p[QStringLiteral("sys.boot_completed")] = QStringLiteral("1");
+    p[QStringLiteral("persist.sys.locale")] = QStringLiteral("zh-CN");
+    return p;
+}
+
+int TSimTablet::BatteryLevel() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Spec.BatteryLevel;
+}
+
+qint64 TSimTablet::StorageTotalKb() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Spec.StorageTotalKb;
+}
+
+qint64 TSimTablet::StorageUsedKb() const
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Spec.StorageUsedKb;
+}
+
+bool TSimTablet::AddPackage(const QString& strPackage)
+{
+    QMutexLocker lock(&m_Mutex);
+    if (m_Spec.Packages.contains(strPackage))
+        return false;
+    m_Spec.Packages.append(strPackage);
+    return true;
+}
+
+bool TSimTablet::RemovePackage(const QString& strPackage)
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_Spec.Packages.removeAll(strPackage) > 0;
+}
+
+void TSimTablet::PressKey(int nKeyCode)
+{
+    QMutexLocker lock(&m_Mutex);
+    if (nKeyCode == 26)
+        m_bScreenOn = !m_bScreenOn;
+    else if (nKeyCode == 224)
+        m_bScreenOn = true;
+    else if (nKeyCode == 223)
+        m_bScreenOn = false;
+}
+
+QByteArray TSimTablet::ScreenshotPng() const
+{
+    return EncodePng(Screen());
+}
+
+QString TSimTablet::AaptPath() const
+{
+    return m_Farm.AaptPath();
+}
+
+bool TSimTablet::ServiceFails(const QString& strService) const
+{
+    QMutexLocker lock(&m_Mutex);
+    if (m_bFailing)
+        return true;
+    if (m_strFailPattern.isEmpty())
+        return false;
+    return QRegularExpression(m_strFailPattern).match(strService).hasMatch();
+}
+
+void TSimTablet::LogCommand(const QString& strService)
+{
+    if (m_Farm.IsVerbose())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(Serial()), qPrintable(strService));
+    QMutexLocker lock(&m_Mutex);
+    m_CommandLog.append(strService);
+    if (m_CommandLog.size() > 2000)
+        m_CommandLog.remove(0, m_CommandLog.size() - 2000);
+}
+
+int TSimTablet::ReserveTransfer(qint64 nBytes)
+{
+    QMutexLocker lock(&m_Mutex);
+    if (m_Timing.TransferBytesPerSec <= 0 || nBytes <= 0)
+        return 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 start = qMax(now, m_nTransferFreeAtMs);
+    m_nTransferFreeAtMs = start + nBytes * 1000 / m_Timing.TransferBytesPerSec;
+    return int(m_nTransferFreeAtMs - now);
+}
+
+bool TSimTablet::Listen(QString* pError)
+{
+    if (!m_pServer) {
+        m_pServer = new QTcpServer(this);
+        connect(m_pServer, &QTcpServer::newConnection, this, &TSimTablet::OnNewConnection);
+    }
+    // adb claims 5555-5585 for emulators: a tablet there would be listed twice.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!m_pServer->listen(QHostAddress::LocalHost, 0)) {
+            if (pError)
+                *pError = m_pServer->errorString();
+            return false;
+        }
+        const quint16 port = m_pServer->serverPort();
+        if (port < 5555 || port > 5585) {
+            m_nPort = port;
+            return true;
+        }
+        m_pServer->close();
+    }
+    if (pError)
+        *pError = QStringLiteral("no free port outside 5555-5585");
+    return false;
+}
+
+void TSimTablet::OnNewConnection()
+{
+    while (QTcpSocket* sock = m_pServer->nextPendingConnection()) {
+        bool accept;
+        {
+            QMutexLocker lock(&m_Mutex);
+            accept = m_bPlugged && m_bPoweredOn;
+        }
+        if (!accept) {
+            sock->abort();
+            sock->deleteLater();
+            continue;
+        }
+        auto* conn = new TSimConnection(*this, sock, m_Farm.Pool());
+        m_Connections.append(conn);
+        ++m_nConnectionCount;
+    }
+}
+
+void TSimTablet::ConnectionGone(TSimConnection* pConn)
+{
+    for (int i = 0; i < m_Connections.size(); ++i) {
+        if (m_Connections[i] == pConn) {
+            m_Connections.removeAt(i);
+            --m_nConnectionCount;
+            pConn->deleteLater();
+            return;
+        }
+    }
+}
+
+void TSimTablet::DropConnections()
+{
+    const QList<QPointer<TSimConnection>> conns = m_Connections;
+    for (const QPointer<TSimConnection>& c : conns)
+        if (c)
+            c->Drop();
+}
+
+void TSimTablet::SetPlugged(bool bPlugged)
+{
+    {
+        QMutexLocker lock(&m_Mutex);
+        m_bPlugged = bPlugged;
+    }
+    if (!bPlugged)
+        DropConnections();
+}
+
+void TSimTablet::PowerOff()
+{
+    {
+        QMutexLocker lock(&m_Mutex);
+        if (!m_bPoweredOn)
+            return;
+        m_bPoweredOn = false;
+    }
+    emit PoweredOff(m_nIndex, false);
+}
+
+void TSimTablet::PowerOffForReboot()
+{
+    {
+        QMutexLocker lock(&m_Mutex);
+        if (!m_bPoweredOn)
+            return;
+        m_bPoweredOn = false;
+    }
+    emit PoweredOff(m_nIndex, true);
+}
+
+void TSimTablet::PowerOn()
+{
+    QMutexLocker lock(&m_Mutex);
+    m_bPoweredOn = true;
+    m_bScreenOn = true;
+}

@@ -1,0 +1,183 @@
+#pragma once
+// One virtual tablet: its identity, state, file tree and the loopback port on
+// which it speaks the device side of adb's transport protocol.
+//
+// The object lives on the farm's network thread; every public method may be
+// called from any thread.
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+#include "SimFileSystem.h"
+
+class QTcpServer;
+class TSimConnection;
+class TSimFarm;
+
+// What a tablet is: set before it starts; most fields may change later.
+struct TSimTabletSpec {
+    QString Model = QStringLiteral("SimTab 10");
+    QString Maker = QStringLiteral("Simfarm");
+    QString Product = QStringLiteral("simtab10");
+    QString Device = QStringLiteral("simtab10");
+    QString Release = QStringLiteral("9");
+    int BatteryLevel = 87;
+    qint64 StorageTotalKb = 26139256;
+    qint64 StorageUsedKb = 4015920;
+    QStringList Packages;             // third-party packages installed from the start
+    QSize ScreenSize = QSize(800, 1280);
+    // adb features the tablet announces. Empty: adb installs by pushing the
+    // APK and running pm; "cmd": adb streams the APK to "cmd package install".
+    QStringList Features = {QStringLiteral("cmd")};
+    bool Authorized = true;
+};
+
+// How long things take. Zero everywhere makes tests fast; Realistic() looks
+// like real tablets on USB 2.0 hubs, for benchmarks and the demo.
+struct TSimTiming {
+    int DefaultLatencyMs = 0;
+    // Latency by command: "screencap", "getprop", "dumpsys", "df", "install",
+    // "uninstall", "sync" (start of a push or pull), ... (see TSimShell::LatencyKey).
+    QHash<QString, int> CommandLatencyMs;
+    qint64 TransferBytesPerSec = 0; // push, pull and streamed installs; 0 = unlimited
+    int RebootMs = 3000;            // how long "reboot" keeps the tablet away
+
+    static TSimTiming Fast();
+    static TSimTiming Realistic();
+    int LatencyFor(const QString& strKey) const;
+};
+
+// A copy of a tablet's state for tests and the program's status output.
+struct TSimTabletState {
+    QString Serial;
+    bool Plugged = true;
+    bool PoweredOn = true;
+    bool ScreenOn = true;
+    bool Authorized = true;
+    bool Failing = false;
+    int BatteryLevel = 0;
+    QStringList Packages;
+    int Connections = 0;
+};
+
+class TSimTablet : public QObject {
+    Q_OBJECT
+public:
+    TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletSpec& spec, const TSimTiming& timing,
+               const QString& strHostRoot);
+    ~TSimTablet() override;
+
+    // ---- identity ----
+    int Index() const { return m_nIndex; }
+    quint16 Port() const { return m_nPort; }
+    // "127.0.0.1:PORT", as adb lists a tablet reached over TCP.
+    QString Serial() const;
+    TSimTabletSpec Spec() const;
+    QString Banner() const;
+
+    // ---- controls (thread-safe) ----
+    void SetTiming(const TSimTiming& timing);
+    TSimTiming Timing() const;
+    void SetBatteryLevel(int nLevel);
+    void SetModel(const QString& strModel);
+    // Every service fails (adb prints "error: closed"; installs fail).
+    void SetFailing(bool bFailing);
+    // Only services whose request matches the pattern fail ("shell:getprop.*");
+    // an empty pattern fails none.
+    void SetFailPattern(const QString& strRegex);
+    // An unauthorized tablet answers adb's connection with an RSA challenge it
+    // never accepts; adb lists it as "unauthorized". Authorizing it later lets
+    // the waiting connection through, as the tablet's user accepting the key.
+    void SetAuthorized(bool bAuthorized);
+    void SetScreenOn(bool bOn);
+    void SetPackages(const QStringList& packages);
+
+    // ---- state (thread-safe) ----
+    TSimTabletState State() const;
+    bool IsScreenOn() const;
+    bool IsPoweredOn() const;
+    bool IsPlugged() const;
+    bool IsAuthorized() const;
+    QStringList Packages() const;
+    bool HasPackage(const QString& strPackage) const;
+    // Requests the tablet received ("shell:getprop ro.product.model", "sync:", ...), oldest first.
+    QStringList CommandLog() const;
+    void ClearCommandLog();
+    // Host folder of the tablet's file tree and the host path of a tablet path
+    // ("/sdcard/x" -> ".../sdcard/x"); empty for paths outside the mapped folders.
+    QString HostRoot() const;
+    QString HostPath(const QString& strTabletPath) const;
+    // Every file (not folder) below a tablet folder, as tablet paths, sorted.
+    QStringList Files(const QString& strTabletDir = QStringLiteral("/sdcard")) const;
+    // What screencap would capture now.
+    QImage Screen() const;
+
+    // ---- used by the shell and the connections ----
+    TSimFileSystem& FileSystem() { return m_FileSystem; }
+    QString Prop(const QString& strKey) const;
+    QMap<QString, QString> Props() const;
+    int BatteryLevel() const;
+    qint64 StorageTotalKb() const;
+    qint64 StorageUsedKb() const;
+    bool AddPackage(const QString& strPackage); // false when it was there already
+    bool RemovePackage(const QString& strPackage);
+    void PressKey(int nKeyCode);
+    QByteArray ScreenshotPng() const;
+    QString AaptPath() const;
+    bool ServiceFails(const QString& strService) const;
+    void LogCommand(const QString& strService);
+    // Milliseconds to wait before moving nBytes more, shared by all transfers of the tablet.
+    int ReserveTransfer(qint64 nBytes);
+    int NextStreamId() { return ++m_nNextStreamId; }
+
+    // ---- network side, farm thread only ----
+    bool Listen(QString* pError);
+    void SetPlugged(bool bPlugged); // unplugged: connections dropped, new ones refused
+    void PowerOff();                // from "reboot -p"
+    void PowerOffForReboot();       // from "reboot": back after TSimTiming::RebootMs
+    void PowerOn();
+    void DropConnections();
+    void ConnectionGone(TSimConnection* pConn);
+
+signals:
+    // The tablet went off by itself ("reboot -p", "reboot"); the farm takes it out of adb.
+    void PoweredOff(int nIndex, bool bReboot);
+
+private:
+    void OnNewConnection();
+
+    TSimFarm& m_Farm;
+    const int m_nIndex;
+    quint16 m_nPort = 0;
+    TSimFileSystem m_FileSystem;
+
+    mutable QMutex m_Mutex;
+    TSimTabletSpec m_Spec;
+    TSimTiming m_Timing;
+    bool m_bPlugged = true;
+    bool m_bPoweredOn = true;
+    bool m_bScreenOn = true;
+    bool m_bFailing = false;
+    QString m_strFailPattern;
+    QStringList m_CommandLog;
+    qint64 m_nTransferFreeAtMs = 0;
+    qint64 m_nScreenEpochMs = 0;
+
+    std::atomic<int> m_nNextStreamId{0};
+    QTcpServer* m_pServer = nullptr;
+    QList<QPointer<TSimConnection>> m_Connections;
+    std::atomic<int> m_nConnectionCount{0};
+
+    friend class TSimConnection;
+    friend class TSimFarm;
+};

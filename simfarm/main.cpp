@@ -1,0 +1,126 @@
+// kestro-simfarm: virtual tablets for demos and manual tests.
+//   kestro-simfarm --tablets N [--adb-port P] [--config FILE] [--timing fast|realistic] [--aapt PATH]
+// Connects N tablets to the adb server on port P (default: ANDROID_ADB_SERVER_PORT,
+// else 5037; started when it is not running), prints their serials, and runs
+// until SIGINT or SIGTERM, which takes them out of the server again.
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "SimAdbHost.h"
+#include "SimConfig.h"
+#include "SimFarm.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_nStopSignal = 0;
+
+extern "C" void OnStopSignal(int nSignal)
+{
+    g_nStopSignal = nSignal;
+}
+
+bool EnsureServer(quint16 port, QString* pError)
+{
+    QString answer;
+    if (TSimAdbHost(port, 2000).Query(QStringLiteral("host:version"), &answer))
+        return true;
+    QProcess adb;
+    adb.setProcessChannelMode(QProcess::MergedChannels);
+    adb.start(QStringLiteral("adb"), {QStringLiteral("-P"), QString::number(port), QStringLiteral("start-server")});
+    if (!adb.waitForFinished(30000)) {
+        *pError = QStringLiteral("adb start-server did not finish: %1").arg(adb.errorString());
+        return false;
+    }
+    if (!TSimAdbHost(port, 5000).Query(QStringLiteral("host:version"), &answer, pError))
+        return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The screens carry text, which needs a GUI application; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestro-simfarm"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Virtual tablets that the real adb talks to."));
+    parser.addHelpOption();
+    const QCommandLineOption tabletsOpt(QStringLiteral("tablets"), QStringLiteral("Number of tablets."), QStringLiteral("N"));
+    const QCommandLineOption portOpt(QStringLiteral("adb-port"), QStringLiteral("Port of the adb server."), QStringLiteral("P"));
+    const QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("JSON settings of the tablets."), QStringLiteral("FILE"));
+    const QCommandLineOption timingOpt(QStringLiteral("timing"), QStringLiteral("fast or realistic (default)."), QStringLiteral("KIND"));
+    const QCommandLineOption aaptOpt(QStringLiteral("aapt"), QStringLiteral("aapt used to read installed APKs."), QStringLiteral("PATH"));
+    const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Print every request the tablets receive."));
+    parser.addOptions({tabletsOpt, portOpt, configOpt, timingOpt, aaptOpt, verboseOpt});
+    parser.process(app);
+
+    TSimFarmConfig config;
+    QString error;
+    if (parser.isSet(configOpt) && !LoadSimFarmConfig(parser.value(configOpt), &config, &error)) {
+        std::fprintf(stderr, "kestro-simfarm: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (parser.isSet(tabletsOpt))
+        config.Count = parser.value(tabletsOpt).toInt();
+    if (parser.isSet(timingOpt))
+        config.Timing = parser.value(timingOpt) == QLatin1String("fast") ? TSimTiming::Fast() : TSimTiming::Realistic();
+    if (config.Count <= 0) {
+        std::fprintf(stderr, "kestro-simfarm: give the number of tablets with --tablets N\n");
+        return 2;
+    }
+    quint16 port = 5037;
+    if (parser.isSet(portOpt))
+        port = quint16(parser.value(portOpt).toUInt());
+    else if (!qEnvironmentVariableIsEmpty("ANDROID_ADB_SERVER_PORT"))
+        port = quint16(qEnvironmentVariableIntValue("ANDROID_ADB_SERVER_PORT"));
+
+    if (!EnsureServer(port, &error)) {
+        std::fprintf(stderr, "kestro-simfarm: no adb server on port %u: %s\n", port, qPrintable(error));
+        return 1;
+    }
+
+    TSimFarm farm;
+    farm.SetVerbose(parser.isSet(verboseOpt));
+    if (parser.isSet(aaptOpt))
+        farm.SetAaptPath(parser.value(aaptOpt));
+    for (int i = 0; i < config.Count; ++i) {
+        const TSimTabletConfig c = config.ForTablet(i);
+        TSimTablet* t = farm.AddTablet(c.Spec, config.Timing, &error);
+        if (!t) {
+            std::fprintf(stderr, "kestro-simfarm: %s\n", qPrintable(error));
+            return 1;
+        }
+        t->SetFailing(c.Failing);
+        t->SetFailPattern(c.FailPattern);
+    }
+    if (!farm.ConnectAll(port, 120000, &error)) {
+        std::fprintf(stderr, "kestro-simfarm: %s\n", qPrintable(error));
+        return 1;
+    }
+    for (const QString& serial : farm.Serials())
+        std::printf("%s\n", qPrintable(serial));
+    std::fflush(stdout);
+    std::fprintf(stderr, "kestro-simfarm: %d tablets on adb server port %u; Ctrl-C stops them\n", config.Count, port);
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [] {
+        if (g_nStopSignal != 0)
+            QCoreApplication::quit();
+    });
+    poll.start(100);
+    app.exec();
+    farm.DisconnectAll();
+    return 0;
+}

@@ -1,0 +1,189 @@
+#include "AdbTestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QThread>
+
+#include "SimAdbHost.h"
+
+namespace {
+
+// A port nobody listens on now; adb's own ranges are avoided.
+quint16 PickFreePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            continue;
+        const quint16 port = probe.serverPort();
+        if (port != 5037 && (port < 5555 || port > 5585))
+            return port;
+    }
+    return 0;
+}
+
+} // namespace
+
+TAdbTestEnv::TAdbTestEnv(int nTablets)
+{
+    TAdbTestOptions options;
+    options.Tablets = nTablets;
+    Init(options);
+}
+
+TAdbTestEnv::TAdbTestEnv(const TAdbTestOptions& options)
+{
+    Init(options);
+}
+
+QString TAdbTestEnv::AdbProgram()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("adb"));
+    return found.isEmpty() ? QStringLiteral("adb") : found;
+}
+
+bool TAdbTestEnv::StartServer()
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_nPort = PickFreePort();
+        if (m_nPort == 0)
+            continue;
+        m_pServer = std::make_unique<QProcess>();
+        m_pServer->setProgram(AdbProgram());
+        // In the foreground, as our own child: its lifetime is ours to end.
+        m_pServer->setArguments({QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("nodaemon"),
+                                 QStringLiteral("server")});
+        m_pServer->setStandardOutputFile(QProcess::nullDevice());
+        m_pServer->setStandardErrorFile(QProcess::nullDevice());
+        m_pServer->start();
+        if (!m_pServer->waitForStarted(10000)) {
+            m_strError = QStringLiteral("cannot start %1: %2").arg(AdbProgram(), m_pServer->errorString());
+            m_pServer.reset();
+            return false;
+        }
+        const TSimAdbHost host(m_nPort, 1000);
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && m_pServer->state() == QProcess::Running) {
+            QString answer;
+            if (host.Query(QStringLiteral("host:version"), &answer))
+                return true;
+            QThread::msleep(20);
+        }
+        // The port was taken in the meantime, or the server hung: try another.
+        m_pServer->kill();
+        m_pServer->waitForFinished(5000);
+        m_pServer.reset();
+    }
+    if (m_strError.isEmpty())
+        m_strError = QStringLiteral("no adb server could be started on a free port");
+    return false;
+}
+
+void TAdbTestEnv::Init(const TAdbTestOptions& options)
+{
+    if (!StartServer())
+        return;
+    m_bHadPortEnv = qEnvironmentVariableIsSet("ANDROID_ADB_SERVER_PORT");
+    m_OldPortEnv = qgetenv("ANDROID_ADB_SERVER_PORT");
+    qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(m_nPort));
+
+    m_pFarm = std::make_unique<TSimFarm>();
+    for (int i = 0; i < options.Tablets; ++i) {
+        TSimTabletSpec spec = options.Spec;
+        if (options.Customize)
+            options.Customize(i, spec);
+        QString error;
+        if (!m_pFarm->AddTablet(spec, options.Timing, &error)) {
+            m_strError = QStringLiteral("tablet %1: %2").arg(i).arg(error);
+            return;
+        }
+    }
+    if (!options.Connect) {
+        return;
+    }
+    QString error;
+    if (!m_pFarm->ConnectAll(m_nPort, options.ConnectTimeoutMs, &error))
+        m_strError = error;
+}
+
+TAdbTestEnv::~TAdbTestEnv()
+{
+    m_pFarm.reset(); // takes the tablets out of the server first
+    if (m_pServer) {
+        QProcess kill;
+        kill.start(AdbProgram(), {QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("kill-server")});
+        kill.waitForFinished(10000);
+        if (!m_pServer->waitForFinished(5000)) {
+            m_pServer->kill();
+            m_pServer->waitForFinished(5000);
+        }
+        m_pServer.reset();
+    }
+    if (m_nPort != 0) {
+        if (m_bHadPortEnv)
+            qputenv("ANDROID_ADB_SERVER_PORT", m_OldPortEnv);
+        else
+            qunsetenv("ANDROID_ADB_SERVER_PORT");
+    }
+}
+
+TAdbResult TAdbTestEnv::RunAdb(const QStringList& args, int nTimeoutMs) const
+{
+    TAdbResult result;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QString::number(m_nPort));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(AdbProgram(), args);
+    if (!p.waitForStarted(10000)) {
+        result.Output = p.errorString().toUtf8();
+        return result;
+    }
+    if (!p.waitForFinished(nTimeoutMs)) {
+        result.TimedOut = true;
+        p.kill();
+        p.waitForFinished(5000);
+        result.Output = p.readAll();
+        return result;
+    }
+    result.Output = p.readAll();
+    result.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return result;
+}
+
+QString TAdbTestEnv::Shell(int nIndex, const QString& strCommand) const
+{
+    return RunAdb({QStringLiteral("-s"), Serial(nIndex), QStringLiteral("shell"), strCommand}).Text();
+}
+
+QMap<QString, QString> TAdbTestEnv::Devices() const
+{
+    QMap<QString, QString> out;
+    const QString text = RunAdb({QStringLiteral("devices")}).Text();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].trimmed().split(QLatin1Char('\t'));
+        if (cols.size() == 2)
+            out.insert(cols[0], cols[1]);
+    }
+    return out;
+}
+
+bool TAdbTestEnv::Unplug(int nIndex)
+{
+    return m_pFarm->Unplug(nIndex);
+}
+
+bool TAdbTestEnv::Replug(int nIndex)
+{
+    return m_pFarm->Replug(nIndex);
+}
+
+bool TAdbTestEnv::PowerOn(int nIndex)
+{
+    return m_pFarm->PowerOn(nIndex);
+}
