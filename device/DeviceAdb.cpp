@@ -1,0 +1,230 @@
+#include "DeviceAdb.h"
+
+#include "DeviceParsers.h"
+#include "DeviceShell.h"
+#include "Log.h"
+#include "SrsFunction.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+QString ToolsDir(const QString& programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("tools"));
+}
+
+void Trace(const char* format, const QString& serial)
+{
+    KestroTrace(QString::fromLatin1(format).arg(serial));
+}
+
+// A file name given by a caller, as a path below a folder: not empty, not absolute, no "..".
+bool IsRelativeInside(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    const QString clean = QDir::cleanPath(name);
+    return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
+}
+
+} // namespace
+
+QString AdbProgramFor(const QString& programDir)
+{
+    if (!programDir.isEmpty()) {
+        const QFileInfo tool(QDir(ToolsDir(programDir)).filePath(QStringLiteral("adb")));
+        if (tool.isFile() && tool.isExecutable())
+            return tool.absoluteFilePath();
+    }
+    return QStringLiteral("adb");
+}
+
+TAdbClient::TAdbClient(const QString& programDir, const QString& resPathName)
+    : m_strAdb(AdbProgramFor(programDir)), m_strProgramDir(programDir), m_strResPathName(resPathName)
+{
+}
+
+QString TAdbClient::FileLibraryDir() const
+{
+    if (m_strProgramDir.isEmpty())
+        return {};
+    return QDir::cleanPath(QDir(m_strProgramDir).absoluteFilePath(m_strResPathName + QStringLiteral("/file")))
+        + QLatin1Char('/');
+}
+
+QString TAdbClient::RemoteControlProgram() const
+{
+    if (!m_strProgramDir.isEmpty()) {
+        const QFileInfo tool(QDir(ToolsDir(m_strProgramDir)).filePath(QStringLiteral("scrcpy")));
+        if (tool.isFile() && tool.isExecutable())
+            return tool.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("scrcpy"));
+}
+
+QString TAdbClient::RunAdb(const QStringList& args, int timeoutMs) const
+{
+    return RunCommand(m_strAdb, args, timeoutMs);
+}
+
+bool TAdbClient::CreatePath(const QString& strDeviceId, const QString& strPath) const
+{
+    if (!IsSafeResPathName(strPath)) {
+        Trace("Device: %1 mkdir failed!", strDeviceId);
+        return false;
+    }
+    const QString output = RunAdb(adbargs::CreatePath(strDeviceId, strPath), kRunQueryTimeoutMs);
+    if (output.isEmpty() || output.contains(QLatin1String("File exists")))
+        return true;
+    Trace("Device: %1 mkdir failed!", strDeviceId);
+    return false;
+}
+
+bool TAdbClient::InstallApp(const QString& strDeviceId, const QString& strFileName) const
+{
+    // An absolute path can never be taken for one of adb's options.
+    const QString apk = QFileInfo(strFileName).absoluteFilePath();
+    return RunAdb(adbargs::InstallApp(strDeviceId, apk), kRunTransferTimeoutMs).contains(QLatin1String("Success"));
+}
+
+bool TAdbClient::UninstallApp(const QString& strDeviceId, const QString& strPackageName) const
+{
+    if (!IsValidPackageName(strPackageName))
+        return false;
+    return RunAdb(adbargs::UninstallApp(strDeviceId, strPackageName), kRunQueryTimeoutMs)
+        .contains(QLatin1String("Success"));
+}
+
+bool TAdbClient::PushFile(const QString& strDeviceId, const QString& strFileName) const
+{
+    const QString library = FileLibraryDir();
+    if (library.isEmpty() || !IsSafeResPathName(m_strResPathName))
+        return false;
+    // Cleaned first, so "library/../elsewhere" is seen as lying outside the library.
+    const QString file = QDir::cleanPath(QFileInfo(strFileName).absoluteFilePath());
+    if (!file.startsWith(library) || file.size() == library.size())
+        return false;
+    const QString relative = file.mid(library.size());
+    const QString remote = QStringLiteral("/sdcard/") + m_strResPathName + QLatin1Char('/') + relative;
+    RunAdb(adbargs::Push(strDeviceId, file, remote), kRunTransferTimeoutMs);
+    return true;
+}
+
+bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName) const
+{
+    // An unusable folder name could make rm reach /sdcard itself: nothing runs then.
+    if (!IsSafeResPathName(m_strResPathName) || !IsRelativeInside(strFileName))
+        return false;
+    RunAdb(adbargs::DelFile(strDeviceId, m_strResPathName, strFileName), kRunQueryTimeoutMs);
+    return true;
+}
+
+bool TAdbClient::Shutdown(const QString& strDeviceId) const
+{
+    RunAdb(adbargs::Shutdown(strDeviceId), kRunQueryTimeoutMs);
+    return true;
+}
+
+bool TAdbClient::LightScreen(const QString& strDeviceId) const
+{
+    RunAdb(adbargs::LightScreen(strDeviceId), kRunQueryTimeoutMs);
+    return true;
+}
+
+bool TAdbClient::RemoteControl(const QString& strDeviceId) const
+{
+    const QString program = RemoteControlProgram();
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, adbargs::RemoteControl(strDeviceId), QFileInfo(program).absolutePath());
+}
+
+QList<TAppInfo> TAdbClient::GetAppList(const QString& strDeviceId) const
+{
+    const QString output = RunAdb(adbargs::AppList(strDeviceId), kRunQueryTimeoutMs);
+    QList<TAppInfo> apps;
+    if (HasErrorText(output)) {
+        Trace("Device: %1 get app failed!", strDeviceId);
+        return apps;
+    }
+    for (const QString& package : ParseAppList(output)) {
+        TAppInfo app;
+        app.PackageName = package;
+        apps.append(app);
+    }
+    return apps;
+}
+
+QString TAdbClient::GetModel(const QString& Id) const
+{
+    const QString output = RunAdb(adbargs::Model(Id), kRunQueryTimeoutMs);
+    if (HasErrorText(output)) {
+        Trace("Device: %1 get model failed!", Id);
+        return {};
+    }
+    return ParseFirstLine(output, true);
+}
+
+QString TAdbClient::GetVendor(const QString& Id) const
+{
+    const QString output = RunAdb(adbargs::Vendor(Id), kRunQueryTimeoutMs);
+    if (HasErrorText(output)) {
+        Trace("Device: %1 get vendor failed!", Id);
+        return {};
+    }
+    return ParseFirstLine(output, true);
+}
+
+QString TAdbClient::GetAndroidVersion(const QString& Id) const
+{
+    const QString output = RunAdb(adbargs::AndroidVersion(Id), kRunQueryTimeoutMs);
+    if (HasErrorText(output)) {
+        Trace("Device: %1 get android version failed!", Id);
+        return {};
+    }
+    return ParseFirstLine(output, false);
+}
+
+QString TAdbClient::GetBattery(const QString& Id) const
+{
+    const QString output = RunAdb(adbargs::Battery(Id), kRunQueryTimeoutMs);
+    if (HasErrorText(output)) {
+        Trace("Device: %1 get battery failed!", Id);
+        return {};
+    }
+    return ParseBattery(output);
+}
+
+QString TAdbClient::GetStorage(const QString& Id) const
+{
+    const QString output = RunAdb(adbargs::Storage(Id), kRunQueryTimeoutMs);
+    if (HasErrorText(output)) {
+        Trace("Device: %1 get storage info failed!", Id);
+        return {};
+    }
+    return ParseStorage(output);
+}
+
+QString TAdbClient::ListDevices() const
+{
+    return RunAdb(adbargs::DeviceList(), kRunQueryTimeoutMs);
+}
+
+void TAdbClient::TakeScreenshot(const QString& strDeviceId) const
+{
+    RunAdb(adbargs::Screenshot(strDeviceId), kRunQueryTimeoutMs);
+}
+
+void TAdbClient::FetchScreenshot(const QString& strDeviceId, const QString& localFile) const
+{
+    RunAdb(adbargs::FetchScreenshot(strDeviceId, localFile), kRunQueryTimeoutMs);
+}
+
+QString TAdbClient::KillServer() const
+{
+    return RunAdb(adbargs::KillServer(), kRunQueryTimeoutMs);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The adb operations on one tablet, each one adb command run to its end on the
+// calling thread (RunCommand). A TAdbClient is a small value: the adb program,
+// the program folder and the resource folder name, copied from the registry's
+// settings when an operation starts, so a batch may keep one as long as it likes.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "../data/AppInfo.h"
+
+class TAdbClient
+{
+public:
+    TAdbClient() = default;
+    // programDir: the program folder (adb is its tools/adb when that exists, else
+    // adb from PATH); resPathName: PATH_NAME, the resource folder name.
+    TAdbClient(const QString& programDir, const QString& resPathName);
+
+    const QString& AdbProgram() const { return m_strAdb; }
+    const QString& ProgramDir() const { return m_strProgramDir; }
+    const QString& ResPathName() const { return m_strResPathName; }
+    // programDir/PATH_NAME/file/: the file library, whose files PushFile distributes.
+    QString FileLibraryDir() const;
+    // The screen-mirroring tool: programDir/tools/scrcpy, else scrcpy from PATH; empty when neither exists.
+    QString RemoteControlProgram() const;
+
+    // mkdir /sdcard/<strPath>: true when the output is empty or says "File exists".
+    bool CreatePath(const QString& strDeviceId, const QString& strPath) const;
+    bool InstallApp(const QString& strDeviceId, const QString& strFileName) const;
+    // False without running anything when the package name breaks Android's grammar.
+    bool UninstallApp(const QString& strDeviceId, const QString& strPackageName) const;
+    // Pushes a file of the file library to the same relative place below
+    // /sdcard/<PATH_NAME>/; false without running anything for a file outside it.
+    bool PushFile(const QString& strDeviceId, const QString& strFileName) const;
+    // rm -rf of strFileName ("*": everything) inside /sdcard/<PATH_NAME>/.
+    bool DelFile(const QString& strDeviceId, const QString& strFileName) const;
+    bool Shutdown(const QString& strDeviceId) const;
+    bool LightScreen(const QString& strDeviceId) const;
+    // Starts the screen-mirroring tool for the tablet and returns without waiting;
+    // false when the tool is missing or could not be started.
+    bool RemoteControl(const QString& strDeviceId) const;
+    QList<TAppInfo> GetAppList(const QString& strDeviceId) const;
+
+    // Details; empty text when adb reports an error.
+    QString GetModel(const QString& Id) const;
+    QString GetVendor(const QString& Id) const;
+    QString GetAndroidVersion(const QString& Id) const;
+    QString GetBattery(const QString& Id) const;
+    QString GetStorage(const QString& Id) const;
+
+    // `adb devices`, as printed.
+    QString ListDevices() const;
+    // Screenshot to the tablet's /sdcard/<serial>.png, then fetched to localFile.
+    void TakeScreenshot(const QString& strDeviceId) const;
+    void FetchScreenshot(const QString& strDeviceId, const QString& localFile) const;
+    // Ends the adb server of this process's port (ANDROID_ADB_SERVER_PORT, else 5037).
+    QString KillServer() const;
+
+    // Runs adb with args (for callers that need a command of their own).
+    QString RunAdb(const QStringList& args, int timeoutMs) const;
+
+private:
+    QString m_strAdb = QStringLiteral("adb");
+    QString m_strProgramDir;
+    QString m_strResPathName = QStringLiteral("syncfile");
+};
+
+// adb below programDir/tools when that exists, else "adb" (found on PATH).
+QString AdbProgramFor(const QString& programDir);

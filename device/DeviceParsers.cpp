@@ -1,0 +1,120 @@
+#include "DeviceParsers.h"
+
+#include <QRegularExpression>
+
+QStringList SplitOutputLines(const QString& output)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = output.split(lineEnd);
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool HasErrorText(const QString& output)
+{
+    return output.contains(QLatin1String("error"));
+}
+
+std::optional<QList<TDeviceListEntry>> ParseDeviceList(const QString& output)
+{
+    const QStringList lines = SplitOutputLines(output);
+    qsizetype header = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed().startsWith(QLatin1String("List of devices attached"))) {
+            header = i;
+            break;
+        }
+    }
+    if (header < 0)
+        return std::nullopt;
+
+    QList<TDeviceListEntry> entries;
+    for (qsizetype i = header + 1; i < lines.size(); ++i) {
+        QString line = lines[i];
+        line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("* ")))
+            continue;
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        if (space < 0)
+            continue;
+        entries.append({line.left(space), line.mid(space + 1).trimmed().toLower()});
+    }
+    return entries;
+}
+
+QStringList ReadySerials(const QList<TDeviceListEntry>& entries)
+{
+    QStringList serials;
+    for (const TDeviceListEntry& e : entries) {
+        if (e.State == QLatin1String("device"))
+            serials.append(e.Serial);
+    }
+    return serials;
+}
+
+namespace {
+QString FirstLineOf(const QString& text)
+{
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return end < 0 ? text : text.left(end);
+}
+} // namespace
+
+QString ParseFirstLine(const QString& output, bool trim)
+{
+    const QString line = FirstLineOf(output);
+    return trim ? line.trimmed() : line;
+}
+
+QString ParseBattery(const QString& output)
+{
+    QString text = output;
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const qsizetype at = text.indexOf(QLatin1String("level:"));
+    if (at >= 0)
+        text.remove(0, at + 7);  // "level:" and the character after it, normally a blank
+    return FirstLineOf(text).trimmed();
+}
+
+QString ParseStorage(const QString& output)
+{
+    QString used;
+    QString size;
+    for (QString line : SplitOutputLines(output)) {
+        line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        line = line.trimmed();
+        if (line.isEmpty() || !line.contains(QLatin1String("/storage/")))
+            continue;
+        qsizetype space = line.indexOf(QLatin1Char(' '));
+        if (space < 0)
+            continue;
+        line = line.mid(space + 1).trimmed();  // past the file-system column
+        space = line.indexOf(QLatin1Char(' '));
+        if (space < 0)
+            continue;
+        size = line.left(space);
+        line = line.mid(space + 1).trimmed();
+        space = line.indexOf(QLatin1Char(' '));
+        if (space < 0)
+            continue;
+        used = line.left(space);
+        break;
+    }
+    return used + QStringLiteral(" / ") + size;
+}
+
+QStringList ParseAppList(const QString& output)
+{
+    QStringList packages;
+    for (QString line : SplitOutputLines(output)) {
+        line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        if (!line.contains(QLatin1String("package")))
+            continue;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            packages.append(line.mid(colon + 1));
+    }
+    return packages;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Readers of adb output: pure functions, tested on captured output of real and
+// virtual tablets. Lines may end in CR LF (adb's shell without a pty protocol),
+// LF alone (newer tablets) or CR; all three end a line here.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The output cut into lines at CR LF, LF or CR; a break at the very end adds no
+// empty line, empty lines elsewhere are kept.
+QStringList SplitOutputLines(const QString& output);
+
+// True when a tool's output reports a failure: it contains "error" (exact case).
+bool HasErrorText(const QString& output);
+
+struct TDeviceListEntry
+{
+    QString Serial;
+    QString State;  // trimmed and lower-cased: "device", "unauthorized", "offline", ...
+
+    bool operator==(const TDeviceListEntry&) const = default;
+};
+
+// The listing of `adb devices`: every tablet line after the "List of devices
+// attached" header, in listing order, whatever its state. The server's own status
+// lines ("* daemon started successfully") are no tablets. nullopt when the output
+// holds no header (adb could not be started or reached): such a listing says
+// nothing about which tablets are there.
+std::optional<QList<TDeviceListEntry>> ParseDeviceList(const QString& output);
+
+// Serials of the entries in state "device", in listing order.
+QStringList ReadySerials(const QList<TDeviceListEntry>& entries);
+
+// First line of a getprop answer, optionally trimmed of blanks and control characters.
+QString ParseFirstLine(const QString& output, bool trim);
+
+// Battery level of `dumpsys battery`: the rest of the line that carries "level:";
+// without "level:" the whole first line, trimmed.
+QString ParseBattery(const QString& output);
+
+// "used / size" from `df`: the second and third column of the first row that
+// mentions "/storage/" and has both; at worst " / ".
+QString ParseStorage(const QString& output);
+
+// Package names of `pm list packages -3`: the text after the first ':' of every
+// line that holds "package" and ':'.
+QStringList ParseAppList(const QString& output);

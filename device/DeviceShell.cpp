@@ -1,0 +1,191 @@
+#include "DeviceShell.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+QString ShellQuote(const QString& word)
+{
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString ShellQuoteKeepStar(const QString& pattern)
+{
+    QString result;
+    const QStringList pieces = pattern.split(QLatin1Char('*'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            result += QLatin1Char('*');
+        if (!pieces[i].isEmpty())
+            result += ShellQuote(pieces[i]);
+    }
+    return result;
+}
+
+bool IsValidPackageName(const QString& name)
+{
+    // Anchored as a whole: "$" alone would also accept a final line break.
+    static const QRegularExpression grammar(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+")));
+    return grammar.match(name).hasMatch();
+}
+
+bool IsSafeResPathName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    const QString clean = QDir::cleanPath(name);
+    return clean != QLatin1String(".") && clean != QLatin1String("..")
+        && !clean.startsWith(QLatin1String("../")) && !clean.startsWith(QLatin1Char('/'));
+}
+
+QString SafeFileNameOf(const QString& serial)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|%");
+    auto escape = [](QChar c) {
+        return QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+    };
+    QString name;
+    for (QChar c : serial) {
+        if (c.unicode() < 0x20 || forbidden.contains(c))
+            name += escape(c);
+        else
+            name += c;
+    }
+    // Windows drops trailing dots and blanks from names.
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) {
+        const QChar last = name.back();
+        name.chop(1);
+        name += escape(last);
+    }
+    if (name.isEmpty())
+        return QStringLiteral("%00");
+    static const QRegularExpression reserved(
+        QRegularExpression::anchoredPattern(QStringLiteral("(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?")),
+        QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(name).hasMatch())
+        name = escape(name.front()) + name.mid(1);
+    return name;
+}
+
+namespace adbargs {
+
+namespace {
+QStringList WithSerial(const QString& serial, std::initializer_list<QString> rest)
+{
+    QStringList args{QStringLiteral("-s"), serial};
+    for (const QString& a : rest)
+        args << a;
+    return args;
+}
+} // namespace
+
+QStringList DeviceList()
+{
+    return {QStringLiteral("devices")};
+}
+
+QStringList Shell(const QString& serial, const QString& shellCommand)
+{
+    return WithSerial(serial, {QStringLiteral("shell"), shellCommand});
+}
+
+QStringList CreatePath(const QString& serial, const QString& path)
+{
+    return Shell(serial, QStringLiteral("mkdir ") + ShellQuote(QStringLiteral("/sdcard/") + path));
+}
+
+QStringList InstallApp(const QString& serial, const QString& apkFile)
+{
+    return WithSerial(serial, {QStringLiteral("install"), QStringLiteral("-r"), apkFile});
+}
+
+QStringList UninstallApp(const QString& serial, const QString& packageName)
+{
+    return WithSerial(serial, {QStringLiteral("uninstall"), packageName});
+}
+
+QStringList Push(const QString& serial, const QString& localFile, const QString& remoteFile)
+{
+    return WithSerial(serial, {QStringLiteral("push"), localFile, remoteFile});
+}
+
+QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName)
+{
+    // Only the stars of the file name are the tablet shell's to expand; the folder is literal.
+    const QString folder = QStringLiteral("/sdcard/") + resPathName + QLatin1Char('/');
+    return Shell(serial, QStringLiteral("rm ") + ShellQuote(folder) + ShellQuoteKeepStar(fileName) + QStringLiteral(" -rf"));
+}
+
+QStringList Shutdown(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("reboot -p"));
+}
+
+QStringList LightScreen(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("input keyevent KEYCODE_POWER"));
+}
+
+QStringList AppList(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("pm list packages -3"));
+}
+
+QStringList Model(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("getprop ro.product.model"));
+}
+
+QStringList Vendor(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("getprop ro.product.manufacturer"));
+}
+
+QStringList AndroidVersion(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("getprop ro.build.version.release"));
+}
+
+QStringList Battery(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("dumpsys battery"));
+}
+
+QStringList Storage(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("df"));
+}
+
+QString ScreenshotRemotePath(const QString& serial)
+{
+    return QStringLiteral("/sdcard/") + serial + QStringLiteral(".png");
+}
+
+QStringList Screenshot(const QString& serial)
+{
+    return Shell(serial, QStringLiteral("screencap -p ") + ShellQuote(ScreenshotRemotePath(serial)));
+}
+
+QStringList FetchScreenshot(const QString& serial, const QString& localFile)
+{
+    return WithSerial(serial, {QStringLiteral("pull"), ScreenshotRemotePath(serial), localFile});
+}
+
+QStringList KillServer()
+{
+    return {QStringLiteral("kill-server")};
+}
+
+QStringList RemoteControl(const QString& serial)
+{
+    return {QStringLiteral("-s"), serial, QStringLiteral("--max-size=1920"), QStringLiteral("--bit-rate=16M"),
+            QStringLiteral("--max-fps=16")};
+}
+
+} // namespace adbargs

@@ -1,0 +1,58 @@
+#pragma once
+// Building adb command lines safely: every adb call is an argument vector (no
+// local shell ever), and what runs in the tablet's shell is one argument whose
+// variable parts are quoted for a POSIX shell. Pure functions, safe on any thread.
+#include <QString>
+#include <QStringList>
+
+// word as one single-quoted shell word: 'a b' stays one word, $, `, ; and quotes
+// lose their meaning ('it'\''s').
+QString ShellQuote(const QString& word);
+
+// Like ShellQuote, but every '*' stays outside the quotes so the tablet's shell
+// expands it: "/sdcard/x y/*" -> '/sdcard/x y/'*.
+QString ShellQuoteKeepStar(const QString& pattern);
+
+// Android's package-name grammar: two or more dot-separated parts, each starting
+// with a letter, then letters, digits or '_' ("com.example.app_2").
+bool IsValidPackageName(const QString& name);
+
+// A resource folder name that stays below /sdcard/ on the tablet: not empty, not
+// absolute, no ".." part, and not a name of /sdcard/ itself (".", "a/..").
+bool IsSafeResPathName(const QString& name);
+
+// The serial as a file name valid on Linux and Windows, different serials giving
+// different names: characters that Windows forbids in names (\ / : * ? " < > |,
+// control characters) and '%' itself become %XX; a trailing dot or blank and the
+// reserved device names (CON, NUL, COM1, ...) are escaped too.
+QString SafeFileNameOf(const QString& serial);
+
+// The argument vectors of every adb command the program runs (the adb program
+// itself not included). serial is the tablet's adb serial.
+namespace adbargs {
+QStringList DeviceList();
+// adb -s SERIAL shell <shellCommand>, the shell command as one argument.
+QStringList Shell(const QString& serial, const QString& shellCommand);
+QStringList CreatePath(const QString& serial, const QString& path);
+QStringList InstallApp(const QString& serial, const QString& apkFile);
+QStringList UninstallApp(const QString& serial, const QString& packageName);
+QStringList Push(const QString& serial, const QString& localFile, const QString& remoteFile);
+// rm of fileName inside /sdcard/<resPathName>/; stars of fileName (only) stay expandable.
+QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName);
+QStringList Shutdown(const QString& serial);
+QStringList LightScreen(const QString& serial);
+QStringList AppList(const QString& serial);
+QStringList Model(const QString& serial);
+QStringList Vendor(const QString& serial);
+QStringList AndroidVersion(const QString& serial);
+QStringList Battery(const QString& serial);
+QStringList Storage(const QString& serial);
+// The screenshot lands on the tablet at ScreenshotRemotePath(serial).
+QString ScreenshotRemotePath(const QString& serial);
+QStringList Screenshot(const QString& serial);
+QStringList FetchScreenshot(const QString& serial, const QString& localFile);
+// Ends the adb server on the port this process's adb children use.
+QStringList KillServer();
+// Parameters of the screen-mirroring tool for one tablet.
+QStringList RemoteControl(const QString& serial);
+} // namespace adbargs

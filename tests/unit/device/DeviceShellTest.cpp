@@ -1,0 +1,204 @@
+// Safe adb command lines: quoting checked against a real POSIX shell, the argument
+// vectors of every command, package names, folder names, screenshot file names.
+#include "DeviceAdb.h"
+#include "DeviceShell.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+// What /bin/sh prints for `printf '%s\n' <words>`, one word per line.
+QString ShellWords(const QString& words, const QString& workDir = QString())
+{
+    QProcess sh;
+    if (!workDir.isEmpty())
+        sh.setWorkingDirectory(workDir);
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") + words});
+    EXPECT_TRUE(sh.waitForFinished(10000));
+    return QString::fromUtf8(sh.readAllStandardOutput());
+}
+
+// An adb stand-in that only records its arguments, one per line, then "--".
+struct RecordingAdb
+{
+    QTemporaryDir dir;
+    QString Log() const { return dir.filePath("adb.log"); }
+    RecordingAdb()
+    {
+        const QString script = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '")
+            + Log() + QStringLiteral("'\necho -- >> '") + Log() + QStringLiteral("'\n");
+        QDir(dir.path()).mkpath("tools");
+        const QString adb = dir.filePath("tools/adb");
+        testsupport::WriteAll(adb, script.toUtf8());
+        QFile::setPermissions(adb, QFile::permissions(adb) | QFileDevice::ExeOwner);
+    }
+    // Each run's arguments.
+    QList<QStringList> Runs() const
+    {
+        QList<QStringList> runs;
+        QStringList current;
+        for (const QString& line : QString::fromUtf8(testsupport::ReadAll(Log())).split('\n', Qt::SkipEmptyParts)) {
+            if (line == "--") {
+                runs.append(current);
+                current.clear();
+            } else {
+                current.append(line);
+            }
+        }
+        return runs;
+    }
+};
+
+} // namespace
+
+TEST(ShellQuote, RealShellSeesExactlyOneLiteralWord)
+{
+    const QString words[] = {"plain",        "two words",   "it's",       "$(reboot)", "`id`",
+                             "a;rm -rf /",   "管理文件",     "*",          "-rf",       "",
+                             "'", "back\\slash", "new\nline", "\"dq\""};
+    for (const QString& w : words)
+        EXPECT_EQ(ShellWords(ShellQuote(w)), w + '\n') << w.toStdString();
+}
+
+TEST(ShellQuote, OnlyTheStarsOfAPatternExpand)
+{
+    QTemporaryDir tmp;
+    // A folder whose name would run a command if it reached the shell unquoted.
+    const QString folder = QStringLiteral("x $(touch pwned) y");
+    QDir(tmp.path()).mkpath(folder);
+    testsupport::WriteAll(tmp.filePath(folder + "/f1"), "1");
+    testsupport::WriteAll(tmp.filePath(folder + "/f2"), "2");
+
+    EXPECT_EQ(ShellWords(ShellQuoteKeepStar(folder + "/*"), tmp.path()), folder + "/f1\n" + folder + "/f2\n");
+    EXPECT_EQ(ShellWords(ShellQuote(folder + "/") + ShellQuoteKeepStar("f*"), tmp.path()),
+              folder + "/f1\n" + folder + "/f2\n");
+    EXPECT_FALSE(QFile::exists(tmp.filePath("pwned")));
+    EXPECT_EQ(ShellQuoteKeepStar("*"), "*");
+    EXPECT_EQ(ShellQuoteKeepStar("/sdcard/a b/*"), "'/sdcard/a b/'*");
+}
+
+TEST(AdbArgs, EveryCommandAsArgumentVector)
+{
+    const QString s = QStringLiteral("127.0.0.1:40001");
+    const std::pair<QStringList, QStringList> cases[] = {
+        {adbargs::DeviceList(), {"devices"}},
+        {adbargs::CreatePath(s, "管理 文件"), {"-s", s, "shell", "mkdir '/sdcard/管理 文件'"}},
+        {adbargs::InstallApp(s, "/opt/k/syncfile/app/[a b].apk"),
+         {"-s", s, "install", "-r", "/opt/k/syncfile/app/[a b].apk"}},
+        {adbargs::UninstallApp(s, "com.example.app"), {"-s", s, "uninstall", "com.example.app"}},
+        {adbargs::Push(s, "/opt/k/syncfile/file/a b.txt", "/sdcard/syncfile/a b.txt"),
+         {"-s", s, "push", "/opt/k/syncfile/file/a b.txt", "/sdcard/syncfile/a b.txt"}},
+        {adbargs::DelFile(s, "sync file", "*"), {"-s", s, "shell", "rm '/sdcard/sync file/'* -rf"}},
+        {adbargs::DelFile(s, "it's", "a b"), {"-s", s, "shell", "rm '/sdcard/it'\\''s/''a b' -rf"}},
+        {adbargs::Shutdown(s), {"-s", s, "shell", "reboot -p"}},
+        {adbargs::LightScreen(s), {"-s", s, "shell", "input keyevent KEYCODE_POWER"}},
+        {adbargs::AppList(s), {"-s", s, "shell", "pm list packages -3"}},
+        {adbargs::Model(s), {"-s", s, "shell", "getprop ro.product.model"}},
+        {adbargs::Vendor(s), {"-s", s, "shell", "getprop ro.product.manufacturer"}},
+        {adbargs::AndroidVersion(s), {"-s", s, "shell", "getprop ro.build.version.release"}},
+        {adbargs::Battery(s), {"-s", s, "shell", "dumpsys battery"}},
+        {adbargs::Storage(s), {"-s", s, "shell", "df"}},
+        {adbargs::Screenshot(s), {"-s", s, "shell", "screencap -p '/sdcard/127.0.0.1:40001.png'"}},
+        {adbargs::FetchScreenshot(s, "/tmp/t/127.0.0.1%3A40001.png"),
+         {"-s", s, "pull", "/sdcard/127.0.0.1:40001.png", "/tmp/t/127.0.0.1%3A40001.png"}},
+        {adbargs::KillServer(), {"kill-server"}},
+        {adbargs::RemoteControl(s), {"-s", s, "--max-size=1920", "--bit-rate=16M", "--max-fps=16"}},
+    };
+    for (const auto& [actual, expected] : cases)
+        EXPECT_EQ(actual, expected) << expected.join(' ').toStdString();
+}
+
+TEST(PackageName, AndroidGrammar)
+{
+    for (const char* good : {"com.example.app", "a.b", "com.Example_1.x9", "org.videolan.vlc"})
+        EXPECT_TRUE(IsValidPackageName(good)) << good;
+    for (const char* bad : {"", "com", "1com.a", "com..a", "com.a.", ".com.a", "com.a b", "com.a;reboot",
+                            "com.-a", "com.a$(id)", "com._a", "com.a\n", "-r.x"})
+        EXPECT_FALSE(IsValidPackageName(bad)) << bad;
+}
+
+TEST(ResPathName, StaysBelowSdcard)
+{
+    for (const char* good : {"syncfile", "管理文件", "a b", "a/b", "./x"})
+        EXPECT_TRUE(IsSafeResPathName(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "  ", "/abs", "..", "../x", "a/../..", ".", "a/..", "x\ny"})
+        EXPECT_FALSE(IsSafeResPathName(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(ScreenshotFileName, ValidOnLinuxAndWindowsAndDistinct)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"R52N50ABCDE", "R52N50ABCDE"},
+        {"127.0.0.1:40001", "127.0.0.1%3A40001"},
+        {"a%3Ab", "a%253Ab"},
+        {"x/y\\z*?\"<>|", "x%2Fy%5Cz%2A%3F%22%3C%3E%7C"},
+        {"con", "%63on"},
+        {"LPT1.x", "%4CPT1.x"},
+        {"dot.", "dot%2E"},
+        {"", "%00"},
+    };
+    for (const auto& [serial, expected] : cases)
+        EXPECT_EQ(SafeFileNameOf(serial), QString::fromUtf8(expected)) << serial;
+
+    const QStringList serials{"a:b", "a_b", "a%3Ab", "a%b", "a/b", "a\\b", "A:b", "con", "%63on"};
+    QSet<QString> names;
+    for (const QString& s : serials) {
+        const QString name = SafeFileNameOf(s);
+        names.insert(name);
+        for (QChar c : QStringLiteral("\\/:*?\"<>|"))
+            EXPECT_FALSE(name.contains(c)) << name.toStdString();
+    }
+    EXPECT_EQ(names.size(), serials.size());
+}
+
+TEST(AdbClient, UsesTheProgramsOwnAdbWhenItExists)
+{
+    RecordingAdb fake;
+    EXPECT_EQ(TAdbClient(fake.dir.path(), "syncfile").AdbProgram(), fake.dir.filePath("tools/adb"));
+    QTemporaryDir empty;
+    EXPECT_EQ(TAdbClient(empty.path(), "syncfile").AdbProgram(), "adb");
+    EXPECT_EQ(TAdbClient(QString(), "syncfile").AdbProgram(), "adb");
+}
+
+TEST(AdbClient, PushMapsTheFileLibraryToTheTabletFolder)
+{
+    RecordingAdb fake;
+    const TAdbClient adb(fake.dir.path(), "sync file");
+    const QString library = fake.dir.filePath("sync file/file/");
+    EXPECT_EQ(adb.FileLibraryDir(), library);
+    EXPECT_TRUE(adb.PushFile("T1", library + "a.txt"));
+    EXPECT_TRUE(adb.PushFile("T1", library + "docs/2024/b c.pdf"));
+    const QList<QStringList> expected{
+        {"-s", "T1", "push", library + "a.txt", "/sdcard/sync file/a.txt"},
+        {"-s", "T1", "push", library + "docs/2024/b c.pdf", "/sdcard/sync file/docs/2024/b c.pdf"},
+    };
+    EXPECT_EQ(fake.Runs(), expected);
+}
+
+TEST(AdbClient, RefusedOperationsRunNothing)
+{
+    RecordingAdb fake;
+    const TAdbClient adb(fake.dir.path(), "syncfile");
+    const QString library = adb.FileLibraryDir();
+    // Outside the library, the library itself, and a way out of it through "..".
+    EXPECT_FALSE(adb.PushFile("T1", fake.dir.filePath("elsewhere/a.txt")));
+    EXPECT_FALSE(adb.PushFile("T1", library));
+    EXPECT_FALSE(adb.PushFile("T1", library + "../../secret.txt"));
+    EXPECT_FALSE(adb.PushFile("T1", "/tmp/syncfile/file/a.txt"));
+    EXPECT_FALSE(adb.UninstallApp("T1", "com.a;reboot"));
+    EXPECT_FALSE(adb.UninstallApp("T1", ""));
+    EXPECT_FALSE(adb.DelFile("T1", "../*"));
+    EXPECT_FALSE(adb.DelFile("T1", ""));
+    EXPECT_FALSE(adb.CreatePath("T1", "../x"));
+    // A folder name that would make rm reach /sdcard itself.
+    for (const char* name : {"", "..", "a/.."})
+        EXPECT_FALSE(TAdbClient(fake.dir.path(), name).DelFile("T1", "*")) << name;
+    EXPECT_TRUE(fake.Runs().isEmpty());
+}
