@@ -88,6 +88,9 @@ bool TSimAdbHost::Connect(const QString& strSerial, QString* pError) const
     // The server answers OKAY even when the connection failed; the text tells.
     if (answer.startsWith(QLatin1String("connected to")) || answer.startsWith(QLatin1String("already connected")))
         return true;
+    // An unauthorized tablet stays registered (listed "unauthorized").
+    if (answer.startsWith(QLatin1String("failed to authenticate")))
+        return true;
     if (pError)
         *pError = answer;
     return false;

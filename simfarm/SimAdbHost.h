@@ -17,6 +17,7 @@ public:
     // (when the service sends one). On FAIL or a transport error returns false with the reason.
     bool Query(const QString& strRequest, QString* pAnswer, QString* pError = nullptr) const;
 
+    // True when the server registered the tablet (also when it awaits authorization).
     bool Connect(const QString& strSerial, QString* pError = nullptr) const;
     bool Disconnect(const QString& strSerial, QString* pError = nullptr) const;
     // The server's device list; false when the server does not answer.

@@ -538,15 +538,23 @@ private:
     {
         if (!OutputIdle())
             return;
-        const QByteArray chunk = m_RecvFile.read(kSyncDataMax);
-        if (chunk.isEmpty()) {
-            m_RecvFile.close();
-            Write(Header(ID_DONE, 0));
-            Process(); // requests that arrived during the transfer
-            FlushAcks();
-            return;
+        // Fill one transport packet with as many sync messages as fit: one
+        // packet is in flight at a time, so small packets would cap the rate.
+        QByteArray batch;
+        const qsizetype budget = qMax<qsizetype>(m_Conn.MaxPayload(), kSyncDataMax + 8);
+        while (batch.size() + 8 + qsizetype(kSyncDataMax) <= budget || batch.isEmpty()) {
+            const QByteArray chunk = m_RecvFile.read(kSyncDataMax);
+            if (chunk.isEmpty()) {
+                m_RecvFile.close();
+                batch += Header(ID_DONE, 0);
+                Write(batch);
+                Process(); // requests that arrived during the transfer
+                FlushAcks();
+                return;
+            }
+            batch += Header(ID_DATA, quint32(chunk.size())) + chunk;
         }
-        Write(Header(ID_DATA, quint32(chunk.size())) + chunk);
+        Write(batch);
     }
 
     QByteArray m_In;

@@ -10,6 +10,7 @@
 
 #include "AdbTestEnv.h"
 #include "ApkFixture.h"
+#include "SimScreen.h"
 
 namespace {
 
@@ -89,4 +90,235 @@ TEST(SimFarmTest, UnknownCommandGetsTheShellsError)
     EXPECT_EQ(r.Text(), QStringLiteral("/system/bin/sh: frobnicate: inaccessible or not found\r\n"));
     // Without the shell protocol adb cannot know the remote exit code.
     EXPECT_EQ(r.ExitCode, 0);
+}
+
+// The two ways adb 1.0.41 installs: without features it pushes the APK to
+// /data/local/tmp and runs pm; with "cmd" it streams it to cmd package.
+class SimInstallTest : public ::testing::TestWithParam<QStringList> {};
+
+TEST_P(SimInstallTest, InstallReadsThePackageAndUninstallRemovesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    testsupport::TApkSpec apk;
+    apk.Package = QStringLiteral("com.example.reader");
+    // Blanks and Chinese in the local path reach adb as one argument.
+    const QString apkPath = testsupport::BuildApk(apk, dir.path(), QStringLiteral("阅读 器.apk"), &error);
+    ASSERT_FALSE(apkPath.isEmpty()) << error.toStdString();
+    const QString notApk = dir.filePath(QStringLiteral("broken.apk"));
+    {
+        QFile f(notApk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no zip archive\n");
+    }
+
+    TAdbTestOptions options;
+    options.Spec.Features = GetParam();
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    const QString serial = env.Serial(0);
+
+    const QString installed = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("install"), QStringLiteral("-r"), apkPath}).Text();
+    EXPECT_TRUE(installed.contains(QStringLiteral("Success"))) << installed.toStdString();
+    EXPECT_TRUE(env.Tablet(0).HasPackage(QStringLiteral("com.example.reader")));
+    EXPECT_EQ(env.Shell(0, QStringLiteral("pm list packages -3")), QStringLiteral("package:com.example.reader\r\n"));
+    // Reinstalling with -r replaces; the package is listed once.
+    EXPECT_TRUE(env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("install"), QStringLiteral("-r"), apkPath})
+                    .Text()
+                    .contains(QStringLiteral("Success")));
+    EXPECT_EQ(env.Tablet(0).Packages(), QStringList{QStringLiteral("com.example.reader")});
+
+    const QString rejected = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("install"), QStringLiteral("-r"), notApk}).Text();
+    EXPECT_FALSE(rejected.contains(QStringLiteral("Success"))) << rejected.toStdString();
+    EXPECT_TRUE(rejected.contains(QStringLiteral("Failure [INSTALL_PARSE_FAILED_NOT_APK"))) << rejected.toStdString();
+
+    // The push path cleans its copy away again.
+    EXPECT_TRUE(env.Tablet(0).Files(QStringLiteral("/data/local/tmp")).isEmpty());
+    const QStringList log = env.Tablet(0).CommandLog();
+    const bool streamed = GetParam().contains(QStringLiteral("cmd"));
+    EXPECT_EQ(log.filter(QStringLiteral("exec:cmd package 'install' '-r' -S ")).size(), streamed ? 3 : 0) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("shell:pm 'install' '-r' '/data/local/tmp/")).size(), streamed ? 0 : 3);
+
+    const QString removed = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("uninstall"), QStringLiteral("com.example.reader")}).Text();
+    EXPECT_EQ(removed.trimmed(), QStringLiteral("Success"));
+    EXPECT_FALSE(env.Tablet(0).HasPackage(QStringLiteral("com.example.reader")));
+    const QString again = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("uninstall"), QStringLiteral("com.example.reader")}).Text();
+    EXPECT_EQ(again.trimmed(), QStringLiteral("Failure [DELETE_FAILED_INTERNAL_ERROR]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, SimInstallTest,
+                         ::testing::Values(QStringList{}, QStringList{QStringLiteral("cmd")}),
+                         [](const ::testing::TestParamInfo<QStringList>& info) {
+                             return info.param.isEmpty() ? std::string("PushAndPm") : std::string("StreamedCmd");
+                         });
+
+TEST(SimFarmTest, TwentyConcurrentInstallsAllSucceed)
+{
+    QTemporaryDir dir;
+    testsupport::TApkSpec spec;
+    spec.Package = QStringLiteral("com.example.bulk");
+    spec.PaddingBytes = 512 * 1024;
+    QString error;
+    const QString apk = testsupport::BuildApk(spec, dir.path(), {}, &error);
+    ASSERT_FALSE(apk.isEmpty()) << error.toStdString();
+
+    TAdbTestEnv env(20);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    std::vector<std::future<TAdbResult>> runs;
+    for (int i = 0; i < 20; ++i)
+        runs.push_back(std::async(std::launch::async, [&env, &apk, i] {
+            return env.RunAdb({QStringLiteral("-s"), env.Serial(i), QStringLiteral("install"), QStringLiteral("-r"), apk});
+        }));
+    for (int i = 0; i < 20; ++i) {
+        const TAdbResult r = runs[i].get();
+        EXPECT_TRUE(r.Text().contains(QStringLiteral("Success"))) << i << ": " << r.Text().toStdString();
+        EXPECT_TRUE(env.Tablet(i).HasPackage(QStringLiteral("com.example.bulk"))) << i;
+    }
+}
+
+TEST(SimFarmTest, HundredTabletsListed)
+{
+    TAdbTestEnv env(100);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    const QMap<QString, QString> devices = env.Devices();
+    EXPECT_EQ(devices.size(), 100);
+    for (const QString& serial : env.Serials())
+        EXPECT_EQ(devices.value(serial), QStringLiteral("device")) << serial.toStdString();
+}
+
+TEST(SimFarmTest, UnplugIsImmediateAndReplugBringsTheSameTabletBack)
+{
+    TAdbTestEnv env(2);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    ASSERT_EQ(env.Shell(0, QStringLiteral("mkdir /sdcard/kept")), QString());
+
+    ASSERT_TRUE(env.Unplug(0));
+    QMap<QString, QString> devices = env.Devices();
+    EXPECT_FALSE(devices.contains(env.Serial(0)));
+    EXPECT_EQ(devices.value(env.Serial(1)), QStringLiteral("device"));
+    EXPECT_FALSE(env.Tablet(0).State().Plugged);
+    const QString gone = env.Shell(0, QStringLiteral("getprop ro.product.model"));
+    EXPECT_TRUE(gone.contains(QStringLiteral("error"))) << gone.toStdString();
+
+    ASSERT_TRUE(env.Replug(0));
+    EXPECT_EQ(env.Devices().value(env.Serial(0)), QStringLiteral("device"));
+    // Its storage survived the trip.
+    EXPECT_EQ(env.Shell(0, QStringLiteral("ls /sdcard")), QStringLiteral("kept\r\n"));
+}
+
+TEST(SimFarmTest, FailingTabletPrintsErrorsAndInstallsFail)
+{
+    QTemporaryDir dir;
+    QString error;
+    const QString apk = testsupport::BuildApk({}, dir.path(), {}, &error);
+    ASSERT_FALSE(apk.isEmpty()) << error.toStdString();
+    TAdbTestEnv env(2);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+
+    env.Tablet(0).SetFailing(true);
+    for (const QString& command : {QStringLiteral("getprop ro.product.model"), QStringLiteral("dumpsys battery"),
+                                   QStringLiteral("df"), QStringLiteral("pm list packages -3")}) {
+        const QString out = env.Shell(0, command);
+        EXPECT_TRUE(out.contains(QStringLiteral("error"))) << command.toStdString() << ": " << out.toStdString();
+    }
+    const QString install = env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("install"), QStringLiteral("-r"), apk}).Text();
+    EXPECT_FALSE(install.contains(QStringLiteral("Success"))) << install.toStdString();
+    EXPECT_TRUE(env.Tablet(0).Packages().isEmpty());
+    // The other tablet is not affected, and the failing one recovers.
+    EXPECT_EQ(env.Shell(1, QStringLiteral("getprop ro.product.model")), QStringLiteral("SimTab 10\r\n"));
+    env.Tablet(0).SetFailing(false);
+    EXPECT_EQ(env.Shell(0, QStringLiteral("getprop ro.product.model")), QStringLiteral("SimTab 10\r\n"));
+
+    // Selective failure: only the matching requests fail.
+    env.Tablet(0).SetFailPattern(QStringLiteral("^shell:getprop"));
+    EXPECT_TRUE(env.Shell(0, QStringLiteral("getprop ro.product.model")).contains(QStringLiteral("error")));
+    EXPECT_TRUE(env.Shell(0, QStringLiteral("dumpsys battery")).contains(QStringLiteral("level: 87")));
+}
+
+TEST(SimFarmTest, UnauthorizedTabletIsListedSoUntilTheKeyIsAccepted)
+{
+    TAdbTestOptions options;
+    options.Tablets = 2;
+    options.Customize = [](int i, TSimTabletSpec& s) { s.Authorized = i != 1; };
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+
+    const QString devices = env.RunAdb({QStringLiteral("devices")}).Text();
+    EXPECT_TRUE(devices.contains(env.Serial(0) + QStringLiteral("\tdevice\n"))) << devices.toStdString();
+    EXPECT_TRUE(devices.contains(env.Serial(1) + QStringLiteral("\tunauthorized\n"))) << devices.toStdString();
+    const QString refused = env.Shell(1, QStringLiteral("getprop ro.product.model"));
+    EXPECT_TRUE(refused.contains(QStringLiteral("error"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("unauthorized"))) << refused.toStdString();
+    EXPECT_TRUE(env.Tablet(1).CommandLog().isEmpty());
+
+    env.Tablet(1).SetAuthorized(true);
+    QString error;
+    ASSERT_TRUE(env.Farm().WaitForState(env.Serial(1), {QStringLiteral("device")}, 20000, &error)) << error.toStdString();
+    EXPECT_EQ(env.Shell(1, QStringLiteral("getprop ro.product.model")), QStringLiteral("SimTab 10\r\n"));
+}
+
+TEST(SimFarmTest, PowerKeyTogglesTheScreenThatScreencapCaptures)
+{
+    TAdbTestEnv env(1);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    QTemporaryDir dir;
+    const QString serial = env.Serial(0);
+    const QString remote = QStringLiteral("/sdcard/%1.png").arg(serial);
+    auto capture = [&](const QString& name) {
+        EXPECT_EQ(env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("shell"),
+                              QStringLiteral("screencap -p '%1'").arg(remote)})
+                      .Text(),
+                  QString());
+        const QString local = dir.filePath(name);
+        const QString pulled = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("pull"), remote, local}).Text();
+        EXPECT_TRUE(pulled.contains(QStringLiteral("1 file pulled"))) << pulled.toStdString();
+        return QImage(local);
+    };
+    auto inked = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); y += 16)
+            for (int x = 0; x < img.width(); x += 16)
+                n += qGray(img.pixel(x, y)) > 10;
+        return n;
+    };
+
+    const QImage on = capture(QStringLiteral("on.png"));
+    ASSERT_FALSE(on.isNull());
+    EXPECT_EQ(on.size(), QSize(800, 1280));
+    EXPECT_GT(inked(on), 1000);
+
+    EXPECT_EQ(env.Shell(0, QStringLiteral("input keyevent KEYCODE_POWER")), QString());
+    EXPECT_FALSE(env.Tablet(0).IsScreenOn());
+    const QImage off = capture(QStringLiteral("off.png"));
+    ASSERT_FALSE(off.isNull());
+    EXPECT_EQ(inked(off), 0);
+
+    env.Shell(0, QStringLiteral("input keyevent 26"));
+    EXPECT_TRUE(env.Tablet(0).IsScreenOn());
+}
+
+TEST(SimFarmTest, ScreenChangesOverTime)
+{
+    TSimScreenInfo info;
+    info.TimeMs = 1000000;
+    const QImage a = RenderSimScreen(info);
+    info.TimeMs += 5000;
+    const QImage b = RenderSimScreen(info);
+    EXPECT_EQ(a.size(), QSize(800, 1280));
+    EXPECT_NE(a, b);
+}
+
+TEST(SimFarmTest, ShutdownTakesTheTabletAwayUntilPoweredOn)
+{
+    TAdbTestEnv env(2);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    EXPECT_EQ(env.Shell(0, QStringLiteral("reboot -p")), QString());
+    QString error;
+    ASSERT_TRUE(env.Farm().WaitForState(env.Serial(0), {}, 20000, &error)) << error.toStdString();
+    EXPECT_FALSE(env.Tablet(0).IsPoweredOn());
+    EXPECT_EQ(env.Devices().value(env.Serial(1)), QStringLiteral("device"));
+
+    ASSERT_TRUE(env.PowerOn(0));
+    EXPECT_EQ(env.Shell(0, QStringLiteral("getprop ro.product.model")), QStringLiteral("SimTab 10\r\n"));
 }
