@@ -48,25 +48,48 @@ QList<TRawLine> SplitRawLines(const QByteArray& data)
     return lines;
 }
 
-TParsedLine ParseLine(const QByteArray& body)
+TParsedLine ParseText(QStringView line)
 {
     TParsedLine parsed;
-    const QString text = GbkDecode(body).trimmed();
+    const QStringView text = line.trimmed();
     if (text.isEmpty() || text.startsWith(QLatin1Char(';')))
         return parsed;
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.indexOf(QLatin1Char(']'));
         parsed.Kind = TLineKind::Section;
-        parsed.Name = (close < 0 ? text.mid(1) : text.mid(1, close - 1)).trimmed();
+        parsed.Name = (close < 0 ? text.mid(1) : text.mid(1, close - 1)).trimmed().toString();
         return parsed;
     }
     const qsizetype eq = text.indexOf(QLatin1Char('='));
     if (eq < 0)
         return parsed;
     parsed.Kind = TLineKind::Key;
-    parsed.Name = text.left(eq).trimmed();
-    parsed.Value = text.mid(eq + 1).trimmed();
+    parsed.Name = text.left(eq).trimmed().toString();
+    parsed.Value = text.mid(eq + 1).trimmed().toString();
     return parsed;
+}
+
+TParsedLine ParseLine(const QByteArray& body)
+{
+    return ParseText(GbkDecode(body));
+}
+
+// Every line of the file as text. Reads decode the file in one piece: the catalogue
+// reads its file at every text it shows.
+QList<QStringView> TextLines(const QString& text)
+{
+    QList<QStringView> lines;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == QLatin1Char('\n') || all[i] == QLatin1Char('\r')) {
+            lines.append(all.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < all.size())
+        lines.append(all.mid(start));
+    return lines;
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -124,10 +147,11 @@ QString IniReadValue(const QString& fileName, const QString& section, const QStr
     QByteArray data;
     if (!ReadFileBytes(fileName, &data))
         return def;
+    const QString text = GbkDecode(data);
     bool inSection = false;
     bool seenSection = false;
-    for (const TRawLine& raw : SplitRawLines(data)) {
-        const TParsedLine line = ParseLine(raw.Body);
+    for (const QStringView raw : TextLines(text)) {
+        const TParsedLine line = ParseText(raw);
         if (line.Kind == TLineKind::Section) {
             // Only the first section of that name counts.
             if (inSection)
@@ -147,9 +171,10 @@ QList<std::pair<QString, QString>> IniReadSection(const QString& fileName, const
     QByteArray data;
     if (!ReadFileBytes(fileName, &data))
         return result;
+    const QString text = GbkDecode(data);
     bool inSection = false;
-    for (const TRawLine& raw : SplitRawLines(data)) {
-        const TParsedLine line = ParseLine(raw.Body);
+    for (const QStringView raw : TextLines(text)) {
+        const TParsedLine line = ParseText(raw);
         if (line.Kind == TLineKind::Section) {
             if (inSection)
                 break;

@@ -12,10 +12,17 @@ QString IniReadValue(const QString& fileName, const QString& section, const QStr
 // Every "key=value" of a section, in file order, as (key, trimmed value); empty when missing.
 QList<std::pair<QString, QString>> IniReadSection(const QString& fileName, const QString& section);
 
-// Stores value under key of section, creating the file, section and key as needed and
-// keeping every other line byte for byte. The file is replaced atomically (temporary
-// file + rename), so a crash never leaves half a file. Returns false when the system
-// refuses the write; *error (when given) then holds "Unable to write to <file>" and the
-// file is unchanged.
+// Stores value (trimmed) under key of section, creating the file, section and key as
+// needed and keeping every other line byte for byte: an existing key keeps its spelling
+// and its line break, a new key goes after the last non-blank line of its section, a new
+// section goes to the end; new lines end in CR LF. The file is replaced atomically
+// (temporary file + rename, permissions kept), so a crash never leaves half a file.
+// Returns false, with the file unchanged, when
+//  - the system refuses the write, or the file has no write permission (refused for
+//    root too): *error (when given) = "Unable to write to <file>";
+//  - the entry cannot be stored as given: a line break anywhere, '=' in the key, ']' in
+//    the section, an empty key or section, or a value GBK cannot hold (it would read
+//    back with '?' in place of those characters): *error names the problem.
+// Writers in one process are serialised, so concurrent writes lose no key.
 bool IniWriteValue(const QString& fileName, const QString& section, const QString& key, const QString& value,
                    QString* error = nullptr);

@@ -18,8 +18,10 @@ inline constexpr int kRunTransferTimeoutMs = 10 * 60 * 1000;  // install, push
 // decoded from UTF-8. The run ends when the child ends, even when a program it
 // started in the background still holds the output pipe. Standard input is a pipe
 // that stays open and is never written. A program that cannot be started gives
-// empty text. After timeoutMs the child is killed and the output so far is returned
-// followed by a line containing "Execute error" (the callers look for "error").
+// empty text. After timeoutMs (0 or less: no limit) the child is killed and the output
+// so far is returned followed by the line "Execute error: <reason>" (the callers look
+// for "error"). The exit code is not reported. Safe on any thread, with or without an
+// event loop; concurrent calls run their children in parallel.
 QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs = kRunQueryTimeoutMs);
 
 // Every occurrence of separator becomes a line break, then the text is cut into
@@ -48,8 +50,10 @@ inline QString IfThenValue(bool condition, const char* a, const char* b)
 enum TResType { rtVideo, rtAudio, rtImage, rtWord, rtExcel, rtPpt, rtRar, rtTxt, rtOther, rtFolder, rtPdf };
 
 // Appends directory/name of every file below directory whose name matches mask
-// (wildcards, "*" for all), descending into each subfolder where the listing meets
-// it. A missing directory or list adds nothing.
+// (wildcards without case, "*" or "*.*" for all), descending into each matching
+// subfolder where the listing meets it. Hidden files are included; sockets, pipes and
+// device nodes are not. Links are followed, but a folder reached a second time (a link
+// back to a parent) is not listed again. A missing directory or list adds nothing.
 void ListFilesRecursive(const QString& directory, const QString& mask, QStringList* list);
 
 // Well-known folders, each ending in '/'.
@@ -58,9 +62,13 @@ QString GetLocalAppDataDir();
 // The path unchanged where the file system has no short names; empty when it does not exist.
 QString ToShortPath(const QString& path);
 
-// Ends at once every process whose executable file name equals that of exePath
-// (and, with sameDirOnly, whose executable lies in the same folder). True when the
-// last attempted termination succeeded; false when none was attempted.
+// Ends at once every process whose executable file name equals that of exePath,
+// compared without case (and, with sameDirOnly, whose executable lies in exactly the
+// same folder). Links are resolved on both sides: the system reports a process's real
+// executable, and exePath (when it exists) is resolved to its real file before the
+// compare, so a link tools/adb -> /usr/lib/.../adb names that adb and its folder.
+// The calling process is never ended. True when the last attempted termination
+// succeeded; false when none was attempted.
 bool KillProcessByPath(const QString& exePath, bool sameDirOnly);
 
 // Size in bytes; 0 when there is no such file.
@@ -73,15 +81,18 @@ QString GetLastPathName(const QString& path);
 TResType GetResType(const QString& extension);
 
 // Deletes what pattern names, silently and for good: one file, one folder with all it
-// holds, or a folder followed by a wildcard name such as "dir/*.*" (every entry of the
-// folder). True when everything named is gone.
+// holds, or a folder followed by a wildcard name such as "dir/*.*" or "dir/*" (every
+// entry of the folder, hidden ones included) or "dir/*.png". A link is removed, never
+// what it points to. True when everything named is gone (also when it never existed).
 bool ShellDelete(const QString& pattern);
 
 // Name of an APK in the app library: "game.apk" -> "[game].apk", "notes" -> "[notes]",
 // "a.apk.apk" -> "[a].apk" (the part before the first occurrence of the extension).
 QString MakeStoreFileName(const QString& name);
 
-// Loads imageFile, scales it into a 16-bit colour bitmap `width` pixels wide (height by
-// the aspect ratio, rounded), saves it to bitmapFile (BMP) and returns it. A file that
-// is no readable image gives a null image and writes nothing.
+// Loads imageFile, scales it smoothly into a 16-bit colour bitmap (RGB16) `width`
+// pixels wide, its height by the aspect ratio, rounded (for tall images too, so nothing
+// is distorted), transparent parts white; saves it to bitmapFile as BMP (written
+// completely or not at all) and returns it. A file that is no readable image, or a
+// width below 1, gives a null image and writes nothing.
 QImage ResizeImageToBitmap(const QString& imageFile, const QString& bitmapFile, int width);
