@@ -39,6 +39,8 @@ TEST(DeviceListParser, KeepsEveryStateOfTheCapturedListings)
         {"devices_no_final_newline.txt", {{"R52N50ABCDE", "device"}, {"ZX1G22KLMN", "device"}},
          {"R52N50ABCDE", "ZX1G22KLMN"}},
         {"devices_no_permissions.txt", {{"0123456789ABCDEF", noPermissions}}, {}},
+        {"sim_devices.txt", {{"127.0.0.1:38605", "device"}, {"127.0.0.1:46399", "device"}},
+         {"127.0.0.1:38605", "127.0.0.1:46399"}},
         // The daemon's start lines come before the header: no tablets, but a usable answer.
         {"devices_daemon_started.txt", {}, {}},
         {"devices_header_only.txt", {}, {}},
@@ -82,6 +84,9 @@ TEST(FirstLineParser, PropertiesOfRealTablets)
         {"getprop_release_crlf.txt", false, "9"},
         {"getprop_release_lf.txt", false, "13"},
         {"getprop_empty_line.txt", true, ""},
+        {"sim_getprop_model.txt", true, "SimTab 10"},
+        {"sim_getprop_manufacturer.txt", true, "Simfarm"},
+        {"sim_getprop_release.txt", false, "9"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseFirstLine(Fixture(c.fixture), c.trim), QString::fromUtf8(c.expected)) << c.fixture;
@@ -95,6 +100,7 @@ TEST(BatteryParser, LevelOfTheWholeDumpsysBlock)
         {"dumpsys_battery_crlf.txt", "87"},
         {"dumpsys_battery_lf_no_final_newline.txt", "100"},
         {"dumpsys_battery_tab.txt", "5"},
+        {"sim_dumpsys_battery.txt", "35"},
         // Without "level:" the first line is what remains.
         {"dumpsys_battery_no_level.txt", "Current Battery Service state:"},
     };
@@ -108,6 +114,7 @@ TEST(StorageParser, UsedAndSizeOfTheSharedStorageRow)
         {"df_toybox_crlf.txt", "5342160 / 24801092"},
         {"df_toybox_fuse_lf.txt", "21342168 / 113179528"},
         {"df_toolbox_kitkat.txt", "1.7G / 12.5G"},
+        {"sim_df.txt", "3000000 / 26139256"},
         // No shared storage row: not empty, so it is not asked again.
         {"df_no_storage.txt", " / "},
     };
@@ -131,6 +138,7 @@ TEST(AppListParser, PackageNamesOfUserApps)
               QStringList({"com.tencent.mm", "com.example.notes", "org.videolan.vlc"}));
     EXPECT_EQ(ParseAppList(Fixture("pm_list_packages_lf.txt")), QStringList({"com.tencent.mm", "com.example.notes"}));
     EXPECT_TRUE(ParseAppList(Fixture("pm_list_packages_empty.txt")).isEmpty());
+    EXPECT_TRUE(ParseAppList(Fixture("sim_pm_list_packages.txt")).isEmpty());
     // Text after the first colon, as it is; lines without "package" are no packages.
     EXPECT_EQ(ParseAppList(QStringLiteral("package:a.b:c \r\nWARNING: linker: x\r\n")), QStringList({"a.b:c "}));
 }
