@@ -31,6 +31,12 @@ bool IsRelativeInside(const QString& name)
     return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
 }
 
+void SetOutput(QString* pOutput, const QString& text)
+{
+    if (pOutput)
+        *pOutput = text;
+}
+
 } // namespace
 
 QString AdbProgramFor(const QString& programDir)
@@ -71,61 +77,74 @@ QString TAdbClient::RunAdb(const QStringList& args, int timeoutMs) const
     return RunCommand(m_strAdb, args, timeoutMs);
 }
 
-bool TAdbClient::CreatePath(const QString& strDeviceId, const QString& strPath) const
+bool TAdbClient::CreatePath(const QString& strDeviceId, const QString& strPath, QString* pOutput) const
 {
     if (!IsSafeResPathName(strPath)) {
+        SetOutput(pOutput, QStringLiteral("Not a usable folder name: ") + strPath);
         Trace("Device: %1 mkdir failed!", strDeviceId);
         return false;
     }
     const QString output = RunAdb(adbargs::CreatePath(strDeviceId, strPath), kRunQueryTimeoutMs);
+    SetOutput(pOutput, output);
     if (output.isEmpty() || output.contains(QLatin1String("File exists")))
         return true;
     Trace("Device: %1 mkdir failed!", strDeviceId);
     return false;
 }
 
-bool TAdbClient::InstallApp(const QString& strDeviceId, const QString& strFileName) const
+bool TAdbClient::InstallApp(const QString& strDeviceId, const QString& strFileName, QString* pOutput) const
 {
     // An absolute path can never be taken for one of adb's options.
     const QString apk = QFileInfo(strFileName).absoluteFilePath();
-    return RunAdb(adbargs::InstallApp(strDeviceId, apk), kRunTransferTimeoutMs).contains(QLatin1String("Success"));
+    const QString output = RunAdb(adbargs::InstallApp(strDeviceId, apk), kRunTransferTimeoutMs);
+    SetOutput(pOutput, output);
+    return output.contains(QLatin1String("Success"));
 }
 
-bool TAdbClient::UninstallApp(const QString& strDeviceId, const QString& strPackageName) const
+bool TAdbClient::UninstallApp(const QString& strDeviceId, const QString& strPackageName, QString* pOutput) const
 {
-    if (!IsValidPackageName(strPackageName))
+    if (!IsValidPackageName(strPackageName)) {
+        SetOutput(pOutput, QStringLiteral("Not a valid package name: ") + strPackageName);
         return false;
-    return RunAdb(adbargs::UninstallApp(strDeviceId, strPackageName), kRunQueryTimeoutMs)
-        .contains(QLatin1String("Success"));
+    }
+    const QString output = RunAdb(adbargs::UninstallApp(strDeviceId, strPackageName), kRunQueryTimeoutMs);
+    SetOutput(pOutput, output);
+    return output.contains(QLatin1String("Success"));
 }
 
-bool TAdbClient::PushFile(const QString& strDeviceId, const QString& strFileName) const
+bool TAdbClient::PushFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput) const
 {
     const QString library = FileLibraryDir();
-    if (library.isEmpty() || !IsSafeResPathName(m_strResPathName))
+    if (library.isEmpty() || !IsSafeResPathName(m_strResPathName)) {
+        SetOutput(pOutput, QStringLiteral("No usable file library"));
         return false;
+    }
     // Cleaned first, so "library/../elsewhere" is seen as lying outside the library.
     const QString file = QDir::cleanPath(QFileInfo(strFileName).absoluteFilePath());
-    if (!file.startsWith(library) || file.size() == library.size())
+    if (!file.startsWith(library) || file.size() == library.size()) {
+        SetOutput(pOutput, QStringLiteral("Not in the file library: ") + strFileName);
         return false;
+    }
     const QString relative = file.mid(library.size());
     const QString remote = QStringLiteral("/sdcard/") + m_strResPathName + QLatin1Char('/') + relative;
-    RunAdb(adbargs::Push(strDeviceId, file, remote), kRunTransferTimeoutMs);
+    SetOutput(pOutput, RunAdb(adbargs::Push(strDeviceId, file, remote), kRunTransferTimeoutMs));
     return true;
 }
 
-bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName) const
+bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput) const
 {
     // An unusable folder name could make rm reach /sdcard itself: nothing runs then.
-    if (!IsSafeResPathName(m_strResPathName) || !IsRelativeInside(strFileName))
+    if (!IsSafeResPathName(m_strResPathName) || !IsRelativeInside(strFileName)) {
+        SetOutput(pOutput, QStringLiteral("Not a path inside the resource folder: ") + strFileName);
         return false;
-    RunAdb(adbargs::DelFile(strDeviceId, m_strResPathName, strFileName), kRunQueryTimeoutMs);
+    }
+    SetOutput(pOutput, RunAdb(adbargs::DelFile(strDeviceId, m_strResPathName, strFileName), kRunQueryTimeoutMs));
     return true;
 }
 
-bool TAdbClient::Shutdown(const QString& strDeviceId) const
+bool TAdbClient::Shutdown(const QString& strDeviceId, QString* pOutput) const
 {
-    RunAdb(adbargs::Shutdown(strDeviceId), kRunQueryTimeoutMs);
+    SetOutput(pOutput, RunAdb(adbargs::Shutdown(strDeviceId), kRunQueryTimeoutMs));
     return true;
 }
 

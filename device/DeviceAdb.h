@@ -25,17 +25,21 @@ public:
     // The screen-mirroring tool: programDir/tools/scrcpy, else scrcpy from PATH; empty when neither exists.
     QString RemoteControlProgram() const;
 
+    // The operations that batches record as tasks also hand out, when pOutput is
+    // given, what adb printed, or a short reason when nothing ran.
+
     // mkdir /sdcard/<strPath>: true when the output is empty or says "File exists".
-    bool CreatePath(const QString& strDeviceId, const QString& strPath) const;
-    bool InstallApp(const QString& strDeviceId, const QString& strFileName) const;
+    bool CreatePath(const QString& strDeviceId, const QString& strPath, QString* pOutput = nullptr) const;
+    bool InstallApp(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr) const;
     // False without running anything when the package name breaks Android's grammar.
-    bool UninstallApp(const QString& strDeviceId, const QString& strPackageName) const;
+    bool UninstallApp(const QString& strDeviceId, const QString& strPackageName,
+                      QString* pOutput = nullptr) const;
     // Pushes a file of the file library to the same relative place below
     // /sdcard/<PATH_NAME>/; false without running anything for a file outside it.
-    bool PushFile(const QString& strDeviceId, const QString& strFileName) const;
+    bool PushFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr) const;
     // rm -rf of strFileName ("*": everything) inside /sdcard/<PATH_NAME>/.
-    bool DelFile(const QString& strDeviceId, const QString& strFileName) const;
-    bool Shutdown(const QString& strDeviceId) const;
+    bool DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr) const;
+    bool Shutdown(const QString& strDeviceId, QString* pOutput = nullptr) const;
     bool LightScreen(const QString& strDeviceId) const;
     // Starts the screen-mirroring tool for the tablet and returns without waiting;
     // false when the tool is missing or could not be started.
