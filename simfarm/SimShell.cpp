@@ -1070,7 +1070,7 @@ private:
 
     int CmdLs(const QStringList& argv, const TIo& io)
     {
-        const TToyOptions o = ToyParse(argv, QStringLiteral("aAlld1RhsStrcu"));
+        const TToyOptions o = ToyParse(argv, QStringLiteral("aAld1hsStrcu"));
         QStringList args = o.Args.isEmpty() ? QStringList{QStringLiteral(".")} : o.Args;
         int rc = 0;
         QStringList files;

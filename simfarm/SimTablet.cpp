@@ -52,7 +52,6 @@ TSimTablet::TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletSpec& spec, c
     , m_FileSystem(strHostRoot)
     , m_Spec(spec)
     , m_Timing(timing)
-    , m_nScreenEpochMs(QDateTime::currentMSecsSinceEpoch())
 {
 }
 
@@ -326,7 +325,25 @@ void TSimTablet::PressKey(int nKeyCode)
 
 QByteArray TSimTablet::ScreenshotPng() const
 {
-    return EncodePng(Screen());
+    // The picture changes once a second: captures within the same second share one encoding.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    QString key;
+    {
+        QMutexLocker lock(&m_Mutex);
+        key = QStringLiteral("%1/%2/%3/%4x%5")
+                  .arg(second)
+                  .arg(m_bScreenOn && m_bPoweredOn)
+                  .arg(m_Spec.Model)
+                  .arg(m_Spec.ScreenSize.width())
+                  .arg(m_Spec.ScreenSize.height());
+        if (key == m_strPngKey)
+            return m_CachedPng;
+    }
+    const QByteArray png = EncodePng(Screen());
+    QMutexLocker lock(&m_Mutex);
+    m_strPngKey = key;
+    m_CachedPng = png;
+    return png;
 }
 
 QString TSimTablet::AaptPath() const

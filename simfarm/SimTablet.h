@@ -171,7 +171,8 @@ private:
     QString m_strFailPattern;
     QStringList m_CommandLog;
     qint64 m_nTransferFreeAtMs = 0;
-    qint64 m_nScreenEpochMs = 0;
+    mutable QString m_strPngKey;
+    mutable QByteArray m_CachedPng;
 
     std::atomic<int> m_nNextStreamId{0};
     QTcpServer* m_pServer = nullptr;

@@ -1,0 +1,76 @@
+// The kestro-simfarm program: tablets from the command line and a JSON file,
+// their serials on stdout, and a clean exit on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "AdbTestEnv.h"
+
+TEST(SimProgramTest, ConnectsTabletsPrintsSerialsAndLeavesOnSigterm)
+{
+    TAdbTestOptions options;
+    options.Tablets = 0; // only the private server
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("farm.json"));
+    {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"count": 3, "timing": "fast",
+                    "defaults": {"model": "Demo Tab", "battery": 55},
+                    "tablets": [{}, {"authorized": false}, {"model": "Other Tab", "failPattern": "^shell:df"}]})");
+    }
+    QProcess farm;
+    farm.start(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"),
+               {QStringLiteral("--config"), config, QStringLiteral("--adb-port"), QString::number(env.AdbPort())});
+    ASSERT_TRUE(farm.waitForStarted(10000)) << farm.errorString().toStdString();
+    QStringList serials;
+    const QDeadlineTimer deadline(60000);
+    while (serials.size() < 3 && !deadline.hasExpired() && farm.state() == QProcess::Running) {
+        farm.waitForReadyRead(200);
+        while (farm.canReadLine())
+            serials.append(QString::fromUtf8(farm.readLine()).trimmed());
+    }
+    ASSERT_EQ(serials.size(), 3) << farm.readAllStandardError().toStdString();
+
+    const QMap<QString, QString> devices = env.Devices();
+    EXPECT_EQ(devices.value(serials[0]), QStringLiteral("device"));
+    EXPECT_EQ(devices.value(serials[1]), QStringLiteral("unauthorized"));
+    EXPECT_EQ(devices.value(serials[2]), QStringLiteral("device"));
+    auto shell = [&](const QString& serial, const QString& cmd) {
+        return env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("shell"), cmd}).Text();
+    };
+    EXPECT_EQ(shell(serials[0], QStringLiteral("getprop ro.product.model")), QStringLiteral("Demo Tab\r\n"));
+    EXPECT_TRUE(shell(serials[0], QStringLiteral("dumpsys battery")).contains(QStringLiteral("level: 55\r\n")));
+    EXPECT_EQ(shell(serials[2], QStringLiteral("getprop ro.product.model")), QStringLiteral("Other Tab\r\n"));
+    EXPECT_TRUE(shell(serials[2], QStringLiteral("df")).contains(QStringLiteral("error")));
+
+    farm.terminate(); // SIGTERM
+    ASSERT_TRUE(farm.waitForFinished(20000));
+    EXPECT_EQ(farm.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(farm.exitCode(), 0);
+    EXPECT_TRUE(env.Devices().isEmpty());
+}
+
+TEST(SimProgramTest, RejectsMissingCountAndBrokenConfig)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("broken.json"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+    }
+    for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--config"), broken}}) {
+        QProcess farm;
+        farm.start(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"), args);
+        ASSERT_TRUE(farm.waitForFinished(20000));
+        EXPECT_EQ(farm.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(farm.readAllStandardError().contains("kestro-simfarm:"));
+    }
+}
