@@ -35,9 +35,12 @@ function(kestro_test)
   if(NOT KT_TIMEOUT)
     set(KT_TIMEOUT 600)
   endif()
+  # gtest_discover_tests writes property values unquoted, so a list of labels would
+  # break apart: each test carries its first label ("core" or "widget") only.
+  list(GET KT_LABELS 0 _labels)
   gtest_discover_tests(${KT_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${KT_TIMEOUT} LABELS "${KT_LABELS}"
+    PROPERTIES TIMEOUT ${KT_TIMEOUT} LABELS "${_labels}"
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

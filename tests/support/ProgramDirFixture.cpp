@@ -1,0 +1,75 @@
+#include "ProgramDirFixture.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "IniFile.h"
+
+TProgramDirFixture::TProgramDirFixture(const QString& language, const QString& pathName)
+{
+    if (!m_TempDir.isValid()) {
+        m_strError = QStringLiteral("no temporary folder");
+        return;
+    }
+    const QString bin = testsupport::BinDir() + QLatin1Char('/');
+    const QString dir = Dir();
+    const QStringList files = {QStringLiteral("Config.ini"), QStringLiteral("Language_CN.ini"),
+                               QStringLiteral("Language_EN.ini"), QStringLiteral("data/data.db")};
+    for (const QString& f : files) {
+        QDir().mkpath(QFileInfo(dir + f).absolutePath());
+        if (!QFile::copy(bin + f, dir + f)) {
+            m_strError = QStringLiteral("cannot copy %1 (is the build complete?)").arg(bin + f);
+            return;
+        }
+        QFile::setPermissions(dir + f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    QDir().mkpath(dir + QStringLiteral("tools"));
+    const QDir tools(bin + QStringLiteral("tools"));
+    for (const QFileInfo& fi : tools.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fi.isSymLink() ? fi.symLinkTarget() : fi.absoluteFilePath();
+        QFile::link(target, dir + QStringLiteral("tools/") + fi.fileName());
+    }
+    if (!language.isEmpty())
+        IniWriteValue(ConfigFile(), QStringLiteral("SYSTEM"), QStringLiteral("LANGUAGE"), language);
+    if (!pathName.isEmpty())
+        IniWriteValue(ConfigFile(), QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), pathName);
+}
+
+QString TProgramDirFixture::Dir() const
+{
+    return m_TempDir.path() + QLatin1Char('/');
+}
+
+QString TProgramDirFixture::ConfigFile() const
+{
+    return Dir() + QStringLiteral("Config.ini");
+}
+
+QString TProgramDirFixture::DbFile() const
+{
+    return Dir() + QStringLiteral("data/data.db");
+}
+
+QString TProgramDirFixture::ToolsDir() const
+{
+    return Dir() + QStringLiteral("tools/");
+}
+
+QString TProgramDirFixture::AppLibraryDir() const
+{
+    QString name = IniReadValue(ConfigFile(), QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QString()).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("syncfile");
+    return Dir() + name + QStringLiteral("/app/");
+}
+
+QString TProgramDirFixture::FileLibraryDir() const
+{
+    QString name = IniReadValue(ConfigFile(), QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QString()).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("syncfile");
+    return Dir() + name + QStringLiteral("/file/");
+}
