@@ -215,9 +215,13 @@ TEST(DeviceMonitorIntegration, SlowTabletDoesNotHoldBackTheOthersTiles)
     TTestRegistry reg(3);
     reg.Refresh();
     ASSERT_EQ(reg.Device->DeviceCount(), 3);
+    // The tablet a one-after-another pass would take first is the slow one.
+    const QString slowSerial = reg.Device->Devices().last()->DeviceId;
+    const int slowIndex = int(env.Serials().indexOf(slowSerial));
+    ASSERT_GE(slowIndex, 0);
     TSimTiming slow;
     slow.CommandLatencyMs.insert("screencap", 4000);
-    env.Tablet(0).SetTiming(slow);
+    env.Tablet(slowIndex).SetTiming(slow);
 
     QStringList arrived;
     QObject::connect(reg.Device.get(), &TDevice::DeviceImageChanged,
@@ -228,9 +232,9 @@ TEST(DeviceMonitorIntegration, SlowTabletDoesNotHoldBackTheOthersTiles)
     pass.join();
     Drain();
     ASSERT_TRUE(othersFirst);
-    EXPECT_FALSE(atThatMoment.contains(env.Serial(0)));
+    EXPECT_FALSE(atThatMoment.contains(slowSerial));
     EXPECT_EQ(arrived.size(), 3);
-    EXPECT_EQ(arrived.last(), env.Serial(0));
+    EXPECT_EQ(arrived.last(), slowSerial);
 }
 
 TEST(DeviceMonitorIntegration, ParallelPassesGiveTheSequentialResults)
