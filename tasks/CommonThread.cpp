@@ -31,7 +31,17 @@ void TCommonThread::SetFinished(TFinished finished)
 
 void TCommonThread::Start()
 {
+    // Counted from here, not from the first line of run(): a close that waits for
+    // the running workers right after this call must not miss this one.
+    TRunningWorkers::Enter();
+    m_bCounted = true;
     start(QThread::LowestPriority);
+    if (!isRunning() && !isFinished()) {
+        // The thread could not be created: no run will end the registration.
+        m_bCounted = false;
+        TRunningWorkers::Leave();
+        KestroTrace(QStringLiteral("Common thread error: the thread could not be started"));
+    }
 }
 
 void TCommonThread::Terminate()
@@ -52,24 +62,49 @@ void TCommonThread::SleepInterval()
         m_Wake.wait(&m_WakeMutex, deadline);
 }
 
+void TCommonThread::CallWork()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!m_bSynchronize || !app) {
+        m_DoWork();
+        return;
+    }
+    // The work runs on the user-interface thread; this worker waits for it. An
+    // error must not cross that thread's event loop: it is carried back here.
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        app,
+        [this, &error] {
+            try {
+                m_DoWork();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
 void TCommonThread::run()
 {
-    TWorkerGuard guard;
+    struct TLeave
+    {
+        bool bCounted;
+        ~TLeave()
+        {
+            if (bCounted)
+                TRunningWorkers::Leave();
+        }
+    } leave{m_bCounted.exchange(false)};
     try {
         int i = 0;
         while (!isInterruptionRequested()) {
             const int count = m_nRunCount;
             if (m_bRunning && (i < count || count == -1)) {
                 if (!m_bPause) {
-                    if (m_DoWork) {
-                        QCoreApplication* app = QCoreApplication::instance();
-                        if (m_bSynchronize && app) {
-                            // The work runs on the user-interface thread; this worker waits for it.
-                            QMetaObject::invokeMethod(app, m_DoWork, Qt::BlockingQueuedConnection);
-                        } else {
-                            m_DoWork();
-                        }
-                    }
+                    if (m_DoWork)
+                        CallWork();
                     ++i;
                 }
                 SleepInterval();

@@ -4,9 +4,11 @@
 //
 // Usage: create it with new, set the properties and callables, call Start(),
 // then forget it: the object destroys itself when its run ends (through the
-// event loop of the user-interface thread). Nobody joins it; for the length of
-// its run it counts as a running worker (TWorkerGuard), so the main window can
-// wait, bounded, for all of them at close.
+// event loop of the user-interface thread). Nobody joins it; from Start() to the
+// end of its run it counts as a running worker (TRunningWorkers), so the main
+// window can wait, bounded, for all of them at close. An error thrown by the
+// work ends the run quietly (a diagnostic only, no finished call), also when
+// the work ran on the user-interface thread.
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
@@ -47,12 +49,14 @@ protected:
 
 private:
     void SleepInterval();
+    void CallWork();
 
     std::atomic_int m_nInterval{100};
     std::atomic_bool m_bSynchronize{true};
     std::atomic_bool m_bRunning{true};
     std::atomic_bool m_bPause{false};
     std::atomic_int m_nRunCount{-1};
+    std::atomic_bool m_bCounted{false};  // registered as a running worker by Start, released by run
     TDoWork m_DoWork;
     TFinished m_Finished;
 

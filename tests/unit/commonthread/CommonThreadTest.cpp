@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -219,4 +220,47 @@ TEST(CommonThread, AWorkerStartedFromAWorkerStillDestroysItself)
     ASSERT_TRUE(WaitFor([&] { return p.finished == 1; }));
     EXPECT_TRUE(WaitFor([&] { return innerDestroyed.load(); }));
     EXPECT_EQ(p.calls, 1);
+}
+
+TEST(CommonThread, CountsAsRunningWorkerAsSoonAsStartReturns)
+{
+    // A close that waits right after Start must see the worker, even before its run begins.
+    ASSERT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(10)));
+    std::atomic_bool release{false};
+    auto* t = new TCommonThread;
+    QPointer<TCommonThread> alive(t);
+    t->SetRunCount(1);
+    t->SetInterval(1);
+    t->SetIsSynchronize(false);
+    t->SetDoWork([&] {
+        while (!release)
+            QThread::msleep(1);
+    });
+    t->Start();
+    EXPECT_EQ(TRunningWorkers::Count(), 1);
+    release = true;
+    EXPECT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(10)));
+    EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }));
+}
+
+TEST(CommonThread, AnErrorInTheWorkEndsTheRunQuietlyOnEitherThread)
+{
+    for (bool sync : {true, false}) {
+        SCOPED_TRACE(sync ? "synchronised" : "on the worker");
+        Probe p;
+        std::atomic_int calls{0};
+        auto* t = new TCommonThread;
+        t->SetRunCount(3);
+        t->SetInterval(1);
+        t->SetIsSynchronize(sync);
+        t->SetDoWork([&] {
+            ++calls;
+            throw std::runtime_error("work failed");
+        });
+        t->SetFinished(p.Finished());
+        ASSERT_TRUE(RunToEnd(t));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(p.finished, 0);
+        EXPECT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(10)));
+    }
 }

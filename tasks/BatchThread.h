@@ -1,0 +1,186 @@
+#pragma once
+// What the five batches share: the self-destroying thread they run on, the
+// gate that bounds how many tablets are worked on at once, the recording of one
+// step as a task, and the reading of adb's output for the task list.
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "Device.h"
+#include "SrsLanguage.h"
+#include "TaskList.h"
+
+// Hands the device list to a batch's finished handler, which then owns it.
+using TBatchFinished = std::function<void(std::unique_ptr<TDeviceList> DeviceList)>;
+
+// A batch thread: created with new, given its handler, started and forgotten.
+// It runs at the lowest priority and destroys itself when its run ends (through
+// the event loop of the user-interface thread). From Start() to the end of its run
+// it counts as a running worker, so the main window can wait for it at close.
+// An error thrown inside the run ends it quietly; the step in progress is
+// recorded as failed.
+class TBatchThread : public QThread
+{
+    Q_OBJECT
+public:
+    TBatchThread();
+    ~TBatchThread() override;
+
+    void Start();
+    // Asks the run to stop before its next step. Nothing in the program calls it:
+    // a batch cannot be cancelled by the operator.
+    void Terminate();
+
+protected:
+    // The batch's own run.
+    virtual void Execute() = 0;
+    // Called by Start when the thread could not be created (no run follows).
+    virtual void NotStarted() {}
+    // False once Terminate was called.
+    bool Running() const { return m_bRunning && !isInterruptionRequested(); }
+
+private:
+    void run() final;
+
+    std::atomic_bool m_bRunning{true};
+    std::atomic_bool m_bCounted{false};
+};
+
+// Lets at most Limit per-tablet workers of one batch work at once, in the order
+// of their tickets (the order of the device list): a ticket's turn comes when
+// every earlier ticket has entered or given up. Shared by the workers.
+class TWorkerGate
+{
+public:
+    explicit TWorkerGate(int nLimit);
+    // Tickets in the order the dispatcher creates the workers.
+    int TakeTicket();
+    // Waits for the ticket's turn and a free place. Returns false, without a
+    // place, when stop() becomes true meanwhile (tested at least every 50 ms).
+    bool Enter(int nTicket, const std::function<bool()>& stop);
+    void Leave();
+    // A ticket that will never come (its worker did not run): later ones go on.
+    void Abandon(int nTicket);
+    int Limit() const { return m_nLimit; }
+
+private:
+    void SettleLocked(int nTicket);
+
+    QMutex m_Mutex;
+    QWaitCondition m_Changed;
+    const int m_nLimit;
+    int m_nNextTicket = 0;
+    int m_nTurn = 0;          // lowest ticket that has neither entered nor given up
+    std::set<int> m_Settled;  // settled tickets above m_nTurn
+    int m_nInside = 0;
+};
+
+// The per-tablet worker of the install and push batches: waits for its turn at
+// the batch's gate (without a gate it starts at once), works through its items,
+// and sets its tablet back to dsIdle at the end, whatever ended the run.
+class TDeviceExecThread : public TBatchThread
+{
+    Q_OBJECT
+public:
+    TDeviceExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
+                      const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate);
+    ~TDeviceExecThread() override;
+
+protected:
+    virtual void ExecuteItems() = 0;
+    // Before each item: false once the program closes or the batch was told to stop.
+    bool MayGoOn() const;
+
+    TDeviceInfoPtr m_DeviceInfo;
+    QString m_strPath;
+    QStringList m_FileList;
+    TAdbClient m_Adb;
+
+private:
+    void Execute() final;
+    void NotStarted() override;
+
+    std::shared_ptr<TWorkerGate> m_Gate;
+    int m_nTicket = -1;
+};
+
+// The uninstall, recycle and shutdown batches: one thread that visits the
+// tablets of its list, at most ThreadCount at once and in list order, each
+// tablet's steps one after the other; when every tablet is done it calls the
+// finished handler, which then owns the device list.
+class TDeviceBatchThread : public TBatchThread
+{
+    Q_OBJECT
+public:
+    ~TDeviceBatchThread() override;
+
+protected:
+    TDeviceBatchThread(TDeviceList DeviceList, const TAdbClient& Adb, int nThreadCount);
+    // The steps of one tablet (called on one of the batch's threads).
+    virtual void ExecuteDevice(const TDeviceInfoPtr& device) = 0;
+    // Before each step: false once the program closes or the batch was told to stop.
+    bool MayGoOn() const;
+
+    std::unique_ptr<TDeviceList> m_DeviceList;
+    TAdbClient m_Adb;
+    TBatchFinished m_Finished;
+
+private:
+    void Execute() final;
+
+    int m_nThreadCount;
+};
+
+// Calls work(i) for every i in [0, count) on at most maxThreads threads (the
+// caller's among them), handing the indexes out in order; returns when all are
+// done. An exception stops the handing out and is thrown again here at the end.
+void ForEachBounded(int count, int maxThreads, const std::function<void(int)>& work);
+
+// The outcome of one step: success and what the tool printed (or a reason).
+struct TStepResult
+{
+    bool Ok = false;
+    QString Output;
+};
+
+// One step recorded as a task: AddTask, the names, the operation, FinishTask.
+// A failed step keeps the first lines of its output as the failure detail. An
+// exception thrown by the operation finishes the task as failed and is thrown on.
+bool RunTaskStep(const QString& FileName, const QString& TaskName, const std::function<TStepResult()>& operation);
+
+// The failure detail of a tool's output: its first three non-empty lines,
+// trimmed, at most 300 characters; a note when the tool printed nothing.
+QString FailureDetailOf(const QString& output);
+
+// Whether adb's output holds one of adb's own error lines ("error: device ... not
+// found", "adb: error: failed to copy ...", or the runner's "Execute error: ...").
+// Used for the operations whose result does not depend on the output.
+bool AdbReportedError(const QString& output);
+
+// "[" + DeviceNo + "] " + sentence: the name of a tablet's step.
+QString DeviceTaskName(int nDeviceNo, const QString& sentence);
+
+// A catalogue text, read now; empty without a catalogue.
+QString CatalogueText(QString (TSrsLanguage::*entry)() const);
+
+// The program-wide closing flag (g_bClosing).
+bool ProgramClosing();
+
+// Where the library items lie: strPath/PATH_NAME/app/[name].apk for an APK name,
+// strPath/PATH_NAME/file/name for a file-library name.
+QString AppLibraryFile(const QString& strPath, const QString& resPathName, const QString& apkName);
+QString FileLibraryPath(const QString& strPath, const QString& resPathName, const QString& name);
+
+// The adb steps whose result depends on the output: a push fails when adb printed
+// nothing (it did not run) or one of its error lines; a recycle or a shutdown
+// fails on adb's error lines (the tablet was not reachable).
+TStepResult PushLibraryFile(const TAdbClient& adb, const QString& strDeviceId, const QString& file);
+TStepResult DeleteResourceFiles(const TAdbClient& adb, const QString& strDeviceId);
+TStepResult ShutdownDevice(const TAdbClient& adb, const QString& strDeviceId);

@@ -1,0 +1,49 @@
+#pragma once
+// The install batch: TInstallAppThread checks the ticked APKs against the app
+// library and starts one TInstallAppExecThread per tablet; each of those installs
+// the APKs one after the other and records every install as a task.
+#include "BatchThread.h"
+
+using TInstallAppFinished = TBatchFinished;
+
+class TInstallAppThread : public TBatchThread
+{
+    Q_OBJECT
+public:
+    // DeviceList: the tablets, in the order the main window listed them.
+    // strPath: the program folder (the app library is strPath/PATH_NAME/app/).
+    // FileList: APK names as the library lists them (reader.apk, stored as [reader].apk).
+    // Adb: the adb operations with the settings of this moment (PATH_NAME included).
+    // nThreadCount: most tablets installed to at once (the thread-count setting).
+    TInstallAppThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
+                      const TAdbClient& Adb, int nThreadCount);
+    ~TInstallAppThread() override;
+
+    // Set before Start. It runs on this thread once the per-tablet workers are
+    // started (not when they end) and then owns the device list; without one the
+    // list goes with the thread.
+    void SetOnInstallAppFinished(TInstallAppFinished handler) { m_InstallAppFinished = std::move(handler); }
+
+protected:
+    void Execute() override;
+
+private:
+    std::unique_ptr<TDeviceList> m_DeviceList;
+    QString m_strPath;
+    QStringList m_FileList;
+    TAdbClient m_Adb;
+    int m_nThreadCount;
+    TInstallAppFinished m_InstallAppFinished;
+};
+
+class TInstallAppExecThread : public TDeviceExecThread
+{
+    Q_OBJECT
+public:
+    // Gate: shared by the workers of one batch; null: no bound.
+    TInstallAppExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
+                          const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate = nullptr);
+
+protected:
+    void ExecuteItems() override;
+};

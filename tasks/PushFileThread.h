@@ -1,0 +1,54 @@
+#pragma once
+// The push batch: TPushFileThread checks the ticked items against the file
+// library and starts one TPushFileExecThread per tablet; each of those makes the
+// resource folder on its tablet, then pushes the items one after the other (a
+// folder with every file below it) and records every step as a task.
+#include "BatchThread.h"
+
+using TPushFileFinished = TBatchFinished;
+
+class TPushFileThread : public TBatchThread
+{
+    Q_OBJECT
+public:
+    // DeviceList: the tablets, in the order the main window listed them.
+    // strPath: the program folder (the file library is strPath/PATH_NAME/file/;
+    // it must be Adb's program folder, whose library PushFile maps to the tablet).
+    // FileList: file-library names, files or folders.
+    // Adb: the adb operations with the settings of this moment (PATH_NAME included).
+    // nThreadCount: most tablets pushed to at once (the thread-count setting).
+    TPushFileThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
+                    const TAdbClient& Adb, int nThreadCount);
+    ~TPushFileThread() override;
+
+    // Set before Start. It runs on this thread once the per-tablet workers are
+    // started (not when they end) and then owns the device list; without one the
+    // list goes with the thread.
+    void SetOnPushFileFinished(TPushFileFinished handler) { m_PushFileFinished = std::move(handler); }
+
+protected:
+    void Execute() override;
+
+private:
+    std::unique_ptr<TDeviceList> m_DeviceList;
+    QString m_strPath;
+    QStringList m_FileList;
+    TAdbClient m_Adb;
+    int m_nThreadCount;
+    TPushFileFinished m_PushFileFinished;
+};
+
+class TPushFileExecThread : public TDeviceExecThread
+{
+    Q_OBJECT
+public:
+    // Gate: shared by the workers of one batch; null: no bound.
+    TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
+                        const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate = nullptr);
+
+protected:
+    void ExecuteItems() override;
+
+private:
+    TStepResult PushFolder(const QString& strDeviceId, const QString& folder) const;
+};

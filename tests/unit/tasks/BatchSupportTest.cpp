@@ -1,0 +1,210 @@
+// What the batches share: reading adb's output for the task list, the gate that
+// bounds the per-tablet workers, the bounded loop over tablets, library paths.
+#include "BatchThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+// Output captured from Debian's adb 1.0.41 against the virtual tablets.
+namespace captured {
+const char* const kPushOk = "/tmp/tasks-f.txt: 1 file pushed, 0 skipped. 0.0 MB/s (3 bytes in 0.003s)\n";
+const char* const kPushNoLocalFile = "adb: error: cannot stat '/tmp/tasks-nonexist': No such file or directory\n";
+const char* const kPushGoneTablet = "adb: error: failed to get feature set: device '127.0.0.1:1' not found\n";
+const char* const kShellGoneTablet = "error: device '127.0.0.1:1' not found\n";
+const char* const kMkdirExists = "mkdir: '/sdcard/syncfile': File exists\r\n";
+const char* const kUninstallMissing = "Failure [DELETE_FAILED_INTERNAL_ERROR]\r\n";
+} // namespace captured
+
+TEST(AdbOutput, ErrorLinesOfAdbAreFoundAndNothingElse)
+{
+    struct Case
+    {
+        const char* name;
+        QString output;
+        bool error;
+    };
+    const std::vector<Case> cases = {
+        {"push done", captured::kPushOk, false},
+        {"local file missing", captured::kPushNoLocalFile, true},
+        {"tablet gone (push)", captured::kPushGoneTablet, true},
+        {"tablet gone (shell)", captured::kShellGoneTablet, true},
+        {"runner time limit", "half of it\nExecute error: adb did not end within 600000 ms and was stopped\n", true},
+        {"empty (rm, reboot -p)", "", false},
+        {"tablet's own failure text", captured::kUninstallMissing, false},
+        {"mkdir of an existing folder", captured::kMkdirExists, false},
+        // The word inside a file name is no error line.
+        {"file named error", "/lib/error: notes.txt: 1 file pushed, 0 skipped.\n", false},
+        {"error line after progress", "[ 50%] /sdcard/a\r\nerror: closed\r\n", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdbReportedError(c.output), c.error) << c.name;
+}
+
+TEST(AdbOutput, FailureDetailIsTheFirstThreeLinesTrimmedAndShort)
+{
+    struct Case
+    {
+        const char* name;
+        QString output;
+        QString detail;
+    };
+    const std::vector<Case> cases = {
+        {"one line with CR LF", captured::kUninstallMissing, "Failure [DELETE_FAILED_INTERNAL_ERROR]"},
+        {"blank lines and blanks skipped", "\r\n  Performing Streamed Install \r\n\r\n\tadb: failed to install x.apk: \r\n",
+         "Performing Streamed Install\nadb: failed to install x.apk:"},
+        {"only the first three lines", "a\nb\nc\nd\ne\n", "a\nb\nc"},
+        {"nothing printed", "", "(no output)"},
+        {"only blanks", " \r\n\t\n", "(no output)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FailureDetailOf(c.output), c.detail) << c.name;
+
+    const QString longLine(1000, QLatin1Char('x'));
+    const QString cut = FailureDetailOf(longLine);
+    EXPECT_EQ(cut.size(), 300);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    // A character outside the BMP is never cut in half.
+    const QString wide = QString(298, QLatin1Char('x')) + QString::fromUtf16(u"😀😀");
+    const QString wideCut = FailureDetailOf(wide);
+    EXPECT_FALSE(wideCut.at(wideCut.size() - 2).isHighSurrogate());
+    EXPECT_LE(wideCut.size(), 300);
+}
+
+TEST(LibraryPaths, AppsAreStoredUnderTheirStoreNameFilesUnderTheirName)
+{
+    EXPECT_EQ(AppLibraryFile("/opt/k/", "syncfile", "reader.apk"), "/opt/k/syncfile/app/[reader].apk");
+    EXPECT_EQ(AppLibraryFile("/opt/k", "sync file", "notes"), "/opt/k/sync file/app/[notes]");
+    EXPECT_EQ(FileLibraryPath("/opt/k/", "syncfile", "docs"), "/opt/k/syncfile/file/docs");
+    EXPECT_EQ(FileLibraryPath("/opt/k/", "syncfile", "a b.txt"), "/opt/k/syncfile/file/a b.txt");
+}
+
+TEST(WorkerGate, LetsAtMostTheLimitInAndInTicketOrder)
+{
+    for (int limit : {1, 2, 3}) {
+        SCOPED_TRACE(limit);
+        constexpr int kWorkers = 7;
+        TWorkerGate gate(limit);
+        std::atomic_int inside{0};
+        std::atomic_int most{0};
+        std::mutex orderMutex;
+        std::vector<int> order;
+        std::vector<int> tickets;
+        for (int i = 0; i < kWorkers; ++i)
+            tickets.push_back(gate.TakeTicket());
+        std::vector<std::unique_ptr<QThread>> threads;
+        // Started in reverse, so arrival order does not decide the admission order.
+        for (int i = kWorkers - 1; i >= 0; --i) {
+            threads.emplace_back(QThread::create([&, ticket = tickets[i]] {
+                if (!gate.Enter(ticket, {}))
+                    return;
+                {
+                    std::lock_guard lock(orderMutex);
+                    order.push_back(ticket);
+                }
+                const int now = ++inside;
+                int seen = most;
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                QThread::msleep(20);
+                --inside;
+                gate.Leave();
+            }));
+            threads.back()->start();
+            if (i == kWorkers - 1)
+                QThread::msleep(50);  // the last ticket arrives first and must wait for its turn
+        }
+        for (auto& t : threads)
+            t->wait();
+        EXPECT_LE(most, limit);
+        ASSERT_EQ(order.size(), size_t(kWorkers));
+        // With one place the order is exactly the tickets'; otherwise the last ticket,
+        // though first to arrive, is not among the first admitted.
+        if (limit == 1) {
+            EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+        }
+        EXPECT_NE(order.front(), kWorkers - 1);
+    }
+}
+
+TEST(WorkerGate, AWaiterThatStopsOrNeverComesDoesNotBlockTheOthers)
+{
+    TWorkerGate gate(1);
+    const int first = gate.TakeTicket();
+    const int stopping = gate.TakeTicket();
+    const int neverComes = gate.TakeTicket();
+    const int last = gate.TakeTicket();
+    gate.Abandon(neverComes);
+    ASSERT_TRUE(gate.Enter(first, {}));
+    std::atomic_bool stop{false};
+    std::atomic_int stoppedResult{-1};
+    std::atomic_int lastResult{-1};
+    std::unique_ptr<QThread> a(QThread::create([&] { stoppedResult = gate.Enter(stopping, [&] { return stop.load(); }); }));
+    std::unique_ptr<QThread> b(QThread::create([&] {
+        lastResult = gate.Enter(last, {});
+        if (lastResult == 1)
+            gate.Leave();
+    }));
+    a->start();
+    b->start();
+    QThread::msleep(100);
+    EXPECT_EQ(stoppedResult, -1);  // both wait while the first is inside
+    stop = true;                    // the program closes
+    ASSERT_TRUE(a->wait(QDeadlineTimer(10000)));
+    EXPECT_EQ(stoppedResult, 0);
+    gate.Leave();
+    ASSERT_TRUE(b->wait(QDeadlineTimer(10000)));
+    EXPECT_EQ(lastResult, 1);
+}
+
+TEST(ForEachBounded, VisitsEveryIndexOnceInOrderOfHandingOutWithinTheBound)
+{
+    for (int bound : {1, 3, 50}) {
+        SCOPED_TRACE(bound);
+        constexpr int kCount = 20;
+        std::vector<std::atomic_int> visits(kCount);
+        std::atomic_int inside{0};
+        std::atomic_int most{0};
+        std::mutex startMutex;
+        std::vector<int> starts;
+        ForEachBounded(kCount, bound, [&](int i) {
+            {
+                std::lock_guard lock(startMutex);
+                starts.push_back(i);
+            }
+            const int now = ++inside;
+            int seen = most;
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            QThread::msleep(5);
+            ++visits[i];
+            --inside;
+        });
+        for (int i = 0; i < kCount; ++i)
+            EXPECT_EQ(visits[i], 1) << i;
+        EXPECT_LE(most, std::min(bound, kCount));
+        if (bound == 1) {
+            EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+        }
+    }
+    ForEachBounded(0, 3, [](int) { FAIL() << "no index to visit"; });
+}
+
+TEST(ForEachBounded, AnErrorStopsHandingOutAndIsThrownAtTheEnd)
+{
+    std::atomic_int visited{0};
+    EXPECT_THROW(ForEachBounded(100, 2,
+                                [&](int i) {
+                                    ++visited;
+                                    if (i == 3)
+                                        throw std::runtime_error("broken");
+                                }),
+                 std::runtime_error);
+    EXPECT_LT(visited, 100);
+}

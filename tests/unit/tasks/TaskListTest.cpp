@@ -1,0 +1,195 @@
+// The task list: states and results in the catalogue's texts, the finished flag
+// beside them, deleting completed tasks, handles that outlive their rows, and
+// access from many threads at once.
+#include "TaskList.h"
+
+#include "SrsLanguage.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TaskListTest : ::testing::Test
+{
+    TTaskList list;
+    void SetUp() override { list.SetTaskTexts("Executing", "Finished", "Successed", "Failed"); }
+};
+
+} // namespace
+
+TEST_F(TaskListTest, ATaskIsVisibleAtOnceThenNamedThenFinishedOnce)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const TTaskHandle task = list.AddTask();
+    ASSERT_EQ(list.Count(), 1);
+    TTaskInfo row = list.TaskRows().at(0);
+    EXPECT_EQ(row.State, "Executing");
+    EXPECT_EQ(row.FileName, "");
+    EXPECT_EQ(row.TaskName, "");
+    EXPECT_EQ(row.Result, "");
+    EXPECT_FALSE(row.Finished);
+    EXPECT_GE(row.StartTime, before);
+    EXPECT_FALSE(row.EndTime.isValid());
+
+    list.SetTaskNames(task, "a.apk", "[3] Install App: [a.apk] to devices: [X]");
+    list.FinishTask(task, false, "Failure [INSTALL_FAILED_INVALID_APK]");
+    row = task.Info();
+    EXPECT_EQ(row.FileName, "a.apk");
+    EXPECT_EQ(row.TaskName, "[3] Install App: [a.apk] to devices: [X]");
+    EXPECT_EQ(row.State, "Finished");
+    EXPECT_EQ(row.Result, "Failed");
+    EXPECT_EQ(row.FailureDetail, "Failure [INSTALL_FAILED_INVALID_APK]");
+    EXPECT_TRUE(row.Finished);
+    EXPECT_FALSE(row.Succeeded);
+    EXPECT_GE(row.EndTime, row.StartTime);
+
+    // A second finish changes nothing: a task finishes exactly once.
+    list.FinishTask(task, true);
+    EXPECT_EQ(task.Info().Result, "Failed");
+    EXPECT_EQ(task.Info().EndTime, row.EndTime);
+
+    // A success keeps no detail.
+    const TTaskHandle ok = list.AddTask();
+    list.FinishTask(ok, true, "ignored");
+    EXPECT_EQ(ok.Info().Result, "Successed");
+    EXPECT_EQ(ok.Info().FailureDetail, "");
+
+    // A null handle is harmless.
+    list.FinishTask(TTaskHandle(), true);
+    list.SetTaskNames(TTaskHandle(), "x", "y");
+    EXPECT_EQ(TTaskHandle().Info().FileName, "");
+}
+
+TEST_F(TaskListTest, ClearFinishedTasksRemovesEveryFinishedOneAndKeepsTheOrderOfTheRest)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> states;  // 0 executing, 1 succeeded, 2 failed
+        QStringList remaining;
+    };
+    const std::vector<Case> cases = {
+        {"only executing", {0, 0, 0}, {"t0", "t1", "t2"}},
+        {"only finished, both results", {1, 2, 1, 2}, {}},
+        {"mixed", {1, 0, 2, 0, 1}, {"t1", "t3"}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.Clear();
+        for (size_t i = 0; i < c.states.size(); ++i) {
+            const TTaskHandle t = list.AddTask();
+            list.SetTaskNames(t, QStringLiteral("t%1").arg(i), QString());
+            if (c.states[i] != 0)
+                list.FinishTask(t, c.states[i] == 1);
+        }
+        const int finished = int(std::count_if(c.states.begin(), c.states.end(), [](int s) { return s != 0; }));
+        EXPECT_EQ(list.ClearFinishedTasks(), finished);
+        QStringList names;
+        for (const TTaskInfo& row : list.TaskRows()) {
+            names << row.FileName;
+            EXPECT_FALSE(row.Finished);
+        }
+        EXPECT_EQ(names, c.remaining);
+    }
+}
+
+TEST_F(TaskListTest, LanguageSwitchGivesNewTextsToNewTasksAndClearingStillFindsOldFinishedOnes)
+{
+    TSrsLanguage language(testsupport::SourceDir() + "/resources/");
+    language.SetLanguage("EN");
+    ApplyTaskTexts(&language);
+    EXPECT_EQ(g_strTaskStateExecute, "Executing");
+    EXPECT_EQ(g_strTaskStateFinished, "Finished");
+    EXPECT_EQ(g_strTaskResultSuccessed, "Successed");
+    EXPECT_EQ(g_strTaskResultFailed, "Failed");
+
+    g_TaskList.Clear();
+    const TTaskHandle doneBefore = AddTask();
+    FinishTask(doneBefore, true);
+    const TTaskHandle runningAcross = AddTask();
+
+    language.SetLanguage("CN");
+    ApplyTaskTexts(&language);
+    EXPECT_EQ(g_strTaskStateExecute, QString::fromUtf16(u"执行中"));
+    EXPECT_EQ(g_strTaskStateFinished, QString::fromUtf16(u"已完成"));
+
+    const TTaskHandle newOne = AddTask();
+    FinishTask(runningAcross, false);
+    EXPECT_EQ(doneBefore.Info().State, "Finished");
+    EXPECT_EQ(doneBefore.Info().Result, "Successed");
+    EXPECT_EQ(runningAcross.Info().State, QString::fromUtf16(u"已完成"));
+    EXPECT_EQ(runningAcross.Info().Result, QString::fromUtf16(u"失败"));
+    EXPECT_EQ(newOne.Info().State, QString::fromUtf16(u"执行中"));
+
+    // "Delete completed tasks" also removes the task finished under the English text.
+    EXPECT_EQ(ClearFinishedTasks(), 2);
+    const QList<TTaskInfo> rows = TaskRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].State, QString::fromUtf16(u"执行中"));
+    g_TaskList.Clear();
+}
+
+TEST_F(TaskListTest, AHandleStaysValidAfterItsRowWasDeleted)
+{
+    const TTaskHandle done = list.AddTask();
+    list.SetTaskNames(done, "kept.apk", "name");
+    list.FinishTask(done, true);
+    ASSERT_EQ(list.ClearFinishedTasks(), 1);
+    ASSERT_EQ(list.Count(), 0);
+    // The batch may still look at its record, and a late finish changes nothing.
+    EXPECT_EQ(done.Info().FileName, "kept.apk");
+    list.FinishTask(done, false);
+    EXPECT_EQ(done.Info().Result, "Successed");
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(TaskListTest, ManyWritersAndAReaderThatDeletesNeverSeeAHalfWrittenRow)
+{
+    constexpr int kWriters = 6;
+    constexpr int kTasksEach = 300;
+    std::atomic_bool writing{true};
+    std::atomic_int badRows{0};
+    std::vector<std::unique_ptr<QThread>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back(QThread::create([&, w] {
+            for (int i = 0; i < kTasksEach; ++i) {
+                const TTaskHandle t = list.AddTask();
+                list.SetTaskNames(t, QStringLiteral("w%1-%2").arg(w).arg(i), QStringLiteral("name %1").arg(i));
+                list.FinishTask(t, i % 2 == 0, QStringLiteral("detail %1").arg(i));
+            }
+        }));
+        writers.back()->start();
+    }
+    // The view's side: copy the rows, check them, delete the finished ones.
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        while (writing) {
+            for (const TTaskInfo& row : list.TaskRows()) {
+                const bool executing = !row.Finished && row.State == "Executing" && row.Result.isEmpty();
+                const bool finished = row.Finished && row.State == "Finished"
+                    && row.Result == (row.Succeeded ? "Successed" : "Failed") && !row.FileName.isEmpty()
+                    && row.FailureDetail.isEmpty() == row.Succeeded;
+                if (!executing && !finished)
+                    ++badRows;
+            }
+            list.ClearFinishedTasks();
+        }
+    }));
+    reader->start();
+    for (auto& t : writers)
+        t->wait();
+    writing = false;
+    reader->wait();
+    EXPECT_EQ(badRows, 0);
+    // Every task was finished, so the last pass leaves nothing behind.
+    list.ClearFinishedTasks();
+    EXPECT_EQ(list.Count(), 0);
+}
