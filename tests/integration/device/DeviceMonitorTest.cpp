@@ -4,6 +4,9 @@
 #include "DeviceShell.h"
 #include "DeviceTestUtil.h"
 #include "Lifecycle.h"
+#include "SysfsTreeWriter.h"
+#include "TestSupport.h"
+#include "UsbUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -355,4 +358,38 @@ TEST(DeviceMonitorIntegration, RefreshCommandEndsOnlyTheServerOfItsOwnPort)
     ASSERT_TRUE(env.Farm().ConnectAll(env.AdbPort()));
     reg.Refresh();
     EXPECT_EQ(reg.Device->DeviceCount(), 2);
+}
+
+TEST(DeviceMonitorIntegration, HubIndexFromTheUsbTreeReadAgainOnArrival)
+{
+    TAdbTestEnv env(3);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    // The tablets on hub ports of a USB tree laid out like sysfs (their adb serials
+    // on the port devices), the PC's ports 1 to 5 mapped to positions 1 to 5.
+    QTemporaryDir sysfs;
+    QString error;
+    ASSERT_TRUE(TSysfsTreeWriter::WriteTabletCascade(sysfs.path(), env.Serials(), "Virtual tablet", &error))
+        << error.toStdString();
+    QTemporaryDir programDir;
+    const QString config = programDir.filePath("Config.ini");
+    ASSERT_TRUE(testsupport::WriteAll(config, "[USB]\r\nusb1=1\r\nusb2=2\r\nusb3=3\r\nusb4=4\r\nusb5=5\r\n"));
+    g_UsbTree.SetSysfsRoot(sysfs.path());
+
+    g_UsbTree.Clear();  // nothing read yet
+
+    TTestRegistry reg;
+    reg.Device->LoadUsbMapping(config);
+    reg.Device->StartMonitor();
+    reg.Device->DoUsbArrival();  // reads the tree, and the refresh comes 3 s later
+    EXPECT_EQ(reg.Device->RefreshTimerInterval(), 3000);
+    reg.Device->StopMonitor();  // the pass runs here instead (no event was processed, so no tick)
+    reg.Refresh();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reg.Info(env.Serial(i)).DeviceIndex, i + 1) << env.Serial(i).toStdString();
+        const int row = reg.Device->ListModel()->RowOf(env.Serial(i));
+        EXPECT_EQ(reg.Device->ListModel()->index(row).data(TDeviceListModel::DeviceIndexTextRole).toString(),
+                  QString::number(i + 1));
+    }
+    g_UsbTree.SetSysfsRoot(QString());
+    g_UsbTree.Clear();
 }
