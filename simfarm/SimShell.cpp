@@ -725,12 +725,11 @@ private:
                 sub.Out.Kind = TSink::Buffer;
                 sub.Out.Buf = &captured;
                 sub.Out.Out.reset();
-                const int saved = m_nStatus;
+                // A subshell: its cd and variables do not leak out, its status does.
                 TInterpreter inner(m_Tablet, m_Result, m_strStdinHost);
                 inner.m_strCwd = m_strCwd;
                 inner.m_Vars = m_Vars;
                 inner.RunText(p.Text, sub);
-                Q_UNUSED(saved);
                 m_nStatus = inner.m_nStatus;
                 value = QString::fromUtf8(captured);
                 while (value.endsWith(QLatin1Char('\n')))
