@@ -1,6 +1,10 @@
 #include "AdbTestEnv.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -46,6 +50,14 @@ QString TAdbTestEnv::AdbProgram()
 
 bool TAdbTestEnv::StartServer()
 {
+    // A server creates ~/.android/adbkey when it is missing; tests that start
+    // servers in parallel on a fresh machine must not write it at the same time.
+    std::unique_ptr<QLockFile> keyLock;
+    if (!QFileInfo::exists(QDir::homePath() + QStringLiteral("/.android/adbkey"))) {
+        keyLock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/kestro-adbkey.lock"));
+        keyLock->setStaleLockTime(60000);
+        keyLock->tryLock(60000);
+    }
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_nPort = PickFreePort();
         if (m_nPort == 0)
@@ -120,6 +132,8 @@ TAdbTestEnv::~TAdbTestEnv()
             m_pServer->waitForFinished(5000);
         }
         m_pServer.reset();
+        // adb leaves a note per server port in ~/.android; ours is of no use to anyone.
+        QFile::remove(QDir::homePath() + QStringLiteral("/.android/adb.%1").arg(m_nPort));
     }
     if (m_nPort != 0) {
         if (m_bHadPortEnv)
