@@ -238,6 +238,128 @@ private:
     bool m_bRunning = false;
 };
 
+// "shell:" without a command: a terminal session (the terminal echoes input;
+// cd and variables carry over from line to line).
+class TInteractiveShellStream : public TSimStream {
+public:
+    TInteractiveShellStream(TSimConnection& conn, quint32 localId, quint32 remoteId)
+        : TSimStream(conn, localId, remoteId)
+        , m_pShell(std::make_shared<TSimShell>(conn.Tablet()))
+    {
+    }
+
+    void Start() override { Write(Prompt()); }
+
+    void OnData(const QByteArray& data) override
+    {
+        Ack();
+        m_Pending.append(data);
+        Consume();
+    }
+
+private:
+    QByteArray Prompt() const
+    {
+        // Called only between lines, while no worker uses the shell.
+        return (m_Conn.Tablet().Prop(QStringLiteral("ro.product.device")) + QLatin1Char(':') + m_pShell->Cwd()
+                + QStringLiteral(" $ "))
+            .toUtf8();
+    }
+
+    void Consume()
+    {
+        while (!m_bBusy && !m_bDone && !m_Pending.isEmpty()) {
+            const char c = m_Pending.front();
+            m_Pending.remove(0, 1);
+            if (c == '\r' || c == '\n') {
+                if (c == '\n' && m_bLastWasCr) {
+                    m_bLastWasCr = false;
+                    continue;
+                }
+                m_bLastWasCr = c == '\r';
+                Write("\r\n");
+                const QString line = QString::fromUtf8(m_Line).trimmed();
+                m_Line.clear();
+                if (line == QLatin1String("exit")) {
+                    m_bDone = true;
+                    CloseWhenFlushed();
+                    return;
+                }
+                if (line.isEmpty()) {
+                    Write(Prompt());
+                    continue;
+                }
+                RunLine(line);
+                continue;
+            }
+            m_bLastWasCr = false;
+            if (c == 0x7f || c == 0x08) {
+                if (!m_Line.isEmpty()) {
+                    m_Line.chop(1);
+                    Write("\b \b");
+                }
+            } else if (c == 0x03) {
+                m_Line.clear();
+                Write(QByteArray("^C\r\n") + Prompt());
+            } else if (c == 0x04 && m_Line.isEmpty()) {
+                m_bDone = true;
+                CloseWhenFlushed();
+                return;
+            } else {
+                m_Line.append(c);
+                Write(QByteArray(1, c));
+            }
+        }
+    }
+
+    void RunLine(const QString& line)
+    {
+        m_bBusy = true;
+        TSimTablet* tablet = &m_Conn.Tablet();
+        QPointer<TInteractiveShellStream> self(this);
+        std::shared_ptr<TSimShell> shell = m_pShell;
+        m_Conn.Pool().start([tablet, self, line, shell] {
+            const TSimShellResult result = shell->Run(line);
+            QMetaObject::invokeMethod(
+                tablet,
+                [self, result] {
+                    if (self)
+                        self->LineDone(result);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void LineDone(const TSimShellResult& result)
+    {
+        m_bBusy = false;
+        QByteArray out = result.Output;
+        Write(out.replace("\n", "\r\n"));
+        if (result.PowerOff || result.Reboot) {
+            m_bDone = true;
+            CloseWhenFlushed();
+            TSimTablet* tablet = &m_Conn.Tablet();
+            const bool reboot = result.Reboot;
+            QTimer::singleShot(50, tablet, [tablet, reboot] {
+                if (reboot)
+                    tablet->PowerOffForReboot();
+                else
+                    tablet->PowerOff();
+            });
+            return;
+        }
+        Write(Prompt());
+        Consume();
+    }
+
+    std::shared_ptr<TSimShell> m_pShell; // shared with the worker running a line
+    QByteArray m_Line;
+    QByteArray m_Pending;
+    bool m_bBusy = false;
+    bool m_bDone = false;
+    bool m_bLastWasCr = false;
+};
+
 // File transfers ("sync:"): STAT, LIST, SEND, RECV, QUIT.
 class TSyncStream : public TSimStream {
 public:
@@ -743,7 +865,9 @@ void TSimConnection::HandleOpen(const TAdbMessage& msg)
     }
     const quint32 localId = m_nNextLocalId++;
     std::unique_ptr<TSimStream> stream;
-    if (service.startsWith(QLatin1String("shell:")) && service.size() > 6)
+    if (service == QLatin1String("shell:"))
+        stream = std::make_unique<TInteractiveShellStream>(*this, localId, remoteId);
+    else if (service.startsWith(QLatin1String("shell:")))
         stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(6), true);
     else if (service.startsWith(QLatin1String("exec:")))
         stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(5), false);
@@ -757,7 +881,7 @@ void TSimConnection::HandleOpen(const TAdbMessage& msg)
         return;
     }
     if (!stream) {
-        // Unknown services (and the interactive shell) are refused as adbd refuses them.
+        // Unknown services are refused as adbd refuses them.
         Send(A_CLSE, 0, remoteId);
         return;
     }

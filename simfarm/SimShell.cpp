@@ -1641,6 +1641,8 @@ private:
     TSimFileSystem& m_Fs;
     TSimShellResult& m_Result;
     QString m_strStdinHost;
+
+public:
     QString m_strCwd = QStringLiteral("/");
     QHash<QString, QString> m_Vars;
 };
@@ -1656,11 +1658,15 @@ TSimShellResult TSimShell::Run(const QString& strCommand, const QString& strStdi
 {
     TSimShellResult result;
     TInterpreter interp(m_Tablet, result, strStdinHostFile);
+    interp.m_strCwd = m_strCwd;
+    interp.m_Vars = m_Vars;
     TIo io;
     io.Out.Kind = TSink::Terminal;
     io.Out.Buf = &result.Output;
     io.Err = io.Out;
     result.ExitCode = interp.RunText(strCommand, io);
+    m_strCwd = interp.m_strCwd;
+    m_Vars = interp.m_Vars;
     return result;
 }
 

@@ -143,7 +143,7 @@ TAdbTestEnv::~TAdbTestEnv()
     }
 }
 
-TAdbResult TAdbTestEnv::RunAdb(const QStringList& args, int nTimeoutMs) const
+TAdbResult TAdbTestEnv::RunAdb(const QStringList& args, int nTimeoutMs, const QByteArray& input) const
 {
     TAdbResult result;
     QProcess p;
@@ -151,11 +151,16 @@ TAdbResult TAdbTestEnv::RunAdb(const QStringList& args, int nTimeoutMs) const
     env.insert(QStringLiteral("ANDROID_ADB_SERVER_PORT"), QString::number(m_nPort));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardInputFile(QProcess::nullDevice());
+    if (input.isEmpty())
+        p.setStandardInputFile(QProcess::nullDevice());
     p.start(AdbProgram(), args);
     if (!p.waitForStarted(10000)) {
         result.Output = p.errorString().toUtf8();
         return result;
+    }
+    if (!input.isEmpty()) {
+        p.write(input);
+        p.closeWriteChannel();
     }
     if (!p.waitForFinished(nTimeoutMs)) {
         result.TimedOut = true;

@@ -87,7 +87,8 @@ public:
     QStringList Serials() const { return m_pFarm ? m_pFarm->Serials() : QStringList(); }
 
     // Runs the real adb client against this server: RunAdb({"-s", serial, "shell", "df"}).
-    TAdbResult RunAdb(const QStringList& args, int nTimeoutMs = 60000) const;
+    // Its standard input is empty, or strInput when given (e.g. lines for an interactive shell).
+    TAdbResult RunAdb(const QStringList& args, int nTimeoutMs = 60000, const QByteArray& input = {}) const;
     // Shorthand: output of `adb -s SERIAL shell COMMAND` (COMMAND as one argument).
     QString Shell(int nIndex, const QString& strCommand) const;
     // `adb devices` parsed: serial -> state.

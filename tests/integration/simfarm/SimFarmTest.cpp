@@ -2,7 +2,10 @@
 // installs, power, unplugging, failures and authorization.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QThread>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -321,4 +324,45 @@ TEST(SimFarmTest, ShutdownTakesTheTabletAwayUntilPoweredOn)
 
     ASSERT_TRUE(env.PowerOn(0));
     EXPECT_EQ(env.Shell(0, QStringLiteral("getprop ro.product.model")), QStringLiteral("SimTab 10\r\n"));
+}
+
+TEST(SimFarmTest, RebootLeavesAndComesBackOnANewConnection)
+{
+    TAdbTestEnv env(1);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TSimTiming timing;
+    timing.RebootMs = 200;
+    env.Tablet(0).SetTiming(timing);
+    auto transport = [&env] {
+        const QString listing = env.RunAdb({QStringLiteral("devices"), QStringLiteral("-l")}).Text();
+        const qsizetype at = listing.indexOf(QStringLiteral("transport_id:"));
+        return at < 0 ? QString() : listing.mid(at).section(QLatin1Char('\n'), 0, 0);
+    };
+    const QString before = transport();
+    ASSERT_FALSE(before.isEmpty());
+
+    EXPECT_EQ(env.Shell(0, QStringLiteral("reboot")), QString());
+    QString after;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        after = transport();
+        if (!after.isEmpty() && after != before)
+            break;
+        QThread::msleep(20);
+    }
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(env.Farm().WaitForState(env.Serial(0), {QStringLiteral("device")}, 20000));
+    EXPECT_TRUE(env.Tablet(0).IsPoweredOn());
+    EXPECT_EQ(env.Shell(0, QStringLiteral("getprop sys.boot_completed")), QStringLiteral("1\r\n"));
+}
+
+TEST(SimFarmTest, InteractiveShellEchoesAndKeepsItsFolder)
+{
+    TAdbTestEnv env(1);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    const TAdbResult r = env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("shell")}, 30000,
+                                    "cd /sdcard\nmkdir made\nls\nexit\n");
+    EXPECT_EQ(r.Text(), QStringLiteral("simtab10:/ $ cd /sdcard\r\nsimtab10:/sdcard $ mkdir made\r\nsimtab10:/sdcard $ ls\r\n"
+                                       "made\r\nsimtab10:/sdcard $ exit\r\n"));
+    EXPECT_TRUE(QFileInfo(env.Tablet(0).HostPath(QStringLiteral("/sdcard/made"))).isDir());
 }

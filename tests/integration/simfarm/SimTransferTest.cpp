@@ -33,6 +33,15 @@ QByteArray Read(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Used KB of the shared storage as `df` reports it.
+qint64 StorageUsedKb(const TAdbTestEnv& env)
+{
+    for (const QString& row : env.Shell(0, QStringLiteral("df")).split(QStringLiteral("\r\n")))
+        if (row.endsWith(QLatin1String(" /storage/emulated")))
+            return row.simplified().section(QLatin1Char(' '), 2, 2).toLongLong();
+    return -1;
+}
+
 } // namespace
 
 TEST(SimTransferTest, PushCreatesFoldersAndPullGivesTheSameBytes)
@@ -45,10 +54,13 @@ TEST(SimTransferTest, PushCreatesFoldersAndPullGivesTheSameBytes)
     Write(local.filePath(QStringLiteral("empty.txt")), {});
     const QString serial = env.Serial(0);
 
+    const qint64 usedBefore = StorageUsedKb(env);
+    ASSERT_GT(usedBefore, 0);
     const QString remote = QStringLiteral("/sdcard/管理文件/sub dir/深/big.bin");
     const QString pushed = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), local.filePath(QStringLiteral("big.bin")), remote}).Text();
     EXPECT_TRUE(pushed.contains(QStringLiteral("1 file pushed"))) << pushed.toStdString();
     EXPECT_EQ(Read(env.Tablet(0).HostPath(remote)), big);
+    EXPECT_EQ(StorageUsedKb(env), usedBefore + big.size() / 1024);
     EXPECT_TRUE(env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), local.filePath(QStringLiteral("empty.txt")),
                             QStringLiteral("/sdcard/e.txt")})
                     .Text()
