@@ -1,0 +1,164 @@
+#pragma once
+// Helpers of the batch tests: virtual tablets behind a private adb server, a
+// program folder with the two libraries, the English catalogue, tablet records
+// as the registry would hand them over, and waiting for batches to end.
+#include "AdbTestEnv.h"
+#include "BatchThread.h"
+#include "Lifecycle.h"
+#include "SrsLanguage.h"
+#include "TaskList.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+namespace batchtest {
+
+// Processes events until cond holds or the deadline passes; returns cond().
+template <typename Cond>
+bool WaitFor(Cond cond, int timeoutMs = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Every batch thread and worker has ended and destroyed itself.
+inline bool WaitBatchesEnded(int timeoutMs = 120000)
+{
+    const bool ended = WaitFor([] { return TRunningWorkers::Count() == 0; }, timeoutMs);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();  // the deferred deletions
+    return ended;
+}
+
+// Rows of the tablet with this number, in list order.
+inline QList<TTaskInfo> RowsOf(const QList<TTaskInfo>& rows, int deviceNo)
+{
+    QList<TTaskInfo> mine;
+    const QString prefix = QStringLiteral("[%1] ").arg(deviceNo);
+    for (const TTaskInfo& row : rows) {
+        if (row.TaskName.startsWith(prefix))
+            mine.append(row);
+    }
+    return mine;
+}
+
+// What a finished handler received, and on which thread.
+struct THandlerProbe
+{
+    QMutex Mutex;
+    int Calls = 0;
+    TDeviceList Devices;
+    QThread* Thread = nullptr;
+    QList<TTaskInfo> RowsAtCall;
+
+    TBatchFinished Handler()
+    {
+        return [this](std::unique_ptr<TDeviceList> list) {
+            QMutexLocker lock(&Mutex);
+            ++Calls;
+            Thread = QThread::currentThread();
+            RowsAtCall = TaskRows();
+            if (list)
+                Devices = *list;
+        };
+    }
+    int CallCount()
+    {
+        QMutexLocker lock(&Mutex);
+        return Calls;
+    }
+};
+
+struct BatchFixture : ::testing::Test
+{
+    QTemporaryDir ProgramDir;
+    std::unique_ptr<TAdbTestEnv> Env;
+    std::unique_ptr<TSrsLanguage> Language;
+    TSrsLanguage* SavedLanguage = nullptr;
+
+    // Starts nTablets virtual tablets (options adjusted by the caller first).
+    void StartTablets(TAdbTestOptions options)
+    {
+        Env = std::make_unique<TAdbTestEnv>(options);
+        ASSERT_TRUE(Env->Ok()) << Env->Error().toStdString();
+    }
+    void StartTablets(int nTablets)
+    {
+        TAdbTestOptions options;
+        options.Tablets = nTablets;
+        StartTablets(options);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(ProgramDir.isValid());
+        ASSERT_TRUE(QDir().mkpath(ProgramDir.filePath("syncfile/app")));
+        ASSERT_TRUE(QDir().mkpath(ProgramDir.filePath("syncfile/file")));
+        Language = std::make_unique<TSrsLanguage>(testsupport::SourceDir() + "/resources/");
+        Language->SetLanguage("EN");
+        SavedLanguage = g_SrsLanguage;
+        g_SrsLanguage = Language.get();
+        ApplyTaskTexts();
+        g_TaskList.Clear();
+        g_bClosing = false;
+    }
+    void TearDown() override
+    {
+        // Whatever a test left running ends before the tablets and the catalogue go.
+        EXPECT_TRUE(WaitBatchesEnded());
+        g_bClosing = false;
+        g_SrsLanguage = SavedLanguage;
+        g_TaskList.Clear();
+        Env.reset();
+    }
+
+    QString Path() const { return ProgramDir.path() + QLatin1Char('/'); }
+    TAdbClient Adb() const { return TAdbClient(Path(), QStringLiteral("syncfile")); }
+    QString FileLibrary() const { return ProgramDir.filePath("syncfile/file/"); }
+    QString AppLibrary() const { return ProgramDir.filePath("syncfile/app/"); }
+
+    // Records as the registry hands them to a batch: busy, numbered 1..n.
+    TDeviceList Devices()
+    {
+        TDeviceList list;
+        for (int i = 0; i < Env->Count(); ++i) {
+            auto info = std::make_shared<TDeviceInfo>();
+            info->DeviceId = Env->Serial(i);
+            info->DeviceNo = i + 1;
+            info->DeviceName = QStringLiteral("Simfarm-SimTab %1").arg(i + 1);
+            info->DeviceState = dsBusy;
+            list.append(info);
+        }
+        return list;
+    }
+    static bool AllIdle(const TDeviceList& list)
+    {
+        for (const TDeviceInfoPtr& info : list) {
+            if (info->DeviceState != dsIdle)
+                return false;
+        }
+        return true;
+    }
+    static QString Install(const QString& apk, const TDeviceInfo& d)
+    {
+        return QStringLiteral("[%1] Install App: [%2] to devices: [%3]").arg(d.DeviceNo).arg(apk, d.DeviceName);
+    }
+};
+
+} // namespace batchtest

@@ -1,0 +1,340 @@
+// The install and push batches through the real adb against virtual tablets:
+// the library check, the tasks per tablet and their order, the bound on the
+// per-tablet workers, tablets that fail or go away, closing, and deleting
+// completed tasks while a batch runs.
+#include "BatchTestUtil.h"
+
+#include "ApkFixture.h"
+#include "InstallAppThread.h"
+#include "PushFileThread.h"
+#include "SrsFunction.h"
+
+#include <QFile>
+#include <QSet>
+
+using namespace batchtest;
+
+namespace {
+
+struct InstallPush : BatchFixture
+{
+    // An APK in the app library under its store name; returns the library name.
+    QString LibraryApk(const QString& package, const QString& name)
+    {
+        testsupport::TApkSpec spec;
+        spec.Package = package;
+        spec.Label = name;
+        const QString apk = testsupport::BuildApk(spec, AppLibrary(), MakeStoreFileName(name));
+        EXPECT_FALSE(apk.isEmpty());
+        return name;
+    }
+    void LibraryFile(const QString& relative, const QByteArray& content)
+    {
+        ASSERT_TRUE(testsupport::WriteAll(FileLibrary() + relative, content));
+    }
+    static TSimTiming Slow(const QString& key, int ms)
+    {
+        TSimTiming timing = TSimTiming::Fast();
+        timing.CommandLatencyMs.insert(key, ms);
+        return timing;
+    }
+    void StartInstall(const TDeviceList& devices, const QStringList& apks, int threads, THandlerProbe* probe = nullptr)
+    {
+        auto* batch = new TInstallAppThread(devices, Path(), apks, Adb(), threads);
+        if (probe)
+            batch->SetOnInstallAppFinished(probe->Handler());
+        batch->Start();
+    }
+    void StartPush(const TDeviceList& devices, const QStringList& items, int threads, THandlerProbe* probe = nullptr)
+    {
+        auto* batch = new TPushFileThread(devices, Path(), items, Adb(), threads);
+        if (probe)
+            batch->SetOnPushFileFinished(probe->Handler());
+        batch->Start();
+    }
+};
+
+QStringList Names(const QList<TTaskInfo>& rows)
+{
+    QStringList names;
+    for (const TTaskInfo& row : rows)
+        names << row.TaskName;
+    return names;
+}
+
+} // namespace
+
+TEST_F(InstallPush, AMissingApkFailsOnceWithoutPrefixAndTheOtherIsInstalledOnEveryTablet)
+{
+    StartTablets(3);
+    const QString notes = LibraryApk("com.example.notes", "Notes.apk");
+    const TDeviceList devices = Devices();
+    THandlerProbe probe;
+    StartInstall(devices, {notes, "Missing.apk"}, 10, &probe);
+    ASSERT_TRUE(WaitBatchesEnded());
+
+    const QList<TTaskInfo> rows = TaskRows();
+    ASSERT_EQ(rows.size(), 4) << Names(rows).join('\n').toStdString();
+    // The check comes first, without a tablet number.
+    EXPECT_EQ(rows[0].FileName, "Missing.apk");
+    EXPECT_EQ(rows[0].TaskName, "Detecting the existence of local apk: [Missing.apk]");
+    EXPECT_EQ(rows[0].State, "Finished");
+    EXPECT_EQ(rows[0].Result, "Failed");
+    EXPECT_TRUE(rows[0].FailureDetail.contains("[Missing].apk")) << rows[0].FailureDetail.toStdString();
+
+    for (int i = 0; i < 3; ++i) {
+        const TDeviceInfo d = TDevice::CopyOf(devices[i]);
+        const QList<TTaskInfo> mine = RowsOf(rows, d.DeviceNo);
+        ASSERT_EQ(mine.size(), 1) << i;
+        EXPECT_EQ(mine[0].FileName, "Notes.apk");
+        EXPECT_EQ(mine[0].TaskName, Install("Notes.apk", d));
+        EXPECT_EQ(mine[0].State, "Finished");
+        EXPECT_EQ(mine[0].Result, "Successed");
+        EXPECT_EQ(mine[0].FailureDetail, "");
+        EXPECT_LE(mine[0].StartTime, mine[0].EndTime);
+        EXPECT_TRUE(Env->Tablet(i).HasPackage("com.example.notes")) << i;
+    }
+    EXPECT_TRUE(AllIdle(devices));
+    // The handler ran once, off the user-interface thread, and got the list in order.
+    EXPECT_EQ(probe.CallCount(), 1);
+    EXPECT_EQ(probe.Devices, devices);
+    EXPECT_NE(probe.Thread, QCoreApplication::instance()->thread());
+}
+
+TEST_F(InstallPush, NoMoreTabletsThanTheThreadCountWorkAtOnceAndTheyStartInListOrder)
+{
+    TAdbTestOptions options;
+    options.Tablets = 5;
+    options.Timing = Slow("install", 300);
+    StartTablets(options);
+    const QString notes = LibraryApk("com.example.notes", "Notes.apk");
+    const TDeviceList devices = Devices();
+    THandlerProbe probe;
+    StartInstall(devices, {notes}, 2, &probe);
+
+    int most = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        int executing = 0;
+        const QList<TTaskInfo> rows = TaskRows();
+        for (const TTaskInfo& row : rows)
+            executing += row.Finished ? 0 : 1;
+        most = std::max(most, executing);
+        return rows.size() == 5 && executing == 0;
+    }));
+    EXPECT_LE(most, 2);
+    EXPECT_GE(most, 2);
+    // The dispatcher's handler does not wait for the workers.
+    EXPECT_EQ(probe.CallCount(), 1);
+    EXPECT_LT(probe.RowsAtCall.size(), 5);
+
+    const QList<TTaskInfo> rows = TaskRows();
+    const QSet<QString> firstTwo = {rows[0].TaskName.left(4), rows[1].TaskName.left(4)};
+    EXPECT_EQ(firstTwo, QSet<QString>({"[1] ", "[2] "}));
+    for (const TTaskInfo& row : rows)
+        EXPECT_EQ(row.Result, "Successed") << row.TaskName.toStdString();
+    ASSERT_TRUE(WaitBatchesEnded());
+    EXPECT_TRUE(AllIdle(devices));
+}
+
+TEST_F(InstallPush, AFolderAFileAndAMissingItemArePushedToEveryTablet)
+{
+    StartTablets(3);
+    LibraryFile("docs/a.txt", "a");
+    LibraryFile("docs/b.txt", "b");
+    LibraryFile("docs/sub/c.txt", "c");
+    LibraryFile("note.txt", "note");
+    // On the first tablet the resource folder is there already.
+    ASSERT_EQ(Env->Shell(0, "mkdir /sdcard/syncfile"), "");
+    const TDeviceList devices = Devices();
+    THandlerProbe probe;
+    StartPush(devices, {"docs", "note.txt", "gone.txt"}, 10, &probe);
+    ASSERT_TRUE(WaitBatchesEnded());
+
+    const QList<TTaskInfo> rows = TaskRows();
+    ASSERT_EQ(rows.size(), 1 + 3 * 3) << Names(rows).join('\n').toStdString();
+    EXPECT_EQ(rows[0].FileName, "gone.txt");
+    EXPECT_EQ(rows[0].TaskName, "Detecting the existence of local files: [gone.txt]");
+    EXPECT_EQ(rows[0].Result, "Failed");
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TDeviceInfo d = TDevice::CopyOf(devices[i]);
+        const QString n = QString::number(d.DeviceNo);
+        const QList<TTaskInfo> mine = RowsOf(rows, d.DeviceNo);
+        ASSERT_EQ(mine.size(), 3);
+        EXPECT_EQ(mine[0].FileName, "syncfile");
+        EXPECT_EQ(mine[0].TaskName, "[" + n + "] Create directories to devices: [" + d.DeviceName + "]");
+        EXPECT_EQ(mine[1].FileName, "docs");
+        EXPECT_EQ(mine[1].TaskName, "[" + n + "] Push directory: [docs] to devices: [" + d.DeviceName + "]");
+        EXPECT_EQ(mine[2].FileName, "note.txt");
+        EXPECT_EQ(mine[2].TaskName, "[" + n + "] Push files: [note.txt] to devices: [" + d.DeviceName + "]");
+        for (const TTaskInfo& row : mine)
+            EXPECT_EQ(row.Result, "Successed") << row.TaskName.toStdString() << ": " << row.FailureDetail.toStdString();
+        EXPECT_EQ(Env->Tablet(i).Files("/sdcard/syncfile"),
+                  QStringList({"/sdcard/syncfile/docs/a.txt", "/sdcard/syncfile/docs/b.txt",
+                               "/sdcard/syncfile/docs/sub/c.txt", "/sdcard/syncfile/note.txt"}));
+        EXPECT_EQ(testsupport::ReadAll(Env->Tablet(i).HostPath("/sdcard/syncfile/docs/sub/c.txt")), "c");
+    }
+    EXPECT_TRUE(AllIdle(devices));
+    EXPECT_EQ(probe.CallCount(), 1);
+}
+
+TEST_F(InstallPush, ATabletWhoseResourceFolderFailsGetsNoItemTasks)
+{
+    StartTablets(2);
+    LibraryFile("note.txt", "note");
+    Env->Tablet(1).SetFailPattern("shell:mkdir.*");
+    const TDeviceList devices = Devices();
+    StartPush(devices, {"note.txt"}, 10);
+    ASSERT_TRUE(WaitBatchesEnded());
+
+    const QList<TTaskInfo> rows = TaskRows();
+    const QList<TTaskInfo> good = RowsOf(rows, 1);
+    ASSERT_EQ(good.size(), 2);
+    EXPECT_EQ(good[1].Result, "Successed");
+    const QList<TTaskInfo> failing = RowsOf(rows, 2);
+    ASSERT_EQ(failing.size(), 1);
+    EXPECT_EQ(failing[0].FileName, "syncfile");
+    EXPECT_EQ(failing[0].Result, "Failed");
+    // The task view can say why: what adb printed.
+    EXPECT_FALSE(failing[0].FailureDetail.isEmpty());
+    EXPECT_NE(failing[0].FailureDetail, "(no output)");
+    EXPECT_TRUE(Env->Tablet(1).Files("/sdcard/syncfile").isEmpty());
+    EXPECT_TRUE(AllIdle(devices));
+}
+
+TEST_F(InstallPush, AnItemThatLeftTheLibraryBeforeItsTurnFails)
+{
+    StartTablets(2);
+    Env->Tablet(0).SetTiming(Slow("sync", 1000));
+    LibraryFile("note.txt", "note");
+    const TDeviceList devices = Devices();
+    // One tablet at a time: the second waits while the first pushes slowly.
+    StartPush(devices, {"note.txt"}, 1);
+    ASSERT_TRUE(WaitFor([&] {
+        const QList<TTaskInfo> mine = RowsOf(TaskRows(), 1);
+        return mine.size() == 2 && !mine[1].Finished;
+    }));
+    ASSERT_TRUE(QFile::remove(FileLibrary() + "note.txt"));
+    ASSERT_TRUE(WaitBatchesEnded());
+
+    const QList<TTaskInfo> second = RowsOf(TaskRows(), 2);
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second[1].FileName, "note.txt");
+    EXPECT_EQ(second[1].Result, "Failed");
+    EXPECT_TRUE(second[1].FailureDetail.contains("No longer in the file library"))
+        << second[1].FailureDetail.toStdString();
+    EXPECT_TRUE(Env->Tablet(1).Files("/sdcard/syncfile").isEmpty());
+}
+
+TEST_F(InstallPush, ATabletUnpluggedMidBatchFailsItsRemainingStepsAndTheOthersSucceed)
+{
+    StartTablets(3);
+    Env->Tablet(0).SetTiming(Slow("install", 1500));
+    const QStringList apks = {LibraryApk("com.example.one", "One.apk"), LibraryApk("com.example.two", "Two.apk"),
+                              LibraryApk("com.example.three", "Three.apk")};
+    const TDeviceList devices = Devices();
+    StartInstall(devices, apks, 10);
+    // Unplugged while its second install runs.
+    ASSERT_TRUE(WaitFor([&] {
+        const QList<TTaskInfo> mine = RowsOf(TaskRows(), 1);
+        return !mine.isEmpty() && mine[0].Finished;
+    }));
+    ASSERT_TRUE(Env->Unplug(0));
+    ASSERT_TRUE(WaitBatchesEnded());
+
+    const QList<TTaskInfo> rows = TaskRows();
+    const QList<TTaskInfo> gone = RowsOf(rows, 1);
+    ASSERT_EQ(gone.size(), 3);
+    EXPECT_EQ(gone[0].Result, "Successed");
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_EQ(gone[k].Result, "Failed") << gone[k].TaskName.toStdString();
+        EXPECT_FALSE(gone[k].FailureDetail.isEmpty());
+    }
+    for (int no : {2, 3}) {
+        const QList<TTaskInfo> mine = RowsOf(rows, no);
+        ASSERT_EQ(mine.size(), 3) << no;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(mine[k].FileName, apks[k]);
+            EXPECT_EQ(mine[k].Result, "Successed") << mine[k].TaskName.toStdString();
+        }
+    }
+    EXPECT_TRUE(Env->Tablet(1).HasPackage("com.example.three"));
+    EXPECT_TRUE(AllIdle(devices));
+}
+
+TEST_F(InstallPush, ClosingLetsTheRunningStepsFinishAndStartsNoFurtherItem)
+{
+    StartTablets(3);
+    TSimTiming slow = Slow("install", 800);
+    slow.CommandLatencyMs.insert("sync", 800);
+    for (int i = 0; i < 3; ++i)
+        Env->Tablet(i).SetTiming(slow);
+    const QStringList apks = {LibraryApk("com.example.one", "One.apk"), LibraryApk("com.example.two", "Two.apk")};
+    LibraryFile("a.txt", "a");
+    LibraryFile("b.txt", "b");
+    TDeviceList installDevices = Devices();
+    TDeviceList pushDevices = Devices();
+    THandlerProbe installProbe;
+    THandlerProbe pushProbe;
+    // Two tablets at a time: the third waits at each batch's gate.
+    StartInstall(installDevices, apks, 2, &installProbe);
+    StartPush(pushDevices, {"a.txt", "b.txt"}, 2, &pushProbe);
+    ASSERT_TRUE(WaitFor([&] {
+        const QList<TTaskInfo> rows = TaskRows();
+        int running = 0;
+        for (const TTaskInfo& row : rows)
+            running += (!row.Finished && (row.FileName == "One.apk" || row.FileName == "a.txt")) ? 1 : 0;
+        return running == 4;
+    }));
+    const QDateTime closeTime = QDateTime::currentDateTime();
+    g_bClosing = true;
+    ASSERT_TRUE(WaitBatchesEnded());
+
+    const QList<TTaskInfo> rows = TaskRows();
+    for (const TTaskInfo& row : rows) {
+        EXPECT_TRUE(row.Finished) << row.TaskName.toStdString();
+        EXPECT_LE(row.StartTime, closeTime) << row.TaskName.toStdString();
+    }
+    for (int no : {1, 2}) {
+        QStringList files;
+        for (const TTaskInfo& row : RowsOf(rows, no))
+            files << row.FileName;
+        files.sort();
+        EXPECT_EQ(files, QStringList({"One.apk", "a.txt", "syncfile"})) << no;
+    }
+    EXPECT_TRUE(RowsOf(rows, 3).isEmpty());
+    EXPECT_TRUE(Env->Tablet(0).HasPackage("com.example.one"));
+    EXPECT_FALSE(Env->Tablet(0).HasPackage("com.example.two"));
+    EXPECT_TRUE(AllIdle(installDevices));
+    EXPECT_TRUE(AllIdle(pushDevices));
+    EXPECT_EQ(installProbe.CallCount(), 1);
+    EXPECT_EQ(pushProbe.CallCount(), 1);
+}
+
+TEST_F(InstallPush, DeletingCompletedTasksKeepsTheExecutingOnesWhichStillFinish)
+{
+    StartTablets(2);
+    Env->Tablet(1).SetTiming(Slow("install", 1000));
+    const QStringList apks = {LibraryApk("com.example.one", "One.apk"), LibraryApk("com.example.two", "Two.apk")};
+    StartInstall(Devices(), apks, 10);
+    ASSERT_TRUE(WaitFor([&] {
+        const QList<TTaskInfo> rows = TaskRows();
+        const QList<TTaskInfo> fast = RowsOf(rows, 1);
+        const QList<TTaskInfo> slow = RowsOf(rows, 2);
+        return fast.size() == 2 && fast[1].Finished && slow.size() == 1 && !slow[0].Finished;
+    }));
+    EXPECT_EQ(ClearFinishedTasks(), 2);
+    QList<TTaskInfo> rows = TaskRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].TaskName.left(4), "[2] ");
+    EXPECT_FALSE(rows[0].Finished);
+
+    ASSERT_TRUE(WaitBatchesEnded());
+    rows = TaskRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].FileName, "One.apk");
+    EXPECT_EQ(rows[1].FileName, "Two.apk");
+    for (const TTaskInfo& row : rows)
+        EXPECT_EQ(row.Result, "Successed");
+}
