@@ -70,13 +70,15 @@ TCheckListPanel::TCheckListPanel(QWidget* parent)
     m_SelectAll = new QCheckBox(m_HeaderBar);
     m_SelectAll->setCursor(Qt::PointingHandCursor);
     headerLayout->addWidget(m_SelectAll, 0, Qt::AlignVCenter);
-    headerLayout->addStretch(1);
     m_HeaderCaption = new QLabel(m_HeaderBar);
     m_HeaderCaption->setTextFormat(Qt::PlainText);
+    m_HeaderCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A long group name is cut off rather than widening a fixed-size dialog.
+    m_HeaderCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont captionFont = m_HeaderCaption->font();
     captionFont.setBold(true);
     m_HeaderCaption->setFont(captionFont);
-    headerLayout->addWidget(m_HeaderCaption, 0, Qt::AlignVCenter);
+    headerLayout->addWidget(m_HeaderCaption, 1);
     layout->addWidget(m_HeaderBar);
 
     m_List = new QTreeWidget(this);

@@ -205,7 +205,7 @@ QMenu::item:selected { background: @menu; color: @blue; }
 QMenu::indicator { width: 16px; height: 16px; left: 6px; }
 QMenu::indicator:checked { image: url(:/icons/style/menu-check.svg); }
 QMessageBox { background: #ffffff; }
-QMessageBox QLabel { min-width: 240px; }
+QMessageBox QLabel#qt_msgbox_label { min-width: 240px; }
 QMessageBox QPushButton { min-width: 72px; }
 QDialog { background: #ffffff; }
 )CSS");

@@ -7,7 +7,11 @@
 #include <QEnterEvent>
 #include <QFormLayout>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTableWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -289,6 +293,36 @@ int main(int argc, char** argv)
     disabled->setEnabled(false);
     formLayout->addRow(QString(), disabled);
     bOk &= Save(&form, dir + "/controls.png");
+
+    // Message boxes, the language menu and the number grid under the style sheet.
+    QMessageBox question(QMessageBox::Question, "Velmora", QString::fromUtf8("确定要关闭选中的平板吗？"),
+                         QMessageBox::Yes | QMessageBox::No);
+    bOk &= Save(&question, dir + "/message-box.png");
+    QMenu languages;
+    QAction* chinese = languages.addAction(QString::fromUtf8("中文"));
+    chinese->setCheckable(true);
+    chinese->setChecked(true);
+    languages.addAction("English")->setCheckable(true);
+    languages.popup(QPoint(100, 100));
+    QApplication::processEvents();
+    bOk &= Save(languages.grab().toImage(), dir + "/language-menu.png");
+    languages.close();
+    QTableWidget grid(4, 4);
+    grid.resize(460, 170);
+    grid.setHorizontalHeaderLabels({QString(), QString::fromUtf8("设备序列号"), QString::fromUtf8("设备编号"), QString::fromUtf8("连接状态")});
+    grid.verticalHeader()->hide();
+    const int widths[] = {40, 193, 100, 98};
+    for (int n = 0; n < 4; ++n)
+        grid.setColumnWidth(n, widths[n]);
+    const char* serials[] = {"R52N30ABCDE", "emulator-5554", "127.0.0.1:7001", "HT7A1B2C3"};
+    for (int row = 0; row < 4; ++row) {
+        grid.setRowHeight(row, 20);
+        grid.setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+        grid.setItem(row, 1, new QTableWidgetItem(QString::fromLatin1(serials[row])));
+        grid.setItem(row, 2, new QTableWidgetItem(row == 2 ? QString() : QString::number(row + 3)));
+        grid.setItem(row, 3, new QTableWidgetItem(row == 3 ? QString() : QString::fromUtf8("已连接")));
+    }
+    bOk &= Save(&grid, dir + "/number-grid.png");
 
     // Task hint as the main window shows it, with its text at the top right.
     QWidget hintHost;

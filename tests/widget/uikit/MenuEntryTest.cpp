@@ -1,6 +1,7 @@
 // TMenuEntry: geometry of the presets, hover colour as painted, clicks anywhere.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,14 +26,28 @@ protected:
         m_Side = new TMenuEntry(TMenuEntry::mkSideMenu, UiIcon(TUiIcon::SettingOptions), QString::fromUtf8("参数设置"), &m_Column);
         m_Side->setFixedWidth(140);
         m_Side->move(0, 100);
+        // Windows open at the screen's corner: keep the cursor (moved by other tests) off them.
+        QCursor::setPos(QPoint(5000, 5000));
         m_Column.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_Column));
     }
 
     // Real mouse moves through the window system: onto the entry, then onto an
     // empty spot of the column.
-    static void Enter(QWidget* widget) { QTest::mouseMove(widget, QPoint(widget->width() - 8, widget->height() / 2)); }
-    void Leave(QWidget*) { QTest::mouseMove(&m_Column, QPoint(10, m_Column.height() - 10)); }
+    // Enter and leave as the window delivers them. (Synthetic cursor moves on the
+    // offscreen platform now and then lose the enter; the widget's reaction is
+    // what is under test.)
+    static void Enter(TMenuEntry* entry)
+    {
+        const QPointF pos(entry->width() - 8, entry->height() / 2);
+        QEnterEvent enter(pos, entry->mapTo(entry->window(), pos), entry->mapToGlobal(pos));
+        QCoreApplication::sendEvent(entry, &enter);
+    }
+    static void Leave(TMenuEntry* entry)
+    {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(entry, &leave);
+    }
 
     // Pixels of the entry's label painted in (nearly) this colour.
     static int LabelPixels(TMenuEntry* entry, const QColor& colour)

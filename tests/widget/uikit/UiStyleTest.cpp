@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -240,6 +241,7 @@ TEST_F(TAppStyle, CheckedBoxAndPrimaryButtonAreDrawnInTheProgramsBlue)
     QCheckBox unchecked("unchecked");
     QPushButton primary("OK"), secondary("Cancel");
     MarkPrimaryButton(&primary);
+    QCursor::setPos(QPoint(5000, 5000));  // no hover look
     for (QWidget* w : std::initializer_list<QWidget*>{&checked, &unchecked, &primary, &secondary}) {
         w->resize(w->sizeHint());
         w->show();
@@ -251,6 +253,29 @@ TEST_F(TAppStyle, CheckedBoxAndPrimaryButtonAreDrawnInTheProgramsBlue)
     EXPECT_GT(CountNear(button, UiColor::TitleBar, 6), button.width() * button.height() / 2);
     EXPECT_EQ(CountNear(secondary.grab().toImage(), UiColor::TitleBar, 6), 0);
     MarkPrimaryButton(nullptr);  // harmless
+}
+
+TEST_F(TAppStyle, PanelColoursReachLabelsAddedAnyTime)
+{
+    // Under the application sheet a palette set on the panel would not reach these.
+    QWidget panel;
+    panel.resize(300, 29);
+    auto* early = new QLabel(QString::fromUtf8("共有0台设备"), &panel);
+    early->setGeometry(4, 0, 140, 29);
+    SetPanelColors(&panel, UiColor::StatusLine, UiColor::StatusText);
+    auto* late = new QLabel("Copyright", &panel);
+    late->setGeometry(160, 0, 130, 29);
+    auto* own = new QLabel(QString::fromUtf8("没检测到平板"));
+    SetTextColor(own, UiColor::PromptText);
+    panel.show();
+    own->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QImage image = panel.grab().toImage();
+    EXPECT_EQ(image.pixelColor(150, 2), UiColor::StatusLine);
+    EXPECT_GT(CountNear(image.copy(early->geometry()), Qt::white, 10), 20);
+    EXPECT_GT(CountNear(image.copy(late->geometry()), Qt::white, 10), 20);
+    EXPECT_GT(CountNear(own->grab().toImage(), UiColor::PromptText, 10), 20);
+    delete own;
 }
 
 } // namespace
