@@ -1,0 +1,3 @@
+#include "AppPaths.h"
+
+TAppPaths g_AppPaths;
