@@ -305,20 +305,20 @@ void TDevice::LoadUsbDevice()
 
 int TDevice::GetDeviceIndex(const QString& strDeviceId) const
 {
-    return DeviceIndexOf(m_Core, strDeviceId);
-}
-
-int DeviceIndexOf(const std::shared_ptr<TDeviceCore>& core, const QString& serial)
-{
     std::shared_ptr<const TUsbMapping> mapping;
     {
         QMutexLocker lock(&DeviceRegistryLock());
-        mapping = core->UsbMapping;
+        mapping = m_Core->UsbMapping;
     }
+    return DeviceIndexOf(mapping.get(), strDeviceId);
+}
+
+int DeviceIndexOf(const TUsbMapping* mapping, const QString& serial)
+{
     const std::shared_ptr<const TUsbTree> tree = g_UsbTree.Snapshot();
     if (!tree)
         return 0;
-    return ComputeDeviceIndex(*tree, serial, mapping.get());
+    return ComputeDeviceIndex(*tree, serial, mapping);
 }
 
 // ---- Tiles (user-interface thread) -------------------------------------------------

@@ -47,9 +47,9 @@ struct TDeviceCore
     bool IsRegisteredLocked(const TDeviceInfoPtr& info) const { return DeviceList.contains(info); }
 };
 
-// Hub position index of a tablet from the USB tree and the registry's port
-// mapping; 0 when its port is unknown. Takes no registry lock.
-int DeviceIndexOf(const std::shared_ptr<TDeviceCore>& core, const QString& serial);
+// Hub position index of a tablet from the current USB tree and a port mapping
+// (none: every PC port maps to 0); 0 when its port is unknown. Takes no registry lock.
+int DeviceIndexOf(const TUsbMapping* mapping, const QString& serial);
 
 // Calls work(i) for every i in [0, count), handing the indexes out in order to at
 // most maxThreads threads (the caller's among them), and returns when all are

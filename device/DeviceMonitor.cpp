@@ -192,10 +192,12 @@ void TDevice::UpdateDeviceList(const std::shared_ptr<TDeviceCore>& core, const Q
 
     // What a new record needs, found before the lock is taken.
     QSet<QString> registered;
+    std::shared_ptr<const TUsbMapping> mapping;
     {
         QMutexLocker lock(&DeviceRegistryLock());
         for (const TDeviceInfoPtr& info : core->DeviceList)
             registered.insert(info->DeviceId);
+        mapping = core->UsbMapping;
     }
     struct TNewInfo
     {
@@ -208,7 +210,7 @@ void TDevice::UpdateDeviceList(const std::shared_ptr<TDeviceCore>& core, const Q
             fresh.insert(serial, {0, g_DeviceNumbers.NumberText(serial)});
     }
     for (auto it = fresh.begin(); it != fresh.end(); ++it)
-        it->DeviceIndex = DeviceIndexOf(core, it.key());
+        it->DeviceIndex = DeviceIndexOf(mapping.get(), it.key());
 
     // The queued calls go out under the lock, so that two passes running side by
     // side announce their changes in the order they made them.
@@ -234,11 +236,12 @@ void TDevice::UpdateDeviceList(const std::shared_ptr<TDeviceCore>& core, const Q
         }
         if (known)
             continue;
-        // Registered since the snapshot and gone again: found now (rare).
+        // Registered at the snapshot but removed since by a pass running beside this
+        // one: looked up now (rare; neither lookup takes the registry lock).
         const auto found = fresh.constFind(serial);
         const TNewInfo extra = found != fresh.constEnd()
             ? *found
-            : TNewInfo{DeviceIndexOf(core, serial), g_DeviceNumbers.NumberText(serial)};
+            : TNewInfo{DeviceIndexOf(mapping.get(), serial), g_DeviceNumbers.NumberText(serial)};
         auto info = std::make_shared<TDeviceInfo>();
         info->DeviceId = serial;
         info->DeviceIndex = extra.DeviceIndex;

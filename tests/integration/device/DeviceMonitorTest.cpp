@@ -301,6 +301,41 @@ TEST(DeviceMonitorIntegration, MonitorTimersDriveBothPasses)
     Drain();
 }
 
+TEST(DeviceMonitorIntegration, RefreshBesideARunningPassKeepsOneRecordPerTablet)
+{
+    TAdbTestEnv env(4);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TSimTiming slowProps;
+    slowProps.CommandLatencyMs.insert("getprop", 700);
+    for (int i = 0; i < 4; ++i)
+        env.Tablet(i).SetTiming(slowProps);
+    TTestRegistry reg;
+    QSignalSpy refreshed(reg.Device.get(), &TDevice::RefreshPassFinished);
+    QSignalSpy changed(reg.Device.get(), &TDevice::DeviceListChanged);
+    reg.Device->StartMonitor();
+    ASSERT_TRUE(WaitFor([&] { return reg.Device->IsRefreshRunning() && reg.Device->DeviceCount() == 4; }));
+    // The first pass is in its detail steps; one tablet leaves and the operator refreshes.
+    ASSERT_TRUE(env.Unplug(3));
+    reg.Device->RefreshDevice();
+    ASSERT_TRUE(WaitFor([&] { return refreshed.count() >= 2; }));
+    reg.Device->StopMonitor();
+    ASSERT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(60)));
+    Drain();
+
+    EXPECT_EQ(reg.Device->DeviceCount(), 3);
+    QStringList ids;
+    for (const TDeviceInfoPtr& info : reg.Device->Devices())
+        ids << info->DeviceId;
+    ids.sort();
+    QStringList tiles = reg.Device->ListModel()->DeviceIds();
+    tiles.sort();
+    EXPECT_EQ(ids, tiles);
+    EXPECT_EQ(ids.removeDuplicates(), 0);
+    EXPECT_EQ(changed.count(), 5);  // four added, one removed
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(reg.Info(env.Serial(i)).DeviceName, "Simfarm-SimTab 10");
+}
+
 TEST(DeviceMonitorIntegration, ClosingDuringAPassStopsBeforeTheNextAdbCommand)
 {
     TAdbTestEnv env(4);
