@@ -106,8 +106,8 @@ TEST(AdbArgs, EveryCommandAsArgumentVector)
         {adbargs::Battery(s), {"-s", s, "shell", "dumpsys battery"}},
         {adbargs::Storage(s), {"-s", s, "shell", "df"}},
         {adbargs::Screenshot(s), {"-s", s, "shell", "screencap -p '/sdcard/127.0.0.1:40001.png'"}},
-        {adbargs::FetchScreenshot(s, "/tmp/t/127.0.0.1%3A40001.png"),
-         {"-s", s, "pull", "/sdcard/127.0.0.1:40001.png", "/tmp/t/127.0.0.1%3A40001.png"}},
+        {adbargs::FetchScreenshot(s, "/opt/k/thumbs/127.0.0.1%3A40001.png"),
+         {"-s", s, "pull", "/sdcard/127.0.0.1:40001.png", "/opt/k/thumbs/127.0.0.1%3A40001.png"}},
         {adbargs::KillServer(), {"kill-server"}},
         {adbargs::RemoteControl(s), {"-s", s, "--max-size=1920", "--bit-rate=16M", "--max-fps=16"}},
     };
@@ -191,7 +191,7 @@ TEST(AdbClient, RefusedOperationsRunNothing)
     EXPECT_FALSE(adb.PushFile("T1", fake.dir.filePath("elsewhere/a.txt")));
     EXPECT_FALSE(adb.PushFile("T1", library));
     EXPECT_FALSE(adb.PushFile("T1", library + "../../secret.txt"));
-    EXPECT_FALSE(adb.PushFile("T1", "/tmp/syncfile/file/a.txt"));
+    EXPECT_FALSE(adb.PushFile("T1", "/elsewhere/syncfile/file/a.txt"));
     EXPECT_FALSE(adb.UninstallApp("T1", "com.a;reboot"));
     EXPECT_FALSE(adb.UninstallApp("T1", ""));
     EXPECT_FALSE(adb.DelFile("T1", "../*"));
