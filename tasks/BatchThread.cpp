@@ -2,6 +2,7 @@
 
 #include "Lifecycle.h"
 #include "Log.h"
+#include "Platform.h"
 #include "SrsFunction.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,8 @@ void TBatchThread::run()
                 TRunningWorkers::Leave();
         }
     } leave{m_bCounted.exchange(false)};
+    // QThread's LowestPriority does not lower a normal thread on every system.
+    platform::LowerCurrentThreadPriority();
     try {
         Execute();
     } catch (const std::exception& e) {
@@ -227,7 +230,10 @@ void ForEachBounded(int count, int maxThreads, const std::function<void(int)>& w
     std::vector<std::unique_ptr<QThread>> threads;
     threads.reserve(helpers);
     for (int i = 0; i < helpers; ++i) {
-        threads.emplace_back(QThread::create(loop));
+        threads.emplace_back(QThread::create([&loop] {
+            platform::LowerCurrentThreadPriority();
+            loop();
+        }));
         threads.back()->start(QThread::LowestPriority);
     }
     loop();

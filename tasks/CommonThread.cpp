@@ -2,6 +2,7 @@
 
 #include "Lifecycle.h"
 #include "Log.h"
+#include "Platform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -97,6 +98,8 @@ void TCommonThread::run()
                 TRunningWorkers::Leave();
         }
     } leave{m_bCounted.exchange(false)};
+    // QThread's LowestPriority does not lower a normal thread on every system.
+    platform::LowerCurrentThreadPriority();
     try {
         int i = 0;
         while (!isInterruptionRequested()) {

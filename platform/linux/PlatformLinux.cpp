@@ -1,12 +1,18 @@
-// Linux implementation of the process and folder services.
+// Linux implementation of the process, thread and folder services.
 #include "Platform.h"
 
+#include "ProcNetTcp.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -37,26 +43,68 @@ QString LocalAppDataDir()
     return WithSlash(dir);
 }
 
-QList<TProcessEntry> ListProcesses()
+namespace {
+
+QList<qint64> ProcessIds()
 {
-    QList<TProcessEntry> result;
-    const QDir proc(QStringLiteral("/proc"));
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QList<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {
         bool ok = false;
         const qint64 pid = name.toLongLong(&ok);
-        if (!ok)
+        if (ok)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+// The running executable of pid; empty when the system does not tell (another user's process).
+QString ExecutableOf(qint64 pid)
+{
+    // /proc/PID/exe is a link to the running executable; unreadable for other users' processes.
+    QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    // An executable replaced or removed while running is reported with this suffix;
+    // the process still runs that program.
+    const QLatin1String deleted(" (deleted)");
+    if (exe.endsWith(deleted) && !QFileInfo::exists(exe))
+        exe.chop(deleted.size());
+    return exe;
+}
+
+// Whether one of pid's open descriptors is one of the sockets.
+bool HoldsSocket(qint64 pid, const QSet<quint64>& inodes)
+{
+    const QByteArray fdDir = QByteArray("/proc/") + QByteArray::number(pid) + "/fd";
+    DIR* dir = ::opendir(fdDir.constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (!found) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        if (entry->d_name[0] == '.')
             continue;
-        // /proc/PID/exe is a link to the running executable; unreadable for other users' processes.
-        QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (exe.isEmpty())
+        const QByteArray link = fdDir + '/' + entry->d_name;
+        char target[64];
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n <= 0 || n == ssize_t(sizeof target))
             continue;
-        // An executable replaced or removed while running is reported with this suffix;
-        // the process still runs that program.
-        const QLatin1String deleted(" (deleted)");
-        if (exe.endsWith(deleted) && !QFileInfo::exists(exe))
-            exe.chop(deleted.size());
-        result.append({pid, exe});
+        found = inodes.contains(procnet::SocketInodeOfLink(QByteArray(target, int(n))));
+    }
+    ::closedir(dir);
+    return found;
+}
+
+} // namespace
+
+QList<TProcessEntry> ListProcesses()
+{
+    QList<TProcessEntry> result;
+    for (const qint64 pid : ProcessIds()) {
+        const QString exe = ExecutableOf(pid);
+        if (!exe.isEmpty())
+            result.append({pid, exe});
     }
     return result;
 }
@@ -66,6 +114,38 @@ bool KillProcess(qint64 pid)
     if (pid <= 0)
         return false;
     return ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+QList<TProcessEntry> ListProcessesListeningOnLoopbackPort(quint16 port)
+{
+    QList<TProcessEntry> result;
+    if (port == 0)
+        return result;
+    QSet<quint64> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const quint64 inode : procnet::LoopbackListenerInodes(file.readAll(), port))
+            inodes.insert(inode);
+    }
+    if (inodes.isEmpty())
+        return result;
+    // A socket is found through the descriptor links of its holders ("socket:[inode]");
+    // those of other users' processes cannot be read, so they are not listed.
+    for (const qint64 pid : ProcessIds()) {
+        if (HoldsSocket(pid, inodes))
+            result.append({pid, ExecutableOf(pid)});
+    }
+    return result;
+}
+
+bool LowerCurrentThreadPriority()
+{
+    // The nice value is a property of each thread on Linux; 19 is the lowest priority
+    // and raising niceness needs no rights. (QThread::LowestPriority changes nothing
+    // for threads of the normal scheduling policy.)
+    return ::setpriority(PRIO_PROCESS, id_t(::gettid()), 19) == 0;
 }
 
 } // namespace platform

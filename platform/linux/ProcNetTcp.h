@@ -1,0 +1,17 @@
+#pragma once
+// Reading the kernel's socket tables /proc/net/tcp and /proc/net/tcp6.
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+namespace platform::procnet {
+
+// Inodes of the sockets in LISTEN state on port, from the text of /proc/net/tcp or
+// /proc/net/tcp6, whose local address is reachable over loopback: 127.0.0.0/8, ::1,
+// ::ffff:127.x.x.x, or the wildcard address. Lines that do not parse are skipped.
+QList<quint64> LoopbackListenerInodes(const QByteArray& table, quint16 port);
+
+// The inode of a descriptor link target "socket:[12345]"; 0 for anything else.
+quint64 SocketInodeOfLink(const QByteArray& linkTarget);
+
+} // namespace platform::procnet
