@@ -10,13 +10,18 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStringDecoder>
+
+#include <atomic>
 
 // ---- Running console tools -------------------------------------------------
 
@@ -33,6 +38,70 @@ void AppendErrorLine(QString* output, const QString& reason)
     output->append(QStringLiteral("Execute error: %1\n").arg(reason));
 }
 
+// The children RunCommand runs now, so that a restart of a tool can end the ones this
+// program started (and only those).
+struct TChildEntry
+{
+    qint64 Pid = 0;
+    QString Program;
+    bool Killed = false;  // ended by KillRunningChildren
+};
+
+QMutex& ChildrenMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<quint64, TChildEntry>& Children()
+{
+    static QHash<quint64, TChildEntry> children;
+    return children;
+}
+
+// Registered while the child runs; the run's end removes the entry and tells whether
+// KillRunningChildren ended the child.
+class TChildRegistration
+{
+public:
+    TChildRegistration(qint64 pid, const QString& program)
+    {
+        static std::atomic<quint64> nextKey{1};
+        m_nKey = nextKey++;
+        QMutexLocker lock(&ChildrenMutex());
+        Children().insert(m_nKey, {pid, program, false});
+    }
+    ~TChildRegistration() { Finish(); }
+    TChildRegistration(const TChildRegistration&) = delete;
+    TChildRegistration& operator=(const TChildRegistration&) = delete;
+
+    // Removes the entry; true when the child was ended by KillRunningChildren.
+    bool Finish()
+    {
+        QMutexLocker lock(&ChildrenMutex());
+        const TChildEntry entry = Children().take(m_nKey);
+        return entry.Killed;
+    }
+
+private:
+    quint64 m_nKey = 0;
+};
+
+// The program a child was started as: what QProcess runs for this name (a bare name is
+// looked up on PATH), with links resolved. A name that resolves to nothing stays as it is.
+QString ResolvedProgram(const QString& program)
+{
+    QString path = program;
+    if (!program.contains(QLatin1Char('/'))) {
+        path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty())
+            return program;
+    }
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
 } // namespace
 
 QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs)
@@ -44,6 +113,7 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
     process.start(program, arguments, QIODevice::ReadWrite);
     if (!process.waitForStarted(-1))
         return QString();
+    TChildRegistration registration(process.processId(), program);
 
     // Stateful: a UTF-8 character split between two slices decodes whole.
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -68,7 +138,51 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
             break;
         }
     }
+    // A child that ended on its own just before it was to be killed keeps its output as is.
+    if (registration.Finish() && process.exitStatus() == QProcess::CrashExit) {
+        const QString reason = QStringLiteral("%1 was ended before it finished").arg(program);
+        KestroTrace(QStringLiteral("Execute error\r\n") + reason);
+        AppendErrorLine(&output, reason);
+    }
     return output;
+}
+
+QList<TRunningChild> RunningChildren()
+{
+    QList<TRunningChild> children;
+    QMutexLocker lock(&ChildrenMutex());
+    for (const TChildEntry& entry : std::as_const(Children())) {
+        if (!entry.Killed)
+            children.append({entry.Pid, entry.Program});
+    }
+    return children;
+}
+
+int KillRunningChildren(const QString& program)
+{
+    if (program.isEmpty())
+        return 0;
+    const QString target = ResolvedProgram(program);
+    QHash<QString, QString> resolved;  // each distinct name is resolved once
+    int ended = 0;
+    // Under the lock, so no entry leaves meanwhile. An entry leaves right after its child
+    // was reaped; for the pid to name another process in that moment, the system would
+    // have to hand out every other pid first.
+    QMutexLocker lock(&ChildrenMutex());
+    for (TChildEntry& entry : Children()) {
+        if (entry.Killed || entry.Pid <= 0)
+            continue;
+        auto it = resolved.constFind(entry.Program);
+        if (it == resolved.cend())
+            it = resolved.insert(entry.Program, ResolvedProgram(entry.Program));
+        if (*it != target)
+            continue;
+        if (platform::KillProcess(entry.Pid)) {
+            entry.Killed = true;
+            ++ended;
+        }
+    }
+    return ended;
 }
 
 QStringList SplitText(const QString& text, const QString& separator)

@@ -4,6 +4,7 @@
 // library naming rule and icon scaling. Every function here is safe on any thread.
 // (The helpers that show a window live in foundation/widgets.)
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,23 @@ inline constexpr int kRunTransferTimeoutMs = 10 * 60 * 1000;  // install, push
 // for "error"). The exit code is not reported. Safe on any thread, with or without an
 // event loop; concurrent calls run their children in parallel.
 QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs = kRunQueryTimeoutMs);
+
+// A child that RunCommand is running now, on whichever thread: its process id and the
+// program as the caller named it.
+struct TRunningChild
+{
+    qint64 Pid = 0;
+    QString Program;
+};
+QList<TRunningChild> RunningChildren();
+
+// Ends at once every child RunCommand is running now whose program is program. Names
+// are compared after resolving them the way the child was started (a bare name through
+// PATH, a relative path against the working folder) and resolving links, so "adb" and a
+// link tools/adb to the same adb name the same program. The RunCommand call of an ended
+// child returns its output so far followed by "Execute error: ..." (the callers look for
+// "error"). Returns how many children were ended.
+int KillRunningChildren(const QString& program);
 
 // Every occurrence of separator becomes a line break, then the text is cut into
 // lines (CR, LF and CR LF end a line; a break at the very end adds no empty line).
