@@ -5,10 +5,15 @@
 #include "Log.h"
 #include "SrsFunction.h"
 
+#include "Platform.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
@@ -243,7 +248,85 @@ void TAdbClient::FetchScreenshot(const QString& strDeviceId, const QString& loca
     RunAdb(adbargs::FetchScreenshot(strDeviceId, localFile), kRunQueryTimeoutMs);
 }
 
+namespace {
+
+// kill-server waits for the server's answer; a hung server never gives one, and a hung
+// server is what the operator's refresh command is for.
+constexpr int kKillServerTimeoutMs = 5000;
+// How long an adb server may take to close its port after kill-server, and how long a
+// killed one may take to vanish.
+constexpr int kServerExitWaitMs = 2000;
+constexpr int kServerExitPollMs = 20;
+
+// The file names an adb server's executable may have: "adb", and the name of the real
+// file of this client's adb (the system names the real file of a running program, so a
+// link tools/adb shows as the file it points to).
+QStringList AdbExecutableNames(const QString& adbProgram)
+{
+    QStringList names{QStringLiteral("adb")};
+    const QString path = adbProgram.contains(QLatin1Char('/')) ? adbProgram : QStandardPaths::findExecutable(adbProgram);
+    const QString canonical = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && !names.contains(QFileInfo(canonical).fileName()))
+        names.append(QFileInfo(canonical).fileName());
+    return names;
+}
+
+// The adb processes listening on the server port, this process excepted.
+QList<platform::TProcessEntry> AdbListeners(quint16 port, const QStringList& adbNames)
+{
+    QList<platform::TProcessEntry> listeners;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const platform::TProcessEntry& process : platform::ListProcessesListeningOnLoopbackPort(port)) {
+        if (process.Pid != self && adbNames.contains(QFileInfo(process.ExePath).fileName()))
+            listeners.append(process);
+    }
+    return listeners;
+}
+
+// Waits until no adb listens on port or the time is up; returns those still listening.
+QList<platform::TProcessEntry> WaitForAdbListenersToEnd(quint16 port, const QStringList& adbNames, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const QList<platform::TProcessEntry> listeners = AdbListeners(port, adbNames);
+        if (listeners.isEmpty() || deadline.hasExpired())
+            return listeners;
+        QThread::msleep(kServerExitPollMs);
+    }
+}
+
+} // namespace
+
+quint16 AdbServerPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("ANDROID_ADB_SERVER_PORT", &ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : quint16(5037);
+}
+
 QString TAdbClient::KillServer() const
 {
-    return RunAdb(adbargs::KillServer(), kRunQueryTimeoutMs);
+    const quint16 port = AdbServerPort();
+    const QStringList adbNames = AdbExecutableNames(m_strAdb);
+    const QString output = RunAdb(adbargs::KillServer(), kKillServerTimeoutMs);
+    const QList<platform::TProcessEntry> lingering = WaitForAdbListenersToEnd(port, adbNames, kServerExitWaitMs);
+    if (lingering.isEmpty())
+        return output;
+    for (const platform::TProcessEntry& process : lingering) {
+        KestroTrace(QStringLiteral("adb server %1 on port %2 did not end: killed").arg(process.Pid).arg(port));
+        platform::KillProcess(process.Pid);
+    }
+    // The next adb starts a server of its own, which needs the port free.
+    WaitForAdbListenersToEnd(port, adbNames, kServerExitWaitMs);
+    return output;
+}
+
+void TAdbClient::RestartAdb() const
+{
+    // The running commands first: one that waits for a tablet would otherwise start a
+    // new server as soon as it loses the old one.
+    const int ended = KillRunningChildren(m_strAdb);
+    if (ended > 0)
+        KestroTrace(QStringLiteral("Restart of adb: %1 running adb commands ended").arg(ended));
+    KillServer();
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "../data/AppInfo.h"
+#include "AppInfo.h"
 
 class TAdbClient
 {
@@ -58,8 +58,15 @@ public:
     // Screenshot to the tablet's /sdcard/<serial>.png, then fetched to localFile.
     void TakeScreenshot(const QString& strDeviceId) const;
     void FetchScreenshot(const QString& strDeviceId, const QString& localFile) const;
-    // Ends the adb server of this process's port (ANDROID_ADB_SERVER_PORT, else 5037).
+    // Ends the adb server of this process's port (AdbServerPort()): `adb kill-server`
+    // (cut short when the server does not answer), then, when an adb program still
+    // listens on that port a short while later, that process at once. A program of
+    // another name listening there is left alone. Returns what kill-server printed.
     QString KillServer() const;
+    // The refresh command's restart of adb: every adb child this program's process
+    // runner is running (a hung install, a listing) ended at once, then KillServer.
+    // adb servers of other ports and adb processes of other programs are left alone.
+    void RestartAdb() const;
 
     // Runs adb with args (for callers that need a command of their own).
     QString RunAdb(const QStringList& args, int timeoutMs) const;
@@ -72,3 +79,7 @@ private:
 
 // adb below programDir/tools when that exists, else "adb" (found on PATH).
 QString AdbProgramFor(const QString& programDir);
+
+// The port of the adb server the adb client of this process talks to:
+// ANDROID_ADB_SERVER_PORT when it holds a port number, else 5037.
+quint16 AdbServerPort();

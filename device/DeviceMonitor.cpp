@@ -76,7 +76,7 @@ void TDevice::RestartAdbAndRefresh()
     const TAdbClient adb = Adb();
     std::shared_ptr<TDeviceCore> core = m_Core;
     StartOneShot([adb, core] {
-        adb.KillServer();
+        adb.RestartAdb();
         core->Post([](TDevice* device) { device->RefreshDevice(); });
     });
 }
