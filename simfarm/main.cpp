@@ -1,8 +1,11 @@
 // kestro-simfarm: virtual tablets for demos and manual tests.
 //   kestro-simfarm --tablets N [--adb-port P] [--config FILE] [--timing fast|realistic] [--aapt PATH]
+//                  [--sysfs DIR]
 // Connects N tablets to the adb server on port P (default: ANDROID_ADB_SERVER_PORT,
 // else 5037; started when it is not running), prints their serials, and runs
-// until SIGINT or SIGTERM, which takes them out of the server again.
+// until SIGINT or SIGTERM, which takes them out of the server again. With --sysfs
+// it first writes a USB tree laid out like /sys into DIR with the tablets on hub
+// ports, which Kestro reads when started with --usb-sysfs DIR (or KESTRO_USB_SYSFS=DIR).
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QProcess>
@@ -15,6 +18,7 @@
 #include "SimAdbHost.h"
 #include "SimConfig.h"
 #include "SimFarm.h"
+#include "SysfsTreeWriter.h"
 
 namespace {
 
@@ -61,7 +65,15 @@ int main(int argc, char** argv)
     const QCommandLineOption timingOpt(QStringLiteral("timing"), QStringLiteral("fast or realistic (default)."), QStringLiteral("KIND"));
     const QCommandLineOption aaptOpt(QStringLiteral("aapt"), QStringLiteral("aapt used to read installed APKs."), QStringLiteral("PATH"));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Print every request the tablets receive."));
-    parser.addOptions({tabletsOpt, portOpt, configOpt, timingOpt, aaptOpt, verboseOpt});
+    const QCommandLineOption sysfsOpt(
+        QStringLiteral("sysfs"),
+        QStringLiteral("Write a USB tree laid out like /sys into DIR (an empty folder, or one written by an earlier "
+                       "run) with tablet i on port i % 4 + 1 of a four-port hub on port (i / 4) % 4 + 1 of a hub on "
+                       "root port i / 16 + 1, its serial on the port device. Kestro started with "
+                       "--usb-sysfs DIR (or KESTRO_USB_SYSFS=DIR) then shows hub position indexes 1 to N with the shipped port mapping "
+                       "(usb1=1 ... usb5=5). The tree stays when the farm ends."),
+        QStringLiteral("DIR"));
+    parser.addOptions({tabletsOpt, portOpt, configOpt, timingOpt, aaptOpt, verboseOpt, sysfsOpt});
     parser.process(app);
 
     TSimFarmConfig config;
@@ -102,6 +114,13 @@ int main(int argc, char** argv)
         }
         t->SetFailing(c.Failing);
         t->SetFailPattern(c.FailPattern);
+    }
+    // Written before the tablets appear in adb, so a program that sees them finds their ports.
+    if (parser.isSet(sysfsOpt)
+        && !TSysfsTreeWriter::WriteTabletCascade(parser.value(sysfsOpt), farm.Serials(),
+                                                 QStringLiteral("Virtual tablet"), &error)) {
+        std::fprintf(stderr, "kestro-simfarm: --sysfs: %s\n", qPrintable(error));
+        return 2;
     }
     if (!farm.ConnectAll(port, 120000, &error)) {
         std::fprintf(stderr, "kestro-simfarm: %s\n", qPrintable(error));
