@@ -1,0 +1,274 @@
+// The app library page: importing real APKs (aapt and 7z run on them), the copy
+// under the plain name when the insert fails, the stored name, deleting apps.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "AppBusiness.h"
+#include "AppPaths.h"
+#include "CheckListPanel.h"
+#include "FormSetting.h"
+#include "MenuEntry.h"
+#include "ModalScript.h"
+#include "SettingPageApp.h"
+#include "SettingPageCommon.h"
+#include "SettingTestEnv.h"
+#include "SrsFunction.h"
+#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
+#include "TestSupport.h"
+#include "UiStyle.h"
+
+using testsupport::ApkIconColor;
+using testsupport::TApkSpec;
+
+namespace {
+
+TApkSpec Spec(const QString& package, const QString& label, int density)
+{
+    TApkSpec spec;
+    spec.Package = package;
+    spec.Label = label;
+    spec.VersionName = QStringLiteral("2.1");
+    spec.IconDensities = {density};
+    return spec;
+}
+
+// The colour in the middle of a row's icon.
+QColor RowIconColour(TCheckListPanel* list, int nRow)
+{
+    const QIcon icon = list->List()->topLevelItem(nRow)->icon(0);
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool NearColour(const QColor& a, const QColor& b)
+{
+    // The cached icon is a 16-bit bitmap: a few steps off per channel.
+    return a.isValid() && qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8
+        && qAbs(a.blue() - b.blue()) <= 8;
+}
+
+QStringList Captions(TCheckListPanel* list)
+{
+    QStringList captions;
+    for (int n = 0; n < list->RowCount(); ++n)
+        captions.append(list->Cell(n, 0));
+    return captions;
+}
+
+QStringList LibraryFiles()
+{
+    return QDir(g_AppPaths.AppLibraryDir).entryList(QDir::Files, QDir::Name);
+}
+
+int LibraryAppCount()
+{
+    return int(GetLibraryAppList(QStringLiteral("0")).size());
+}
+
+// Runs the import button's action with the chosen files and waits for the end.
+void ImportThroughPage(TFormSetting& form, TModalScript& script, const QStringList& files)
+{
+    script.AnswerFiles(files);
+    form.PageApp()->ActionImportNewAppExecute();
+    ASSERT_TRUE(WaitFor([&] { return !form.PageApp()->IsImporting(); }));
+}
+
+class SettingAppPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Env.Ok()) << m_Env.Error().toStdString();
+        m_Form = std::make_unique<TFormSetting>();
+        m_Form->m_strAppIconPath = m_Env.AppIconPath();
+        m_Form->show();
+    }
+
+    QString Build(const TApkSpec& spec, const QString& fileName)
+    {
+        QString error;
+        const QString path = m_Env.BuildApk(spec, fileName, &error);
+        EXPECT_FALSE(path.isEmpty()) << error.toStdString();
+        return path;
+    }
+
+    TCheckListPanel* List() const { return m_Form->PageApp()->AppList(); }
+
+    TSettingTestEnv m_Env;
+    std::unique_ptr<TFormSetting> m_Form;
+};
+
+} // namespace
+
+TEST_F(SettingAppPage, ImportedApksAreListedWithTheirIconsUnderTheirStoredNames)
+{
+    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    const QString reader = Build(Spec(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
+                                 "reader 2.apk");
+    ASSERT_FALSE(reader.isEmpty());
+
+    TModalScript script;
+    script.AnswerFiles({math, reader});
+    m_Form->PageApp()->ActionImportNewAppExecute();
+    // The inspection runs on a worker: the action returns at once, the page shows
+    // the progress and the menu waits.
+    EXPECT_TRUE(m_Form->PageApp()->IsImporting());
+    EXPECT_TRUE(m_Form->PageApp()->ImportProgress()->isVisible());
+    EXPECT_EQ(m_Form->PageApp()->ImportProgress()->maximum(), 2);
+    EXPECT_FALSE(m_Form->MenuEntry(TFormSetting::spFileManage)->isEnabled());
+    EXPECT_FALSE(m_Form->PageApp()->ImportButton()->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !m_Form->PageApp()->IsImporting(); }));
+    EXPECT_FALSE(m_Form->PageApp()->ImportProgress()->isVisible());
+    EXPECT_TRUE(m_Form->MenuEntry(TFormSetting::spFileManage)->isEnabled());
+
+    ASSERT_EQ(script.Requests().size(), 1);
+    EXPECT_EQ(script.Requests()[0].Kind, TModalKind::PickOpenFiles);
+    EXPECT_EQ(script.Requests()[0].Detail, "*.apk|*.apk");
+    EXPECT_EQ(script.Requests()[0].DefaultExt, ".apk");
+
+    // Listed by label (Math, Reader), each with the icon read from its own APK.
+    ASSERT_EQ(Captions(List()), QStringList({"math.apk", "reader 2.apk"}));
+    EXPECT_TRUE(NearColour(RowIconColour(List(), 0), ApkIconColor(160))) << RowIconColour(List(), 0).name().toStdString();
+    EXPECT_TRUE(NearColour(RowIconColour(List(), 1), ApkIconColor(240))) << RowIconColour(List(), 1).name().toStdString();
+    EXPECT_EQ(List()->Cell(0, alcGroupId), "0");
+    EXPECT_FALSE(List()->Cell(0, alcAppId).isEmpty());
+
+    // Recorded with what aapt read, and lying in the library under the stored names only.
+    const QList<TApkInfo> apps = GetLibraryAppList(QStringLiteral("0"));
+    ASSERT_EQ(apps.size(), 2);
+    EXPECT_EQ(apps[0].AppInfo.PackageName, "com.kestro.math");
+    EXPECT_EQ(apps[0].AppInfo.Version, "2.1");
+    EXPECT_EQ(LibraryFiles(), QStringList({"[math].apk", "[reader 2].apk"}));
+    EXPECT_EQ(script.Unanswered(), 0);
+}
+
+TEST_F(SettingAppPage, AFileNameAlreadyInTheLibraryStaysUnderItsPlainNameAndTheOthersAreImported)
+{
+    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    TModalScript script;
+    ImportThroughPage(*m_Form, script, {math});
+    ASSERT_EQ(Captions(List()), QStringList({"math.apk"}));
+
+    // The same name again, together with a new APK listed before it.
+    const QString reader = Build(Spec(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
+                                 "reader.apk");
+    ImportThroughPage(*m_Form, script, {reader, math});
+
+    EXPECT_EQ(Captions(List()), QStringList({"math.apk", "reader.apk"}));
+    EXPECT_TRUE(NearColour(RowIconColour(List(), 1), ApkIconColor(240)));
+    EXPECT_EQ(LibraryAppCount(), 2);
+    // The second copy of math.apk found no free name in the library and keeps its own.
+    EXPECT_EQ(LibraryFiles(), QStringList({"[math].apk", "[reader].apk", "math.apk"}));
+    // Nothing was asked: the library's copy lies under the stored name.
+    EXPECT_EQ(script.Requests().size(), 2);
+    EXPECT_EQ(script.Unanswered(), 0);
+}
+
+TEST_F(SettingAppPage, ACancelledCopyRecordsNothingAndSaysSo)
+{
+    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    // A copy left by an earlier failed import: the copy asks before replacing it.
+    ASSERT_TRUE(QFile::copy(math, g_AppPaths.AppLibraryDir + "math.apk"));
+
+    TModalScript script;
+    script.AnswerFiles({math}).AnswerReplace(raCancel).AnswerMessage(idOk);
+    m_Form->PageApp()->ActionImportNewAppExecute();
+
+    EXPECT_FALSE(m_Form->PageApp()->IsImporting());
+    ASSERT_EQ(script.Requests().size(), 3);
+    EXPECT_EQ(script.Requests()[1].Kind, TModalKind::ReplaceFile);
+    EXPECT_EQ(script.Requests()[2].Kind, TModalKind::MessageBox);
+    EXPECT_EQ(script.Requests()[2].Text, g_SrsLanguage->SysSetPromptImportAppFailed());
+    EXPECT_EQ(LibraryAppCount(), 0);
+    EXPECT_EQ(List()->RowCount(), 0);
+
+    // A cancelled chooser does nothing at all.
+    TModalScript none;
+    none.AnswerFiles({});
+    m_Form->PageApp()->ActionImportNewAppExecute();
+    EXPECT_EQ(none.Requests().size(), 1);
+    EXPECT_FALSE(m_Form->PageApp()->IsImporting());
+}
+
+TEST_F(SettingAppPage, AStaleFileUnderTheStoredNameIsReplacedByTheImportedApk)
+{
+    // Left behind by an app whose row is gone; an install must not send it.
+    ASSERT_TRUE(testsupport::WriteAll(g_AppPaths.AppLibraryDir + "[math].apk", "stale"));
+    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    TModalScript script;
+    ImportThroughPage(*m_Form, script, {math});
+
+    EXPECT_EQ(LibraryFiles(), QStringList({"[math].apk"}));
+    EXPECT_EQ(testsupport::ReadAll(g_AppPaths.AppLibraryDir + "[math].apk"), testsupport::ReadAll(math));
+}
+
+TEST_F(SettingAppPage, DeletingCheckedAppsRemovesRowsRecordsAndStoredFilesAfterYes)
+{
+    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    const QString reader = Build(Spec(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
+                                 "reader.apk");
+    TModalScript script;
+    ImportThroughPage(*m_Form, script, {math, reader});
+    ASSERT_EQ(List()->RowCount(), 2);
+    const QString icon = AppIconFileName(m_Env.AppIconPath(), "com.kestro.math");
+    ASSERT_TRUE(QFileInfo::exists(icon));
+
+    // Nothing checked: nothing asked.
+    m_Form->PageApp()->ActionDeleteAppExecute();
+    EXPECT_EQ(script.Requests().size(), 1);
+
+    List()->SetRowChecked(0, true);
+    script.AnswerMessage(idNo);
+    m_Form->PageApp()->ActionDeleteAppExecute();
+    ASSERT_EQ(script.Requests().size(), 2);
+    EXPECT_EQ(script.Requests()[1].Text, g_SrsLanguage->SysSetPromptConfirmDelApp());
+    EXPECT_EQ(script.Requests()[1].Flags, 36);
+    EXPECT_EQ(List()->RowCount(), 2);
+    EXPECT_EQ(LibraryAppCount(), 2);
+
+    script.AnswerMessage(idYes);
+    m_Form->PageApp()->ActionDeleteAppExecute();
+    EXPECT_EQ(Captions(List()), QStringList({"reader.apk"}));
+    EXPECT_EQ(List()->CounterText(), FormatText(g_SrsLanguage->SysSetSelAppCount(), 0));
+    ASSERT_EQ(LibraryAppCount(), 1);
+    EXPECT_EQ(LibraryFiles(), QStringList({"[reader].apk"}));
+    // The icon cache keeps the icon: another app of the package may use it.
+    EXPECT_TRUE(QFileInfo::exists(icon));
+    EXPECT_EQ(script.Unanswered(), 0);
+}
+
+TEST_F(SettingAppPage, ClosingDuringAnImportEndsItAndLeavesNoUnrecordedCopy)
+{
+    QStringList files;
+    for (int n = 0; n < 4; ++n)
+        files.append(Build(Spec(QStringLiteral("com.kestro.app%1").arg(n), QStringLiteral("App %1").arg(n), 160),
+                           QStringLiteral("app%1.apk").arg(n)));
+    TModalScript script;
+    script.AnswerFiles(files);
+    m_Form->PageApp()->ActionImportNewAppExecute();
+    ASSERT_TRUE(m_Form->PageApp()->IsImporting());
+
+    // The close waits for the APK being read, then the dialog goes.
+    m_Form->reject();
+    ASSERT_TRUE(WaitFor([&] { return !m_Form->isVisible(); }));
+    EXPECT_FALSE(m_Form->PageApp()->IsImporting());
+
+    // Every chosen APK is either recorded under its stored name or gone again.
+    const QList<TApkInfo> apps = GetLibraryAppList(QStringLiteral("0"));
+    QStringList recorded;
+    for (const TApkInfo& app : apps)
+        recorded.append(app.ApkName);
+    QStringList expected;
+    for (const QString& name : recorded)
+        expected.append(MakeStoreFileName(name));
+    expected.sort();
+    EXPECT_EQ(LibraryFiles(), expected);
+}

@@ -1,0 +1,188 @@
+// The file library page: files with their size text, whole folders (size "0",
+// folder icon), deleting a file or a whole tree, and the copy failures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTreeWidget>
+
+#include "AppBusiness.h"
+#include "AppPaths.h"
+#include "CheckListPanel.h"
+#include "FormSetting.h"
+#include "ModalScript.h"
+#include "SettingPageCommon.h"
+#include "SettingPageFile.h"
+#include "SettingTestEnv.h"
+#include "SrsFunction.h"
+#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
+#include "TestSupport.h"
+#include "UiStyle.h"
+
+namespace {
+
+// Whether a row shows the file-kind icon of that kind.
+bool ShowsKindIcon(TCheckListPanel* list, int nRow, TResType type)
+{
+    const QImage shown = list->List()->topLevelItem(nRow)->icon(0).pixmap(QSize(32, 32)).toImage();
+    const QImage kind = FileKindIcon(type).pixmap(QSize(32, 32)).toImage();
+    return !shown.isNull() && shown.convertToFormat(QImage::Format_ARGB32) == kind.convertToFormat(QImage::Format_ARGB32);
+}
+
+class SettingFilePage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Env.Ok()) << m_Env.Error().toStdString();
+        m_Form = std::make_unique<TFormSetting>();
+        m_Form->m_strAppIconPath = m_Env.AppIconPath();
+        m_Form->show();
+        m_Form->ActionFileManageExecute();
+    }
+
+    TSettingPageFile* Page() const { return m_Form->PageFile(); }
+    TCheckListPanel* List() const { return Page()->FileList(); }
+    int RowOf(const QString& name) const
+    {
+        for (int n = 0; n < List()->RowCount(); ++n)
+            if (List()->Cell(n, flcFileName) == name)
+                return n;
+        return -1;
+    }
+
+    TSettingTestEnv m_Env;
+    std::unique_ptr<TFormSetting> m_Form;
+};
+
+} // namespace
+
+TEST_F(SettingFilePage, ImportedFilesAreCopiedAndListedWithSizeAndKind)
+{
+    const QString film = m_Env.MakeFile("lesson 1.mp4", 1536);
+    const QString notes = m_Env.MakeFile("notes.txt", 10);
+    TModalScript script;
+    script.AnswerFiles({film, notes});
+    Page()->ActionImportFileExecute();
+
+    ASSERT_EQ(script.Requests().size(), 1);
+    EXPECT_EQ(script.Requests()[0].Detail, "*.*|*.*");
+    EXPECT_EQ(script.Requests()[0].DefaultExt, "");
+    ASSERT_EQ(List()->RowCount(), 2);
+    const int nFilm = RowOf("lesson 1.mp4");
+    const int nNotes = RowOf("notes.txt");
+    ASSERT_GE(nFilm, 0);
+    ASSERT_GE(nNotes, 0);
+    EXPECT_EQ(List()->Cell(nFilm, flcFileSize), FormatFileSize(1536));
+    EXPECT_EQ(List()->Cell(nNotes, flcFileSize), "10B");
+    EXPECT_TRUE(ShowsKindIcon(List(), nFilm, rtVideo));
+    EXPECT_TRUE(ShowsKindIcon(List(), nNotes, rtTxt));
+    EXPECT_EQ(testsupport::ReadAll(g_AppPaths.FileLibraryDir + "lesson 1.mp4"), testsupport::ReadAll(film));
+    EXPECT_EQ(GetFileList().size(), 2);
+}
+
+TEST_F(SettingFilePage, AnImportedFolderIsOneRowWithoutSizeAndDeletingItRemovesTheTree)
+{
+    m_Env.MakeFile("Unit 3/reading/a.pdf", 100);
+    m_Env.MakeFile("Unit 3/reading/deep/b.txt", 5);
+    m_Env.MakeFile("Unit 3/c.mp3", 7);
+    TModalScript script;
+    script.AnswerFolder(m_Env.WorkDir() + "Unit 3/");
+    Page()->ActionImportPathExecute();
+
+    ASSERT_EQ(List()->RowCount(), 1);
+    EXPECT_EQ(List()->Cell(0, flcFileName), "Unit 3");
+    EXPECT_EQ(List()->Cell(0, flcFileSize), "");
+    EXPECT_TRUE(ShowsKindIcon(List(), 0, rtFolder));
+    ASSERT_EQ(GetFileList().size(), 1);
+    EXPECT_EQ(GetFileList()[0].FileSize, "0");
+    const QString tree = g_AppPaths.FileLibraryDir + "Unit 3";
+    EXPECT_TRUE(QFileInfo(tree + "/reading/deep/b.txt").isFile());
+    EXPECT_TRUE(QFileInfo(tree + "/c.mp3").isFile());
+
+    List()->SetRowChecked(0, true);
+    script.AnswerMessage(idYes);
+    Page()->ActionDeleteFileExecute();
+    EXPECT_EQ(script.Requests().last().Text, g_SrsLanguage->SysSetPromptConfirmDelFile());
+    EXPECT_EQ(List()->RowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_TRUE(GetFileList().isEmpty());
+    // The folder it came from is untouched.
+    EXPECT_TRUE(QFileInfo(m_Env.WorkDir() + "Unit 3/reading/deep/b.txt").isFile());
+}
+
+TEST_F(SettingFilePage, DeletingRemovesOnlyCheckedEntriesAndCopesWithFilesAlreadyGone)
+{
+    const QString a = m_Env.MakeFile("a.doc", 3);
+    const QString b = m_Env.MakeFile("b.xls", 3);
+    const QString c = m_Env.MakeFile("c.ppt", 3);
+    TModalScript script;
+    script.AnswerFiles({a, b, c});
+    Page()->ActionImportFileExecute();
+    ASSERT_EQ(List()->RowCount(), 3);
+    ASSERT_TRUE(QFile::remove(g_AppPaths.FileLibraryDir + "a.doc"));  // gone from disk meanwhile
+
+    List()->SetRowChecked(RowOf("a.doc"), true);
+    List()->SetRowChecked(RowOf("c.ppt"), true);
+    script.AnswerMessage(idNo);
+    Page()->ActionDeleteFileExecute();
+    EXPECT_EQ(List()->RowCount(), 3);
+
+    script.AnswerMessage(idYes);
+    Page()->ActionDeleteFileExecute();
+    ASSERT_EQ(List()->RowCount(), 1);
+    EXPECT_EQ(List()->Cell(0, flcFileName), "b.xls");
+    EXPECT_EQ(QDir(g_AppPaths.FileLibraryDir).entryList(QDir::Files), QStringList({"b.xls"}));
+    EXPECT_EQ(GetFileList().size(), 1);
+    EXPECT_EQ(script.Unanswered(), 0);
+}
+
+TEST_F(SettingFilePage, FailedCopiesRecordNothingAndSayWhichImportFailed)
+{
+    // A file chosen that is gone before the copy.
+    TModalScript script;
+    script.AnswerFiles({m_Env.WorkDir() + "missing.txt"}).AnswerMessage(idOk);
+    Page()->ActionImportFileExecute();
+    ASSERT_EQ(script.Requests().size(), 2);
+    EXPECT_EQ(script.Requests()[1].Text, g_SrsLanguage->SysSetPromptImportFileFailed());
+
+    // The file system's root has no name to be listed under: nothing is copied.
+    script.AnswerFolder("/").AnswerMessage(idOk);
+    Page()->ActionImportPathExecute();
+    ASSERT_EQ(script.Requests().size(), 4);
+    EXPECT_EQ(script.Requests()[3].Text, g_SrsLanguage->SysSetPromptImportPathFailed());
+
+    // A cancelled folder chooser does nothing.
+    script.AnswerFolder(QString());
+    Page()->ActionImportPathExecute();
+    EXPECT_EQ(script.Requests().size(), 5);
+
+    EXPECT_EQ(List()->RowCount(), 0);
+    EXPECT_TRUE(GetFileList().isEmpty());
+    EXPECT_TRUE(QDir(g_AppPaths.FileLibraryDir).isEmpty());
+    EXPECT_EQ(script.Unanswered(), 0);
+}
+
+TEST_F(SettingFilePage, ARowWhoseNameLeavesTheLibraryDeletesNothingOnDisk)
+{
+    // A row written by hand into the database: deleting it must not remove the
+    // library folder itself or anything beside it.
+    const QString beside = g_AppPaths.ProgramDir + "keep.txt";
+    ASSERT_TRUE(testsupport::WriteAll(beside, "x"));
+    ASSERT_TRUE(AddFileRecord("..", "0"));
+    ASSERT_TRUE(AddFileRecord("../../keep.txt", "1B"));
+    Page()->LoadFileList();
+    ASSERT_EQ(List()->RowCount(), 2);
+
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    List()->SetRowChecked(0, true);
+    List()->SetRowChecked(1, true);
+    Page()->ActionDeleteFileExecute();
+    EXPECT_EQ(List()->RowCount(), 0);
+    EXPECT_TRUE(QFileInfo(g_AppPaths.FileLibraryDir).isDir());
+    EXPECT_TRUE(QFileInfo(beside).isFile());
+}

@@ -1,0 +1,210 @@
+// The options page (thread count, resource folder name, the confirm rules) and the
+// password page (its checks and messages, and a change that the next login needs).
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "AppBusiness.h"
+#include "AppPaths.h"
+#include "Config.h"
+#include "FormLogin.h"
+#include "FormSetting.h"
+#include "IniFile.h"
+#include "ModalScript.h"
+#include "SettingPageOptions.h"
+#include "SettingPagePassword.h"
+#include "SettingTestEnv.h"
+#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
+
+namespace {
+
+QString StoredPathName()
+{
+    return IniReadValue(g_AppPaths.ConfigFile, QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QString());
+}
+
+class SettingOptions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Env.Ok()) << m_Env.Error().toStdString();
+        m_Form = std::make_unique<TFormSetting>();
+        m_Form->show();
+        m_Form->ActionSettingExecute();
+    }
+    TSettingPageOptions* Page() const { return m_Form->PageOptions(); }
+
+    TSettingTestEnv m_Env;
+    std::unique_ptr<TFormSetting> m_Form;
+};
+
+class SettingPassword : public SettingOptions
+{
+protected:
+    void SetUp() override
+    {
+        SettingOptions::SetUp();
+        m_Form->ActionModifyPasswordExecute();
+    }
+    TSettingPagePassword* Pwd() const { return m_Form->PagePassword(); }
+    void Fill(const QString& oldPwd, const QString& newPwd, const QString& confirmPwd) const
+    {
+        Pwd()->OriginalPwdBox()->setText(oldPwd);
+        Pwd()->NewPwdBox()->setText(newPwd);
+        Pwd()->ConfirmPwdBox()->setText(confirmPwd);
+    }
+};
+
+} // namespace
+
+TEST_F(SettingOptions, ShowingLoadsTheStoredValuesWithTheButtonDisabled)
+{
+    EXPECT_EQ(Page()->ThreadCountBox()->value(), 100);  // the delivered setting
+    EXPECT_EQ(Page()->ThreadCountBox()->minimum(), 3);
+    EXPECT_EQ(Page()->ThreadCountBox()->maximum(), 100);
+    EXPECT_EQ(Page()->ResPathNameBox()->text(), g_AppPaths.PathName);
+    EXPECT_FALSE(Page()->ConfirmButton()->isEnabled());
+
+    // Before anything is loaded the box shows 10; a setting that is no number leaves it.
+    ASSERT_TRUE(UpdateSysConfig("2", "many"));
+    TFormSetting fresh;
+    EXPECT_EQ(fresh.PageOptions()->ThreadCountBox()->value(), 10);
+    fresh.show();
+    EXPECT_EQ(fresh.PageOptions()->ThreadCountBox()->value(), 10);
+}
+
+TEST_F(SettingOptions, EditsEnableTheButtonUnlessTheNameIsBlank)
+{
+    Page()->ThreadCountBox()->setValue(20);
+    EXPECT_TRUE(Page()->ConfirmButton()->isEnabled());
+    Page()->ResPathNameBox()->setText("   ");
+    EXPECT_FALSE(Page()->ConfirmButton()->isEnabled());
+    Page()->ResPathNameBox()->setText(" files ");
+    EXPECT_TRUE(Page()->ConfirmButton()->isEnabled());
+}
+
+TEST_F(SettingOptions, ConfirmStoresTheCountAndTheTrimmedName)
+{
+    Page()->ThreadCountBox()->setValue(7);
+    Page()->ResPathNameBox()->setText("  school files ");
+    Page()->ConfirmButton()->click();
+
+    EXPECT_EQ(GetSysConfig("2"), "7");
+    EXPECT_EQ(StoredPathName(), "school files");
+    EXPECT_EQ(g_Config->PathName(), "school files");
+    EXPECT_EQ(Page()->ResPathNameBox()->text(), "school files");
+    EXPECT_FALSE(Page()->ConfirmButton()->isEnabled());
+}
+
+TEST_F(SettingOptions, ANameThatIsNoPlainFolderNameStoresNothing)
+{
+    const QString before = StoredPathName();
+    // Blanks, and names that would put the library (and the tablets' folder that
+    // recycling empties) somewhere else.
+    for (const QString& name : {QStringLiteral("   "), QStringLiteral(".."), QStringLiteral(" . "),
+                                QStringLiteral("a/b"), QStringLiteral("../x"), QStringLiteral("a\\b")}) {
+        SCOPED_TRACE(name.toStdString());
+        Page()->ThreadCountBox()->setValue(Page()->ThreadCountBox()->value() == 5 ? 6 : 5);
+        Page()->ResPathNameBox()->setText(name);
+        Page()->ActionSaveOptionsExecute();
+        EXPECT_EQ(GetSysConfig("2"), "100");
+        EXPECT_EQ(StoredPathName(), before);
+        EXPECT_EQ(Page()->ResPathNameBox()->text(), name.trimmed());
+        EXPECT_FALSE(Page()->ConfirmButton()->isEnabled());
+    }
+}
+
+TEST_F(SettingPassword, TheCurrentPasswordBoxStartsWithTheConfiguredPassword)
+{
+    EXPECT_EQ(Pwd()->OriginalPwdBox()->text(), g_Config->DefaultPassword());
+    EXPECT_EQ(Pwd()->OriginalPwdBox()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(Pwd()->NewPwdBox()->text().isEmpty());
+
+    // No configured password: nothing pre-filled.
+    ASSERT_TRUE(g_Config->SetConfigValue("SYSTEM", "DEFAULT_PASSWORD", ""));
+    TFormSetting fresh;
+    EXPECT_TRUE(fresh.PagePassword()->OriginalPwdBox()->text().isEmpty());
+}
+
+TEST_F(SettingPassword, IncompleteOrUnequalEntriesAreRefusedWithTheirMessage)
+{
+    struct TCase
+    {
+        const char* Old;
+        const char* New;
+        const char* Confirm;
+        QString Message;
+        QLineEdit* Focus;
+    };
+    const QList<TCase> cases = {
+        {"", "abc", "abc", g_SrsLanguage->SysSetPromptEnterOriginalPwd(), Pwd()->OriginalPwdBox()},
+        {"416203", "", "", g_SrsLanguage->SysSetPromptEnterNewPwd(), Pwd()->NewPwdBox()},
+        {"416203", "abc", "abd", g_SrsLanguage->SysSetPromptPwdNotEqual(), Pwd()->NewPwdBox()},
+        {"416203", "abc", "abc ", g_SrsLanguage->SysSetPromptPwdNotEqual(), Pwd()->NewPwdBox()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Old) + "|" + c.New + "|" + c.Confirm);
+        Fill(c.Old, c.New, c.Confirm);
+        TModalScript script;
+        Pwd()->ConfirmButton()->click();
+        ASSERT_EQ(script.Requests().size(), 1);
+        EXPECT_EQ(script.Requests()[0].Text, c.Message);
+        EXPECT_EQ(script.Requests()[0].Flags, 64);  // a notice
+        EXPECT_EQ(m_Form->focusWidget(), c.Focus);  // focused once the window is active
+        // The boxes keep what was typed.
+        EXPECT_EQ(Pwd()->NewPwdBox()->text(), c.New);
+        EXPECT_EQ(Pwd()->ConfirmPwdBox()->text(), c.Confirm);
+    }
+    EXPECT_TRUE(CheckPassword("416203"));
+}
+
+TEST_F(SettingPassword, AWrongCurrentPasswordFailsAndEmptiesTheBoxes)
+{
+    Fill("416204", "new", "new");
+    TModalScript script;
+    Pwd()->ActionModifyPwdExecute();
+    ASSERT_EQ(script.Requests().size(), 1);
+    EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->SysSetPromptModifyPwdFailed());
+    EXPECT_TRUE(Pwd()->OriginalPwdBox()->text().isEmpty());
+    EXPECT_TRUE(Pwd()->NewPwdBox()->text().isEmpty());
+    EXPECT_TRUE(Pwd()->ConfirmPwdBox()->text().isEmpty());
+    EXPECT_TRUE(CheckPassword("416203"));
+    EXPECT_FALSE(CheckPassword("new"));
+}
+
+TEST_F(SettingPassword, AChangeMakesTheNextLoginNeedTheNewPassword)
+{
+    // Blanks are characters like any other: they are kept, not trimmed.
+    Fill(g_Config->DefaultPassword(), " s3cret ", " s3cret ");
+    {
+        TModalScript script;
+        Pwd()->ActionModifyPwdExecute();
+        ASSERT_EQ(script.Requests().size(), 1);
+        EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->SysSetPromptModifyPwdSuccessed());
+    }
+    EXPECT_TRUE(Pwd()->OriginalPwdBox()->text().isEmpty());
+    EXPECT_TRUE(CheckPassword(" s3cret "));
+    EXPECT_FALSE(CheckPassword("s3cret"));
+    EXPECT_FALSE(CheckPassword("416203"));
+
+    // The login dialog, pre-filled with the old password, now refuses it ...
+    TFormLogin login;
+    login.show();
+    {
+        TModalScript script;
+        login.ActionLoginExecute();
+        ASSERT_EQ(script.Requests().size(), 1);
+        EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->LoginPromptPasswordError());
+        EXPECT_EQ(login.result(), 0);
+    }
+    // ... and lets the new one in.
+    login.PasswordEdit()->setText(" s3cret ");
+    TModalScript script;
+    login.ActionLoginExecute();
+    EXPECT_EQ(script.Requests().size(), 0);
+    EXPECT_EQ(login.result(), QDialog::Accepted);
+}

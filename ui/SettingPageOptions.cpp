@@ -1,0 +1,105 @@
+#include "SettingPageOptions.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "AppBusiness.h"
+#include "AppPaths.h"
+#include "Config.h"
+#include "SettingPageCommon.h"
+#include "SrsLanguage.h"
+#include "UiStyle.h"
+
+namespace {
+constexpr int kMinThreads = 3;
+constexpr int kMaxThreads = 100;
+constexpr int kShownBeforeLoad = 10;
+constexpr int kFieldWidth = 220;
+} // namespace
+
+TSettingPageOptions::TSettingPageOptions(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 0);
+    layout->setSpacing(18);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(16);
+    m_SpinThreadCount = new QSpinBox(this);
+    m_SpinThreadCount->setRange(kMinThreads, kMaxThreads);
+    m_SpinThreadCount->setSingleStep(1);
+    m_SpinThreadCount->setValue(kShownBeforeLoad);
+    m_SpinThreadCount->setFixedWidth(110);
+    m_EditResPathName = new QLineEdit(this);
+    m_EditResPathName->setFixedWidth(kFieldWidth);
+    form->addRow(g_SrsLanguage->SysSetSettingThreadCount(), m_SpinThreadCount);
+    form->addRow(g_SrsLanguage->SysSetSettingResPathName(), m_EditResPathName);
+    layout->addLayout(form);
+
+    auto* buttons = new QHBoxLayout;
+    m_BtnConfirm = MakePageButton(g_SrsLanguage->SysSetModifyPwd(), this, true);
+    m_BtnConfirm->setMinimumWidth(110);
+    buttons->addWidget(m_BtnConfirm);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    // The button lines up with the fields, right of the labels.
+    const int nLabelWidth = form->itemAt(0, QFormLayout::LabelRole)->sizeHint().width();
+    buttons->insertSpacing(0, qMax(nLabelWidth, form->itemAt(1, QFormLayout::LabelRole)->sizeHint().width())
+                                  + form->horizontalSpacing());
+
+    connect(m_SpinThreadCount, &QSpinBox::valueChanged, this, [this] { m_BtnConfirm->setEnabled(true); });
+    connect(m_EditResPathName, &QLineEdit::textChanged, this, &TSettingPageOptions::OnResPathNameEdited);
+    connect(m_BtnConfirm, &QPushButton::clicked, this, &TSettingPageOptions::ActionSaveOptionsExecute);
+    m_BtnConfirm->setEnabled(false);
+}
+
+bool TSettingPageOptions::IsValidResPathName(const QString& name)
+{
+    // The name becomes a folder beside the program and below /sdcard/ on every
+    // tablet, where recycling deletes what it holds: ".." or a path would point
+    // those deletes elsewhere.
+    const QString t = name.trimmed();
+    return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..") && !t.contains(QLatin1Char('/'))
+        && !t.contains(QLatin1Char('\\'));
+}
+
+void TSettingPageOptions::LoadOptions()
+{
+    bool ok = false;
+    const int nThreads = GetSysConfig(QStringLiteral("2")).trimmed().toInt(&ok);
+    if (ok)
+        m_SpinThreadCount->setValue(nThreads);  // the box keeps it within 3..100
+    QString pathName = g_AppPaths.PathName;
+    if (pathName.isEmpty() && g_Config)
+        pathName = g_Config->PathName();
+    m_EditResPathName->setText(pathName);
+    m_BtnConfirm->setEnabled(false);
+}
+
+void TSettingPageOptions::OnResPathNameEdited(const QString& text)
+{
+    m_BtnConfirm->setEnabled(IsValidResPathName(text));
+}
+
+void TSettingPageOptions::ActionSaveOptionsExecute()
+{
+    const QString name = m_EditResPathName->text().trimmed();
+    m_EditResPathName->setText(name);
+    if (IsValidResPathName(name)) {
+        // Neither store reports to the operator, as before.
+        UpdateSysConfig(QStringLiteral("2"), QString::number(m_SpinThreadCount->value()));
+        if (g_Config)
+            g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), name);
+    }
+    m_BtnConfirm->setEnabled(false);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Page 3 of the settings dialog: the basic options, the number of tablets worked on
+// at once (3 to 100; it bounds the refresh passes and the batches) and the name of
+// the resource folder. Stored only by the confirm button; the main window reads both
+// again when the dialog has closed.
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+class TSettingPageOptions : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TSettingPageOptions(QWidget* parent = nullptr);
+
+    // Each showing of the dialog: the stored thread count and the folder name in use;
+    // the confirm button is disabled.
+    void LoadOptions();
+    // Confirm button: stores both unless the folder name is blank or no plain folder
+    // name; the button is disabled afterwards either way.
+    void ActionSaveOptionsExecute();
+
+    // A name that can be the resource folder: not blank, one folder level.
+    static bool IsValidResPathName(const QString& name);
+
+    QSpinBox* ThreadCountBox() const { return m_SpinThreadCount; }
+    QLineEdit* ResPathNameBox() const { return m_EditResPathName; }
+    QPushButton* ConfirmButton() const { return m_BtnConfirm; }
+
+private:
+    void OnResPathNameEdited(const QString& text);
+
+    QSpinBox* m_SpinThreadCount = nullptr;
+    QLineEdit* m_EditResPathName = nullptr;
+    QPushButton* m_BtnConfirm = nullptr;
+};
