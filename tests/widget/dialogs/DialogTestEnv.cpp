@@ -1,10 +1,17 @@
 #include "DialogTestEnv.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
+
+#include "CheckListPanel.h"
 
 #include "AppBusiness.h"
 #include "AppPaths.h"
@@ -110,6 +117,46 @@ bool TDialogTestEnv::AddLibraryFile(const QString& fileName, qint64 nBytes, cons
     file.write(QByteArray(nBytes, 'x'));
     file.close();
     return AddFileRecord(fileName, sizeText);
+}
+
+void ClickRowBox(TCheckListPanel* list, int nRow)
+{
+    QTreeWidget* view = list->List();
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualItemRect(view->topLevelItem(nRow));
+    option.rect.setWidth(view->columnWidth(0));
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+                      | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = view->iconSize();
+    option.widget = view;
+    const QPoint centre = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+}
+
+void ClickRow(TCheckListPanel* list, int nRow, int nColumn)
+{
+    QTreeWidget* view = list->List();
+    const QRect rect = view->visualRect(view->model()->index(nRow, nColumn));
+    // Right part of the cell: clear of the check box and the icon.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 8, rect.center().y()));
+}
+
+void ClickSelectAll(TCheckListPanel* list)
+{
+    QTest::mouseClick(list->SelectAllBox(), Qt::LeftButton);
+}
+
+QImage IconImage(const QIcon& icon)
+{
+    if (icon.isNull())
+        return QImage();
+    return icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage RowIconImage(TCheckListPanel* list, int nRow)
+{
+    return IconImage(list->List()->topLevelItem(nRow)->icon(0));
 }
 
 void EnsureAppStyle()

@@ -7,6 +7,8 @@
 //   TDialogTestEnv env("EN");
 //   ASSERT_TRUE(env.Ok()) << env.Error();
 //   env.ImportApk(spec);      // a real APK built, copied into the library and added
+#include <QIcon>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include "ProgramDirFixture.h"
 
 class QWidget;
+class TCheckListPanel;
 
 class TDialogTestEnv
 {
@@ -57,6 +60,17 @@ void EnsureAppStyle();
 // Waits (generously) until the predicate holds while processing events.
 template <typename Pred>
 bool WaitFor(Pred pred, int nTimeoutMs = 30000);
+
+// Real mouse clicks on a shown list: on a row's check box, on a row's text
+// (column nColumn), and on the select-all box.
+void ClickRowBox(TCheckListPanel* list, int nRow);
+void ClickRow(TCheckListPanel* list, int nRow, int nColumn = 0);
+void ClickSelectAll(TCheckListPanel* list);
+
+// The image of a row's icon at 32 x 32 (null image when the row has none).
+QImage RowIconImage(TCheckListPanel* list, int nRow);
+// The same image for an icon.
+QImage IconImage(const QIcon& icon);
 
 // A widget rendered to a PNG when KESTRO_DIALOG_SHOTS names a folder (for people
 // to look at; tests never compare images).
