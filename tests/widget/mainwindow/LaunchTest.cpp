@@ -1,0 +1,481 @@
+// The five batch launches end to end: ticked tiles, the dialog or question, the batch
+// through the real adb against virtual tablets, the task rows and the tablets
+// changed; cancelled launches, launches with nothing ticked, and closing while a
+// batch runs.
+#include "MainWindowTestUtil.h"
+
+#include "Config.h"
+#include "FormDeviceDetailed.h"
+#include "FormInstallApp.h"
+#include "FormSendFile.h"
+#include "FormSetting.h"
+#include "FormTaskView.h"
+#include "FormUninstallApp.h"
+#include "TitlePanel.h"
+#include "MenuEntry.h"
+#include "ModalScript.h"
+#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace mainwindowtest;
+
+namespace {
+
+const QString kReader = QStringLiteral("com.example.reader");
+const QString kChess = QStringLiteral("com.example.chess");
+
+// Rows of the tablet with this number, in list order.
+QList<TTaskInfo> RowsOf(int deviceNo)
+{
+    QList<TTaskInfo> mine;
+    const QString prefix = QStringLiteral("[%1] ").arg(deviceNo);
+    for (const TTaskInfo& row : TaskRows()) {
+        if (row.TaskName.startsWith(prefix))
+            mine.append(row);
+    }
+    return mine;
+}
+
+bool AllFinished()
+{
+    const QList<TTaskInfo> rows = TaskRows();
+    return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [](const TTaskInfo& r) { return r.Finished; });
+}
+
+// Ticks the rows of a check-box list whose cell in column holds one of the texts.
+int TickRows(TCheckListPanel* list, int column, const QStringList& texts)
+{
+    int ticked = 0;
+    for (int row = 0; row < list->RowCount(); ++row) {
+        if (texts.contains(list->Cell(row, column))) {
+            list->SetRowChecked(row, true);
+            ++ticked;
+        }
+    }
+    return ticked;
+}
+
+// Names of the batch commands a tablet received (installs, uninstalls, pushes, deletes, power).
+QStringList BatchCommands(TSimTablet& tablet)
+{
+    QStringList found;
+    for (const QString& c : tablet.CommandLog()) {
+        if (c.contains(QLatin1String("install")) || c.startsWith(QLatin1String("sync:")) ||
+            c.contains(QLatin1String("rm ")) || c.contains(QLatin1String("'rm'")) || c.contains(QLatin1String("reboot")) ||
+            c.contains(QLatin1String("mkdir")))
+            found.append(c);
+    }
+    return found;
+}
+
+// Three tablets numbered 1, 2, 3 that hold the reader and chess apps from the start;
+// the library holds the same two apps.
+class LaunchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TAdbTestOptions options;
+        options.Spec.Packages = {kReader, kChess};
+        m_Env = std::make_unique<TMainWindowEnv>(QStringLiteral("EN"), 3, options);
+        ASSERT_TRUE(m_Env->Ok()) << m_Env->Error();
+        const QStringList s = m_Env->Adb().Serials();
+        ASSERT_TRUE(StoreDeviceNumbers(m_Env->Dir().DbFile(), {{s[0], "1"}, {s[1], "2"}, {s[2], "3"}}));
+        ASSERT_TRUE(m_Env->StartWithTablets());
+        m_Env->Form().resize(1059, 664);
+    }
+    void TearDown() override { m_Env.reset(); }
+
+    void ImportLibraryApps()
+    {
+        testsupport::TApkSpec reader;
+        reader.Package = kReader;
+        reader.Label = QStringLiteral("Reader");
+        reader.IconDensities = {160};
+        testsupport::TApkSpec chess;
+        chess.Package = kChess;
+        chess.Label = QStringLiteral("Chess");
+        ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), m_Build.path()), QString());
+        ASSERT_EQ(ImportApk(chess, QStringLiteral("chess.apk"), m_Build.path()), QString());
+    }
+    void Tick(std::initializer_list<int> tablets)
+    {
+        for (int i : tablets)
+            m_Env->ClickTile(Serial(i));
+    }
+    QString Serial(int i) const { return m_Env->Adb().Serial(i); }
+    TSimTablet& Tablet(int i) { return m_Env->Adb().Tablet(i); }
+    TDeviceInfoPtr Record(int i) const { return g_Device->GetDeviceById(Serial(i)); }
+    void ClickMenu(int menu) { QTest::mouseClick(m_Env->Form().MenuEntry(menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30)); }
+    // Waits for the launched batch: every task finished and the tablets idle again.
+    bool WaitBatch(int expectedRows)
+    {
+        return WaitFor([&] {
+            if (TaskRows().size() != expectedRows || !AllFinished())
+                return false;
+            for (int i = 0; i < m_Env->Adb().Count(); ++i) {
+                const TDeviceInfoPtr r = Record(i);
+                if (r && r->DeviceState != dsIdle)
+                    return false;
+            }
+            return true;
+        }, 120000);
+    }
+    void ExpectSucceeded(int deviceNo, int rows)
+    {
+        const QList<TTaskInfo> mine = RowsOf(deviceNo);
+        ASSERT_EQ(mine.size(), rows) << deviceNo;
+        for (const TTaskInfo& r : mine) {
+            EXPECT_EQ(r.State, g_strTaskStateFinished) << r.TaskName.toStdString();
+            EXPECT_EQ(r.Result, g_strTaskResultSuccessed) << r.TaskName.toStdString() << " " << r.FailureDetail.toStdString();
+        }
+    }
+
+    std::unique_ptr<TMainWindowEnv> m_Env;
+    QTemporaryDir m_Build;
+};
+
+} // namespace
+
+TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
+{
+    ImportLibraryApps();
+    for (int i = 0; i < 3; ++i)
+        Tablet(i).SetPackages({});
+    Tick({0, 2});
+    TModalScript script;
+    QStringList offered;
+    TModalDriver<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+        ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
+        for (int row = 0; row < dialog->AppList()->RowCount(); ++row)
+            offered.append(dialog->AppList()->Cell(row, 0));
+        TickRows(dialog->AppList(), 0, {QStringLiteral("reader.apk"), QStringLiteral("chess.apk")});
+        QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
+    });
+    ClickMenu(TFormMain::mnInstallApp);
+    ASSERT_TRUE(driver.Done());
+    EXPECT_TRUE(script.Requests().isEmpty());
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({QStringLiteral("chess.apk"), QStringLiteral("reader.apk")}));
+    EXPECT_TRUE(m_Env->Form().TaskHint()->isVisible());
+
+    // Two installs on each ticked tablet (the library check adds rows only for missing files).
+    ASSERT_TRUE(WaitBatch(4)) << TaskRows().size();
+    ExpectSucceeded(1, 2);
+    ExpectSucceeded(3, 2);
+    EXPECT_TRUE(RowsOf(2).isEmpty());
+    for (int i : {0, 2}) {
+        EXPECT_TRUE(Tablet(i).HasPackage(kReader)) << i;
+        EXPECT_TRUE(Tablet(i).HasPackage(kChess)) << i;
+    }
+    EXPECT_TRUE(Tablet(1).Packages().isEmpty());
+
+    // The task view, opened from the title bar, shows the four rows finished.
+    QList<QStringList> shown;
+    TModalDriver<TFormTaskView> view([&](TFormTaskView* dialog) {
+        WaitFor([&] { return dialog->TaskList()->RowCount() == 4; }, 10000);
+        for (int row = 0; row < dialog->TaskList()->RowCount(); ++row)
+            shown.append(dialog->TaskList()->RowCells(row));
+        dialog->reject();
+    });
+    QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
+    ASSERT_TRUE(view.Done());
+    ASSERT_EQ(shown.size(), 4);
+    for (const QStringList& cells : shown) {
+        EXPECT_EQ(cells.value(TFormTaskView::colState), g_strTaskStateFinished) << cells.join(" | ");
+        EXPECT_EQ(cells.value(TFormTaskView::colResult), g_strTaskResultSuccessed) << cells.join(" | ");
+    }
+    // The hint goes away by itself.
+    EXPECT_TRUE(WaitFor([&] { return m_Env->Form().TaskHint()->isHidden(); }, 15000));
+}
+
+TEST_F(LaunchTest, UninstallRemovesTheTickedPackagesFromTheTickedTablets)
+{
+    ImportLibraryApps();
+    Tick({1, 2});
+    TModalDriver<TFormUninstallApp> driver([&](TFormUninstallApp* dialog) {
+        ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
+        ASSERT_EQ(TickRows(dialog->AppList(), 3, {kReader}), 1);
+        QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
+    });
+    ClickMenu(TFormMain::mnUninstallApp);
+    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(WaitBatch(2)) << TaskRows().size();
+    ExpectSucceeded(2, 1);
+    ExpectSucceeded(3, 1);
+    EXPECT_TRUE(Tablet(0).HasPackage(kReader));
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(Tablet(i).HasPackage(kReader)) << i;
+        EXPECT_TRUE(Tablet(i).HasPackage(kChess)) << i;
+    }
+}
+
+TEST_F(LaunchTest, SendFilePushesFilesAndFoldersBelowTheResourceFolder)
+{
+    const QString lib = g_AppPaths.FileLibraryDir;
+    ASSERT_TRUE(testsupport::WriteAll(lib + QStringLiteral("notes.txt"), "notes"));
+    ASSERT_TRUE(testsupport::WriteAll(lib + QStringLiteral("docs/a b.txt"), "a"));
+    ASSERT_TRUE(testsupport::WriteAll(lib + QStringLiteral("docs/inner/c.txt"), "c"));
+    ASSERT_TRUE(AddFileRecord(QStringLiteral("notes.txt"), QStringLiteral("5 B")));
+    ASSERT_TRUE(AddFileRecord(QStringLiteral("docs"), QStringLiteral("2 B")));
+    Tick({1});
+    TModalDriver<TFormSendFile> driver([&](TFormSendFile* dialog) {
+        ASSERT_TRUE(WaitFor([&] { return dialog->FileList()->RowCount() == 2; }, 10000));
+        TickRows(dialog->FileList(), 0, {QStringLiteral("notes.txt"), QStringLiteral("docs")});
+        QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
+    });
+    ClickMenu(TFormMain::mnSendFile);
+    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(WaitFor([&] { return AllFinished() && Record(1)->DeviceState == dsIdle; }, 120000));
+    for (const TTaskInfo& r : TaskRows())
+        EXPECT_EQ(r.Result, g_strTaskResultSuccessed) << r.TaskName.toStdString() << " " << r.FailureDetail.toStdString();
+    const QString root = QStringLiteral("/sdcard/") + g_AppPaths.PathName + QLatin1Char('/');
+    const QStringList files = Tablet(1).Files(QStringLiteral("/sdcard"));
+    for (const QString& f : {QStringLiteral("notes.txt"), QStringLiteral("docs/a b.txt"), QStringLiteral("docs/inner/c.txt")})
+        EXPECT_TRUE(files.contains(root + f)) << f.toStdString() << " in " << files.join(", ").toStdString();
+    EXPECT_TRUE(Tablet(0).Files(QStringLiteral("/sdcard/") + g_AppPaths.PathName).isEmpty());
+}
+
+TEST_F(LaunchTest, RecycleEmptiesTheResourceFolderAfterYes)
+{
+    const QString root = QStringLiteral("/sdcard/") + g_AppPaths.PathName;
+    QTemporaryDir local;
+    ASSERT_TRUE(testsupport::WriteAll(local.path() + QStringLiteral("/x.txt"), "x"));
+    for (int i = 0; i < 3; ++i) {
+        const TAdbResult r = m_Env->Adb().RunAdb({QStringLiteral("-s"), Serial(i), QStringLiteral("push"),
+                                                 local.path() + QStringLiteral("/x.txt"), root + QStringLiteral("/x.txt")});
+        ASSERT_EQ(r.ExitCode, 0) << r.Text().toStdString();
+    }
+    Tick({0, 1});
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    ClickMenu(TFormMain::mnDeleteFile);
+    ASSERT_EQ(script.Requests().size(), 1);
+    EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->MainPromptConfirmDelFile());
+    EXPECT_EQ(script.Requests()[0].Flags, 36);
+    ASSERT_TRUE(WaitBatch(2)) << TaskRows().size();
+    ExpectSucceeded(1, 1);
+    ExpectSucceeded(2, 1);
+    EXPECT_TRUE(Tablet(0).Files(root).isEmpty());
+    EXPECT_TRUE(Tablet(1).Files(root).isEmpty());
+    EXPECT_EQ(Tablet(2).Files(root), QStringList({root + QStringLiteral("/x.txt")}));
+}
+
+TEST_F(LaunchTest, ShutdownPowersOffTheTickedTabletsAfterYes)
+{
+    Tick({2});
+    const TDeviceInfoPtr record = Record(2);
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    ClickMenu(TFormMain::mnShutdown);
+    ASSERT_EQ(script.Requests().size(), 1);
+    EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->MainPromptConfirmShutdownDevice());
+    ASSERT_TRUE(WaitFor([&] { return AllFinished() && record->DeviceState == dsIdle; }, 120000));
+    ExpectSucceeded(3, 1);
+    EXPECT_TRUE(WaitFor([&] { return !Tablet(2).IsPoweredOn(); }));
+    EXPECT_TRUE(Tablet(0).IsPoweredOn());
+    // The next refresh takes its tile away.
+    g_Device->RefreshDevice();
+    EXPECT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 2; }));
+    EXPECT_EQ(m_Env->Form().CountLabel()->text(), FormatText(g_SrsLanguage->MainSelDeviceCount(), 2, 0));
+}
+
+// The details button of a tile: the dialog lists the tablet's apps, and its uninstall
+// request runs one batch for that tablet only.
+TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
+{
+    ImportLibraryApps();
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    QStringList listed;
+    TModalDriver<TFormDeviceDetailed> driver([&](TFormDeviceDetailed* dialog) {
+        ASSERT_TRUE(WaitFor([&] { return !dialog->IsLoading() && dialog->AppList()->RowCount() == 2; }, 30000));
+        for (int row = 0; row < dialog->AppList()->RowCount(); ++row)
+            listed.append(dialog->AppList()->Cell(row, 0));
+        ASSERT_EQ(TickRows(dialog->AppList(), 2, {kReader}), 1);
+        QTest::mouseClick(dialog->UninstallButton(), Qt::LeftButton);
+        // The request reaches the main window while the dialog is still open.
+        WaitFor([] { return g_TaskList.Count() > 0; }, 30000);
+        dialog->reject();
+    });
+    m_Env->Click(TDeviceTileView::DetailedHotSpot(m_Env->TileRect(Serial(1))).center());
+    ASSERT_TRUE(driver.Done());
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({QStringLiteral("Chess"), QStringLiteral("Reader")}));
+    EXPECT_TRUE(m_Env->Form().TaskHint()->isVisible());
+    ASSERT_TRUE(WaitBatch(1)) << TaskRows().size();
+    ExpectSucceeded(2, 1);
+    EXPECT_FALSE(Tablet(1).HasPackage(kReader));
+    EXPECT_TRUE(Tablet(1).HasPackage(kChess));
+    EXPECT_TRUE(Tablet(0).HasPackage(kReader));
+    EXPECT_TRUE(Tablet(2).HasPackage(kReader));
+    // The details click ticks nothing.
+    EXPECT_EQ(m_Env->Model()->GetCheckedCount(), 0);
+}
+
+// After the settings dialog the window uses the resource folder, thread count and
+// tablet numbers it leaves behind.
+TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
+{
+    TModalDriver<TFormSetting> driver([&](TFormSetting* dialog) {
+        EXPECT_EQ(dialog->m_Device, g_Device);
+        EXPECT_EQ(dialog->m_strAppIconPath, g_AppPaths.AppIconPath);
+        // What the options and number pages store.
+        g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QStringLiteral(" shared "));
+        UpdateSysConfig(QStringLiteral("2"), QStringLiteral("7"));
+        SaveDeviceNumber(Serial(2), QStringLiteral("0"));
+        g_Device->SetDeviceNumberText(Serial(2), QStringLiteral("0"));
+        dialog->reject();
+    });
+    QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiSysSetting), Qt::LeftButton);
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(g_AppPaths.PathName, QStringLiteral("shared"));
+    EXPECT_EQ(g_AppPaths.AppLibraryDir, m_Env->Dir().Dir() + QStringLiteral("shared/app/"));
+    EXPECT_EQ(g_AppPaths.FileLibraryDir, m_Env->Dir().Dir() + QStringLiteral("shared/file/"));
+    EXPECT_EQ(GetAppLibraryDir(), g_AppPaths.AppLibraryDir);
+    EXPECT_EQ(g_Device->Adb().ResPathName(), QStringLiteral("shared"));
+    EXPECT_EQ(m_Env->Form().ThreadCount(), 7);
+    EXPECT_EQ(g_Device->ThreadCount(), 7);
+    EXPECT_EQ(m_Env->Model()->DeviceIds(), QStringList({Serial(2), Serial(0), Serial(1)}));
+}
+
+// Closing the dialog or answering No: the tablets are idle again, nothing ran, no task, no hint.
+TEST_F(LaunchTest, CancelledLaunchesLeaveTabletsIdleAndNoTask)
+{
+    ImportLibraryApps();
+    ASSERT_TRUE(AddFileRecord(QStringLiteral("none.txt"), QStringLiteral("1 B")));
+    for (int i = 0; i < 3; ++i)
+        Tablet(i).ClearCommandLog();
+    Tick({0, 1});
+    for (int menu = 0; menu < TFormMain::mnCount; ++menu) {
+        SCOPED_TRACE(menu);
+        TModalScript script;
+        script.AnswerMessage(idNo);
+        // Whichever dialog opens is closed the way the operator closes it.
+        TModalDriver<QDialog> driver([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        ClickMenu(menu);
+        const bool asksQuestion = menu == TFormMain::mnDeleteFile || menu == TFormMain::mnShutdown;
+        EXPECT_EQ(driver.Done(), !asksQuestion);
+        EXPECT_EQ(script.Requests().size(), asksQuestion ? 1 : 0);
+        EXPECT_EQ(Record(0)->DeviceState, dsIdle);
+        EXPECT_EQ(Record(1)->DeviceState, dsIdle);
+        EXPECT_TRUE(m_Env->Form().TaskHint()->isHidden());
+    }
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(g_TaskList.Count(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(BatchCommands(Tablet(i)).isEmpty()) << BatchCommands(Tablet(i)).join(", ").toStdString();
+    EXPECT_TRUE(Tablet(0).HasPackage(kReader));
+}
+
+TEST_F(LaunchTest, NothingTickedSaysSoAndOpensNoDialog)
+{
+    const QString prompts[TFormMain::mnCount] = {
+        g_SrsLanguage->MainPromptPleaseSelInstallAppDevice(), g_SrsLanguage->MainPromptPleaseSelUninstallAppDevice(),
+        g_SrsLanguage->MainPromptPleaseSelSendFileDevice(), g_SrsLanguage->MainPromptPleaseSelDelFileDevice(),
+        g_SrsLanguage->MainPromptPleaseSelShutdownDevice()};
+    for (int menu = 0; menu < TFormMain::mnCount; ++menu) {
+        SCOPED_TRACE(menu);
+        TModalScript script;
+        TModalDriver<QDialog> driver([](QDialog* dialog) { dialog->reject(); });
+        ClickMenu(menu);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(driver.Done());
+        ASSERT_EQ(script.Requests().size(), 1);
+        EXPECT_EQ(script.Requests()[0].Text, prompts[menu]);
+        EXPECT_EQ(script.Requests()[0].Flags, 64);
+    }
+    EXPECT_EQ(g_TaskList.Count(), 0);
+}
+
+// A tablet unplugged after it was ticked is left out of the next launch.
+TEST_F(LaunchTest, UnpluggedTickedTabletIsLeftOut)
+{
+    Tick({0, 1});
+    ASSERT_TRUE(m_Env->Adb().Unplug(1));
+    // The tile goes with the next refresh; its tick goes with it.
+    g_Device->RefreshDevice();
+    ASSERT_TRUE(WaitFor([&] { return !g_Device->GetDeviceById(Serial(1)); }));
+    const TDeviceList devices = m_Env->Form().GetSelectedDevices();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices[0]->DeviceId, Serial(0));
+    EXPECT_EQ(devices[0]->DeviceState, dsBusy);
+    devices[0]->DeviceState = dsIdle;
+}
+
+// Closing while an install step runs: the close waits for the step, then takes the
+// program down; nothing the batch uses is gone before it ends.
+TEST(MainWindowClose, ClosingDuringABatchWaitsForTheRunningStep)
+{
+    TAdbTestOptions options;
+    options.Timing.CommandLatencyMs.insert(QStringLiteral("install"), 2500);
+    TMainWindowEnv env(QStringLiteral("EN"), 1, options);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    ASSERT_TRUE(env.StartWithTablets());
+    QTemporaryDir build;
+    testsupport::TApkSpec reader;
+    reader.Package = kReader;
+    ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), build.path()), QString());
+    testsupport::TApkSpec chess;
+    chess.Package = kChess;
+    ASSERT_EQ(ImportApk(chess, QStringLiteral("chess.apk"), build.path()), QString());
+    env.ClickTile(env.Adb().Serial(0));
+    TModalDriver<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+        ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
+        TickRows(dialog->AppList(), 0, {QStringLiteral("reader.apk"), QStringLiteral("chess.apk")});
+        QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
+    });
+    env.Form().ActionInstallAppExecute();
+    ASSERT_TRUE(driver.Done());
+    // The first install is under way.
+    ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty(); }));
+
+    env.Form().close();
+    EXPECT_EQ(TRunningWorkers::Count(), 0);
+    EXPECT_EQ(g_Device, nullptr);
+    EXPECT_EQ(g_SrsLanguage, nullptr);
+    // The running install finished; the second one never started.
+    const QList<TTaskInfo> rows = RowsOf(0);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].Finished);
+    EXPECT_EQ(int(env.Adb().Tablet(0).HasPackage(kReader)) + int(env.Adb().Tablet(0).HasPackage(kChess)), 1);
+}
+
+// A step that outlasts the wait is cut short: its adb command ends, the task is
+// recorded as failed, and no child process is left behind.
+TEST(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
+{
+    TAdbTestOptions options;
+    options.Timing.CommandLatencyMs.insert(QStringLiteral("install"), 60000);
+    TMainWindowEnv env(QStringLiteral("EN"), 1, options);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    ASSERT_TRUE(env.StartWithTablets());
+    QTemporaryDir build;
+    testsupport::TApkSpec reader;
+    reader.Package = kReader;
+    ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), build.path()), QString());
+    env.ClickTile(env.Adb().Serial(0));
+    TModalDriver<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+        ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 1; }, 10000));
+        dialog->AppList()->SetRowChecked(0, true);
+        QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
+    });
+    env.Form().ActionInstallAppExecute();
+    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty() && !RunningChildren().isEmpty(); }));
+
+    env.Form().close();
+    EXPECT_TRUE(env.Form().ClosingLabel()->isHidden());
+    EXPECT_EQ(TRunningWorkers::Count(), 0);
+    EXPECT_TRUE(RunningChildren().isEmpty());
+    const QList<TTaskInfo> rows = RowsOf(0);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].Finished);
+    EXPECT_FALSE(rows[0].Succeeded);
+}

@@ -1,0 +1,263 @@
+#pragma once
+// Helpers of the main-window tests: a program folder of its own with private
+// screenshot and icon folders, the real window on the offscreen platform, the
+// login answered through the real login dialog, modal dialogs driven the way
+// the operator would, and waiting on the event loop.
+#include "AdbTestEnv.h"
+#include "ApkFixture.h"
+#include "AppBusiness.h"
+#include "AppPaths.h"
+#include "DbMain.h"
+#include "DeviceModel.h"
+#include "DeviceTileView.h"
+#include "FormLogin.h"
+#include "FormMain.h"
+#include "Lifecycle.h"
+#include "ProgramDirFixture.h"
+#include "TaskList.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// Texts in failure messages.
+inline std::ostream& operator<<(std::ostream& os, const QString& text)
+{
+    return os << text.toStdString();
+}
+
+namespace mainwindowtest {
+
+// Processes events until cond holds or the deadline passes; returns cond().
+template <typename Cond>
+bool WaitFor(Cond cond, int timeoutMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Every batch, pass and one-shot worker has ended.
+inline bool WaitWorkersEnded(int timeoutMs = 120000)
+{
+    const bool ended = WaitFor([] { return TRunningWorkers::Count() == 0; }, timeoutMs);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    return ended;
+}
+
+// Sets an environment variable for the lifetime of the object.
+class TScopedEnv
+{
+public:
+    TScopedEnv(const char* name, const QByteArray& value) : m_Name(name)
+    {
+        m_bHad = qEnvironmentVariableIsSet(name);
+        m_Old = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~TScopedEnv()
+    {
+        if (m_bHad)
+            qputenv(m_Name, m_Old);
+        else
+            qunsetenv(m_Name);
+    }
+
+private:
+    const char* m_Name;
+    QByteArray m_Old;
+    bool m_bHad = false;
+};
+
+// Runs an action on the next modal dialog of type T, as soon as it is the active
+// modal window (the caller then starts whatever opens it). Done() tells whether it ran.
+template <class T>
+class TModalDriver
+{
+public:
+    explicit TModalDriver(std::function<void(T*)> action) : m_Action(std::move(action))
+    {
+        m_Timer.setInterval(5);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            m_Timer.stop();
+            m_bDone = true;
+            m_Action(dialog);
+        });
+        m_Timer.start();
+    }
+    bool Done() const { return m_bDone; }
+
+private:
+    std::function<void(T*)> m_Action;
+    QTimer m_Timer;
+    bool m_bDone = false;
+};
+
+// Stores hand-given tablet numbers in a program folder's database before the window opens.
+inline bool StoreDeviceNumbers(const QString& dbFile, const QList<QPair<QString, QString>>& numbers)
+{
+    if (!Db.ConnectDb(dbFile))
+        return false;
+    bool ok = true;
+    for (const auto& n : numbers)
+        ok = SaveDeviceNumber(n.first, n.second) && ok;
+    Db.DisconnectDb();
+    return ok;
+}
+
+// Builds a real APK and imports it into the running program's app library the way
+// the settings dialog does (copied under its name, added, stored as "[name].apk").
+inline QString ImportApk(const testsupport::TApkSpec& spec, const QString& apkName, const QString& buildDir)
+{
+    QString error;
+    const QString built = testsupport::BuildApk(spec, buildDir, apkName, &error);
+    if (built.isEmpty())
+        return error;
+    const QString copied = g_AppPaths.AppLibraryDir + apkName;
+    if (!QFile::copy(built, copied))
+        return QStringLiteral("cannot copy into the library: ") + copied;
+    if (!AddApp(QStringLiteral("0"), apkName, g_AppPaths.AppIconPath))
+        return QStringLiteral("AddApp refused ") + apkName;
+    if (!QFile::rename(copied, g_AppPaths.AppLibraryDir + MakeStoreFileName(apkName)))
+        return QStringLiteral("cannot store ") + apkName;
+    return QString();
+}
+
+// Types a password into the login dialog and presses Enter there.
+inline void EnterPassword(TFormLogin* login, const QString& password)
+{
+    login->PasswordEdit()->setText(password);
+    QTest::keyClick(login->PasswordEdit(), Qt::Key_Return);
+}
+
+// The program as the operator meets it: its own program folder, its own screenshot
+// and icon folders (TMPDIR, XDG_DATA_HOME), optionally virtual tablets behind a
+// private adb server, and the main window.
+class TMainWindowEnv
+{
+public:
+    // nTablets < 0: no adb server (for tests that never log in; a login starts the
+    // monitor, whose adb must talk to a private server).
+    explicit TMainWindowEnv(const QString& language = QStringLiteral("EN"), int nTablets = 0,
+                            const TAdbTestOptions& options = {})
+        : m_Dir(language),
+          m_Tmp("TMPDIR", m_Private.path().toUtf8() + "/tmp"),
+          m_Data("XDG_DATA_HOME", m_Private.path().toUtf8() + "/data")
+    {
+        QDir().mkpath(m_Private.path() + QStringLiteral("/tmp"));
+        QDir().mkpath(m_Private.path() + QStringLiteral("/data"));
+        if (nTablets >= 0) {
+            TAdbTestOptions o = options;
+            o.Tablets = nTablets;
+            m_Adb = std::make_unique<TAdbTestEnv>(o);
+        }
+        g_TaskList.Clear();
+    }
+    ~TMainWindowEnv()
+    {
+        m_Form.reset();
+        WaitWorkersEnded();
+        m_Adb.reset();
+    }
+
+    bool Ok() const { return m_Dir.Ok() && (!m_Adb || m_Adb->Ok()); }
+    QString Error() const { return !m_Dir.Ok() ? m_Dir.Error() : m_Adb ? m_Adb->Error() : QString(); }
+
+    TProgramDirFixture& Dir() { return m_Dir; }
+    TAdbTestEnv& Adb() { return *m_Adb; }
+    QString PrivateDir() const { return m_Private.path(); }
+
+    // Creates the window (without showing it).
+    TFormMain& Create()
+    {
+        m_Form = std::make_unique<TFormMain>(m_Dir.Dir());
+        return *m_Form;
+    }
+    TFormMain& Form() { return *m_Form; }
+    void DestroyForm() { m_Form.reset(); }
+
+    // Shows the window and answers the login dialog with the password as typed.
+    // Returns the window's logged-in state once the dialog has closed.
+    bool ShowAndLogin(const QString& password = QStringLiteral("416203"))
+    {
+        if (!m_Form)
+            Create();
+        TModalDriver<TFormLogin> driver([password](TFormLogin* login) { EnterPassword(login, password); });
+        m_Form->show();
+        WaitFor([&] { return driver.Done() && !QApplication::activeModalWidget(); }, 30000);
+        return m_Form->IsLoggedIn();
+    }
+
+    // Logs in and waits until every virtual tablet has its tile.
+    bool StartWithTablets()
+    {
+        if (!ShowAndLogin())
+            return false;
+        const int n = m_Adb ? m_Adb->Count() : 0;
+        return WaitFor([&] { return g_Device && g_Device->ListModel()->rowCount() == n; }, 60000);
+    }
+
+    TDeviceListModel* Model() const { return g_Device ? g_Device->ListModel() : nullptr; }
+    TDeviceTileView* View() const { return m_Form->DeviceView(); }
+    // Viewport rectangle of a tablet's tile.
+    QRect TileRect(const QString& serial) const
+    {
+        const int row = Model()->RowOf(serial);
+        return row < 0 ? QRect() : View()->visualRect(Model()->index(row));
+    }
+    void Click(const QPoint& viewportPos)
+    {
+        QTest::mouseMove(View()->viewport(), viewportPos);
+        QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier, viewportPos);
+    }
+    void ClickTile(const QString& serial)
+    {
+        const QRect r = TileRect(serial);
+        Click(TDeviceTileView::PictureRect(r).topLeft() + QPoint(60, 40));
+    }
+    bool IsTicked(const QString& serial) const
+    {
+        const int row = Model()->RowOf(serial);
+        return row >= 0 && Model()->Tile(row).Checked;
+    }
+
+private:
+    QTemporaryDir m_Private;
+    TProgramDirFixture m_Dir;
+    TScopedEnv m_Tmp;
+    TScopedEnv m_Data;
+    std::unique_ptr<TAdbTestEnv> m_Adb;
+    std::unique_ptr<TFormMain> m_Form;
+};
+
+} // namespace mainwindowtest

@@ -1,0 +1,130 @@
+// Renders the main window with twelve virtual tablets, in Chinese and in English,
+// for people to look at (README, reviews):
+//
+//   mainwindow_screenshots <folder> [--all]
+//
+// writes main-cn.png and main-en.png; with --all also the window without tablets,
+// with the task hint, and with the language menu open. Runs on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise (xvfb-run works too).
+#include "MainWindowTestUtil.h"
+
+#include "ModalScript.h"
+#include "SrsFunctionWidgets.h"
+#include "UiStyle.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+
+#include <cstdio>
+
+using namespace mainwindowtest;
+
+namespace {
+
+bool Save(QWidget* widget, const QString& file)
+{
+    QCoreApplication::processEvents();
+    const bool ok = widget->grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
+
+// The window and the open language menu in one picture.
+bool SaveWithMenu(TFormMain& form, const QString& file)
+{
+    QPixmap shot = form.grab();
+    QMenu* menu = form.LanguageMenu();
+    QPainter p(&shot);
+    p.drawPixmap(form.mapFromGlobal(menu->pos()), menu->grab());
+    p.end();
+    const bool ok = shot.save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
+
+// Waits until every tile shows a screenshot of its tablet (two thumbnail passes).
+void WaitForThumbnails()
+{
+    QSignalSpy passes(g_Device, &TDevice::ImagePassFinished);
+    WaitFor([&] { return passes.count() >= 2; }, 60000);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: mainwindow_screenshots <folder> [--all]\n");
+        return 2;
+    }
+    const QString out = args.at(1);
+    const bool all = args.contains(QStringLiteral("--all"));
+    QDir().mkpath(out);
+    ApplyAppStyle(app);
+
+    bool ok = true;
+    if (all) {
+        TMainWindowEnv empty(QStringLiteral("CN"), 0);
+        if (!empty.Ok() || !empty.ShowAndLogin()) {
+            std::fprintf(stderr, "no window: %s\n", qPrintable(empty.Error()));
+            return 1;
+        }
+        WaitFor([] { return g_Device && !g_Device->IsRefreshRunning() && g_Device->IsRefreshTimerActive(); });
+        ok = Save(&empty.Form(), out + QStringLiteral("/main-cn-empty.png")) && ok;
+    }
+
+    const QStringList models = {QStringLiteral("SimTab 10"), QStringLiteral("SimTab 8 Lite"), QStringLiteral("EduPad 11"),
+                                QStringLiteral("SimTab 10 Pro")};
+    TAdbTestOptions options;
+    options.Customize = [&](int i, TSimTabletSpec& spec) {
+        spec.Model = models[i % models.size()];
+        spec.BatteryLevel = 100 - (i * 7) % 80;
+        spec.Release = QString::number(9 + i % 4);
+    };
+    TMainWindowEnv env(QStringLiteral("CN"), 12, options);
+    if (!env.Ok()) {
+        std::fprintf(stderr, "no tablets: %s\n", qPrintable(env.Error()));
+        return 1;
+    }
+    QList<QPair<QString, QString>> numbers;
+    for (int i = 0; i < env.Adb().Count(); ++i)
+        numbers.append({env.Adb().Serial(i), QString::number(i + 1)});
+    StoreDeviceNumbers(env.Dir().DbFile(), numbers);
+    if (!env.StartWithTablets()) {
+        std::fprintf(stderr, "the tablets did not appear\n");
+        return 1;
+    }
+    TFormMain& form = env.Form();
+    form.resize(1059, 664);
+    WaitForThumbnails();
+    for (int i : {0, 1, 5})
+        env.ClickTile(env.Adb().Serial(i));
+    QTest::mouseMove(env.View()->viewport(), TDeviceTileView::LocationHotSpot(env.TileRect(env.Adb().Serial(2))).center());
+    ok = Save(&form, out + QStringLiteral("/main-cn.png")) && ok;
+    if (all) {
+        TModalScript script;
+        script.AnswerMessage(idNo);
+        form.ActionDeleteFileExecute();  // answered No: nothing runs
+        QMetaObject::invokeMethod(&form, [&form] { form.ActionLanguageExecute(); }, Qt::QueuedConnection);
+        WaitFor([&] { return form.LanguageMenu()->isVisible(); }, 10000);
+        ok = SaveWithMenu(form, out + QStringLiteral("/main-cn-menu.png")) && ok;
+        form.LanguageMenu()->close();
+    }
+
+    QSignalSpy applied(&form, &TFormMain::LanguageApplied);
+    form.LangEnglishAction()->trigger();
+    WaitFor([&] { return applied.count() > 0; });
+    WaitForThumbnails();
+    ok = Save(&form, out + QStringLiteral("/main-en.png")) && ok;
+    if (all) {
+        form.resize(760, 520);
+        ok = Save(&form, out + QStringLiteral("/main-en-small.png")) && ok;
+    }
+    return ok ? 0 : 1;
+}

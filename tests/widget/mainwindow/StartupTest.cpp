@@ -1,0 +1,319 @@
+// Start-up, login, layout, language switch and closing of the main window.
+#include "MainWindowTestUtil.h"
+
+#include "AppBusiness.h"
+#include "AppPaths.h"
+#include "Config.h"
+#include "DbMain.h"
+#include "DeviceImage.h"
+#include "MenuEntry.h"
+#include "ModalScript.h"
+#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
+#include "TitlePanel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace mainwindowtest;
+
+namespace {
+
+// Writes database setting 2 (thread count) of a program folder before the window opens.
+bool StoreThreadSetting(const QString& dbFile, const QString& value)
+{
+    if (!Db.ConnectDb(dbFile))
+        return false;
+    const bool ok = UpdateSysConfig(QStringLiteral("2"), value);
+    Db.DisconnectDb();
+    return ok;
+}
+
+QString CatalogueLanguage()
+{
+    return g_SrsLanguage ? g_SrsLanguage->Language() : QString();
+}
+
+} // namespace
+
+// ---- Start-up ------------------------------------------------------------------------
+
+TEST(MainWindowStartup, FoldersDatabaseAndRegistryAreReadyBeforeLogin)
+{
+    TMainWindowEnv env(QStringLiteral("EN"), -1);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    // A screenshot left behind by an earlier run is cleared away at start.
+    const QString thumbs = env.PrivateDir() + QStringLiteral("/tmp/device_thumb/");
+    QDir().mkpath(thumbs);
+    ASSERT_TRUE(testsupport::WriteAll(thumbs + QStringLiteral("old.png"), "x"));
+
+    TFormMain& form = env.Create();
+    const QString dir = env.Dir().Dir();
+    EXPECT_EQ(g_AppPaths.ProgramDir, dir);
+    EXPECT_EQ(g_AppPaths.DeviceImagePath, thumbs);
+    EXPECT_EQ(g_AppPaths.AppIconPath, env.PrivateDir() + QStringLiteral("/data/Kestro/app_icon/"));
+    EXPECT_EQ(g_AppPaths.AppLibraryDir, env.Dir().AppLibraryDir());
+    EXPECT_EQ(g_AppPaths.FileLibraryDir, env.Dir().FileLibraryDir());
+    for (const QString& folder : {g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
+                                  g_AppPaths.FileLibraryDir})
+        EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+    EXPECT_FALSE(QFile::exists(thumbs + QStringLiteral("old.png")));
+    EXPECT_EQ(GetAppLibraryDir(), g_AppPaths.AppLibraryDir);
+    EXPECT_EQ(GetToolsDir(), dir + QStringLiteral("tools/"));
+    EXPECT_TRUE(Db.IsConnected());
+    ASSERT_NE(g_Device, nullptr);
+    EXPECT_EQ(g_Device->Adb().ResPathName(), g_AppPaths.PathName);
+    EXPECT_EQ(CatalogueLanguage(), QStringLiteral("EN"));
+    // Until the login, the monitor is off: the prompt shows and the toolbar does not.
+    EXPECT_FALSE(g_Device->IsRefreshTimerActive());
+    EXPECT_FALSE(form.IsLoggedIn());
+    EXPECT_FALSE(form.NoDevicePrompt()->isHidden());
+    EXPECT_TRUE(form.SelectionToolbar()->isHidden());
+
+    env.DestroyForm();
+    EXPECT_EQ(g_Device, nullptr);
+    EXPECT_EQ(g_Config, nullptr);
+    EXPECT_EQ(g_SrsLanguage, nullptr);
+    EXPECT_FALSE(Db.IsConnected());
+}
+
+TEST(MainWindowStartup, ThreadCountComesFromTheDatabaseWithinItsBounds)
+{
+    struct TCase
+    {
+        const char* Stored;
+        int Expected;
+    } cases[] = {{"100", 100}, {"20", 20}, {"2", 3}, {"500", 100}, {"many", 10}, {"", 10}};
+    for (const TCase& c : cases) {
+        TMainWindowEnv env(QStringLiteral("EN"), -1);
+        ASSERT_TRUE(env.Ok()) << env.Error();
+        ASSERT_TRUE(StoreThreadSetting(env.Dir().DbFile(), QString::fromLatin1(c.Stored)));
+        TFormMain& form = env.Create();
+        EXPECT_EQ(form.ThreadCount(), c.Expected) << c.Stored;
+        EXPECT_EQ(g_Device->ThreadCount(), c.Expected) << c.Stored;
+    }
+}
+
+// ---- Login ----------------------------------------------------------------------------
+
+TEST(MainWindowLogin, RightPasswordStartsTheMonitor)
+{
+    TMainWindowEnv env(QStringLiteral("EN"), 1);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    TModalScript script;
+    ASSERT_TRUE(env.ShowAndLogin(QStringLiteral("416203")));
+    EXPECT_TRUE(script.Requests().isEmpty());
+    EXPECT_TRUE(env.Form().isVisible());
+    EXPECT_EQ(env.Form().windowTitle(), g_SrsLanguage->MainTitle());
+    // The monitor finds the tablet.
+    ASSERT_TRUE(WaitFor([&] { return env.Model()->rowCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return env.Form().NoDevicePrompt()->isHidden(); }));
+    EXPECT_FALSE(env.Form().SelectionToolbar()->isHidden());
+}
+
+// Wrong and empty passwords are refused with a message and the dialog stays; the
+// operator then cancels, which ends the program before any adb command ran.
+TEST(MainWindowLogin, RefusedOrCancelledLoginClosesWithoutTouchingTablets)
+{
+    struct TCase
+    {
+        const char* Name;
+        QString Password;  // tried before cancelling; null: cancel at once
+        int Messages;
+    } cases[] = {{"cancelled", QString(), 0}, {"wrong", QStringLiteral("123456"), 1}, {"empty", QStringLiteral(""), 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMainWindowEnv env(QStringLiteral("EN"), 1);
+        ASSERT_TRUE(env.Ok()) << env.Error();
+        env.Adb().Tablet(0).ClearCommandLog();
+        TModalScript script;
+        bool stayedOpen = true;
+        TModalDriver<TFormLogin> driver([&](TFormLogin* login) {
+            if (!c.Password.isNull()) {
+                EnterPassword(login, c.Password);
+                stayedOpen = login->isVisible() && login->PasswordEdit()->text().isEmpty();
+            }
+            QTest::keyClick(login, Qt::Key_Escape);
+        });
+        TFormMain& form = env.Create();
+        form.show();
+        ASSERT_TRUE(WaitFor([&] { return driver.Done() && !form.isVisible(); }, 30000));
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(script.Requests().size(), c.Messages);
+        EXPECT_FALSE(form.IsLoggedIn());
+        // The close took the program down; the monitor never ran.
+        EXPECT_EQ(g_Device, nullptr);
+        EXPECT_FALSE(Db.IsConnected());
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(env.Adb().Tablet(0).CommandLog().isEmpty()) << env.Adb().Tablet(0).CommandLog().join(", ").toStdString();
+    }
+}
+
+// ---- Layout -----------------------------------------------------------------------------
+
+TEST(MainWindowLayout, NoTabletPromptStaysCentredAndTheCountShowsZero)
+{
+    TMainWindowEnv env(QStringLiteral("EN"), 0);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    ASSERT_TRUE(env.ShowAndLogin());
+    TFormMain& form = env.Form();
+    ASSERT_TRUE(WaitFor([] { return g_Device && !g_Device->IsRefreshRunning() && g_Device->IsRefreshTimerActive(); }));
+    for (const QSize size : {QSize(1059, 664), QSize(800, 520), QSize(1400, 900)}) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        const QRect area = form.ClientArea()->rect();
+        const QRect prompt = form.NoDevicePrompt()->geometry();
+        EXPECT_LE(std::abs(prompt.center().x() - area.center().x()), 1) << size.width();
+        EXPECT_LE(std::abs(prompt.center().y() - area.center().y()), 1) << size.height();
+    }
+    EXPECT_TRUE(form.NoDevicePrompt()->isVisible());
+    EXPECT_EQ(form.NoDevicePromptLabel()->text(), g_SrsLanguage->MainNotDetectedDevice());
+    EXPECT_TRUE(form.SelectionToolbar()->isHidden());
+    EXPECT_EQ(form.CountLabel()->text(), FormatText(g_SrsLanguage->MainSelDeviceCount(), 0, 0));
+    EXPECT_EQ(form.CopyrightLabel()->text(),
+              FormatText(g_SrsLanguage->SystemCopyright(), g_SrsLanguage->SystemCompany()));
+}
+
+TEST(MainWindowLayout, MenuColumnTitleIconsAndStatusLineHaveTheirPlaces)
+{
+    TMainWindowEnv env(QStringLiteral("EN"), 0);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    ASSERT_TRUE(env.ShowAndLogin());
+    TFormMain& form = env.Form();
+    form.resize(1059, 664);
+    QCoreApplication::processEvents();
+    auto inForm = [&](QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+
+    EXPECT_EQ(inForm(form.TitlePanel()), QRect(0, 0, 1059, 46));
+    for (int i = 0; i < TFormMain::mnCount; ++i) {
+        EXPECT_EQ(inForm(form.MenuEntry(i)), QRect(0, 46 + 59 * i, 145, 59)) << i;
+        EXPECT_FALSE(form.MenuEntry(i)->Text().isEmpty());
+    }
+    const QRect refresh = inForm(form.RefreshButton());
+    EXPECT_EQ(refresh.size(), QSize(125, 31));
+    EXPECT_EQ(refresh.left(), 10);
+    EXPECT_GT(refresh.top(), inForm(form.MenuEntry(TFormMain::mnShutdown)).bottom());
+    EXPECT_EQ(refresh.bottom(), 664 - 29 - 10 - 1);
+    EXPECT_EQ(inForm(form.ClientArea()), QRect(145, 46, 1059 - 145, 664 - 46 - 29));
+    EXPECT_EQ(inForm(form.CountLabel()->parentWidget()), QRect(0, 664 - 29, 1059, 29));
+    // The maker line ends at the right, the count starts at the left.
+    EXPECT_LT(inForm(form.CountLabel()).left(), 20);
+    EXPECT_GT(inForm(form.CopyrightLabel()).right(), 1059 - 20);
+    // Hints of the three title icons, from the right: settings, task details, language.
+    EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiSysSetting)->toolTip(), g_SrsLanguage->MainHintSysSet());
+    EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiTaskView)->toolTip(), g_SrsLanguage->MainHintTaskDetail());
+    EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiLanguage)->toolTip(),
+              g_SrsLanguage->MainHintSelectLanguage());
+    const int settings = form.TitlePanel()->IconRect(TFormMain::tiSysSetting).left();
+    const int tasks = form.TitlePanel()->IconRect(TFormMain::tiTaskView).left();
+    const int language = form.TitlePanel()->IconRect(TFormMain::tiLanguage).left();
+    EXPECT_GT(settings, tasks);
+    EXPECT_GT(tasks, language);
+    EXPECT_GT(settings, 1059 - 60);
+}
+
+// The task hint points at the task-details icon and leaves after about three seconds.
+TEST(MainWindowLayout, TaskHintSitsBelowTheTaskIcon)
+{
+    TMainWindowEnv env(QStringLiteral("CN"), 1);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    ASSERT_TRUE(env.StartWithTablets());
+    TFormMain& form = env.Form();
+    env.ClickTile(env.Adb().Serial(0));
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    form.ActionDeleteFileExecute();
+    ASSERT_TRUE(form.TaskHint()->isVisible());
+    const QRect icon = form.TitlePanel()->IconRect(TFormMain::tiTaskView, &form);
+    const QRect hint = form.TaskHint()->geometry();
+    EXPECT_EQ(hint.size(), QSize(194, 94));
+    EXPECT_EQ(hint.left() + 140, icon.center().x());
+    EXPECT_EQ(hint.top(), form.TitlePanel()->geometry().bottom() + 1);
+    EXPECT_EQ(form.TaskHintLabel()->text(), g_SrsLanguage->MainTaskHint());
+    EXPECT_TRUE(WaitFor([&] { return form.TaskHint()->isHidden(); }, 15000));
+}
+
+// ---- Language -------------------------------------------------------------------------
+
+TEST(MainWindowLanguage, SwitchRewritesConfigCaptionsHintsTaskTextsAndTilePicture)
+{
+    struct TCase
+    {
+        const char* From;
+        const char* To;
+        TTileLanguage Picture;
+    } cases[] = {{"EN", "CN", TTileLanguage::Chinese}, {"CN", "EN", TTileLanguage::English}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.To);
+        TMainWindowEnv env(QString::fromLatin1(c.From), 1);
+        ASSERT_TRUE(env.Ok()) << env.Error();
+        // The tablet takes no screenshot, so its tile keeps the default picture.
+        env.Adb().Tablet(0).SetFailPattern(QStringLiteral("screencap"));
+        ASSERT_TRUE(env.StartWithTablets());
+        TFormMain& form = env.Form();
+        const QString serial = env.Adb().Serial(0);
+        env.ClickTile(serial);
+
+        QSignalSpy applied(&form, &TFormMain::LanguageApplied);
+        QAction* item = QString::fromLatin1(c.To) == QLatin1String("CN") ? form.LangChineseAction() : form.LangEnglishAction();
+        item->trigger();
+        ASSERT_TRUE(WaitFor([&] { return applied.count() > 0; }));
+
+        EXPECT_EQ(TConfig(env.Dir().Dir()).Language(), QString::fromLatin1(c.To));
+        TSrsLanguage expected(env.Dir().Dir());
+        expected.SetLanguage(QString::fromLatin1(c.To));
+        EXPECT_EQ(CatalogueLanguage(), QString::fromLatin1(c.To));
+        EXPECT_EQ(form.windowTitle(), expected.MainTitle());
+        EXPECT_EQ(form.TitlePanel()->Caption(), expected.MainTitle());
+        EXPECT_EQ(form.MenuEntry(TFormMain::mnInstallApp)->Text(), expected.MainMenuInstallApp());
+        EXPECT_EQ(form.MenuEntry(TFormMain::mnShutdown)->Text(), expected.MainMenuShutdown());
+        EXPECT_EQ(form.SelectAllButton()->text(), expected.MainBtnSelectAll());
+        EXPECT_EQ(form.SelectInvertButton()->text(), expected.MainBtnSelectInvert());
+        EXPECT_EQ(form.SelectCancelButton()->text(), expected.MainBtnSelectCancel());
+        EXPECT_EQ(form.RefreshButton()->text(), expected.MainBtnRefresh());
+        EXPECT_EQ(form.NoDevicePromptLabel()->text(), expected.MainNotDetectedDevice());
+        EXPECT_EQ(form.TaskHintLabel()->text(), expected.MainTaskHint());
+        EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiLanguage)->toolTip(), expected.MainHintSelectLanguage());
+        EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiTaskView)->toolTip(), expected.MainHintTaskDetail());
+        EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiSysSetting)->toolTip(), expected.MainHintSysSet());
+        EXPECT_EQ(form.CountLabel()->text(), FormatText(expected.MainSelDeviceCount(), 1, 1));
+        EXPECT_EQ(form.CopyrightLabel()->text(), FormatText(expected.SystemCopyright(), expected.SystemCompany()));
+        EXPECT_EQ(g_strTaskStateExecute, expected.SystemTaskStateExecute());
+        EXPECT_EQ(g_strTaskResultFailed, expected.SystemTaskResultFailed());
+        // Exactly one language item is checked.
+        EXPECT_EQ(form.LangChineseAction()->isChecked(), QString::fromLatin1(c.To) == QLatin1String("CN"));
+        EXPECT_EQ(form.LangEnglishAction()->isChecked(), QString::fromLatin1(c.To) == QLatin1String("EN"));
+        // New tiles get the new picture; the tile still without a screenshot shows it at once.
+        const QImage picture = CreateDefaultDeviceImage(c.Picture);
+        EXPECT_EQ(g_Device->DeviceDefaultImage(), picture);
+        EXPECT_EQ(env.Model()->Tile(env.Model()->RowOf(serial)).Image, picture);
+    }
+}
+
+TEST(MainWindowLanguage, LanguageMenuPopsUpBelowItsIcon)
+{
+    TMainWindowEnv env(QStringLiteral("CN"), 0);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    ASSERT_TRUE(env.ShowAndLogin());
+    TFormMain& form = env.Form();
+    // Small enough for the offscreen screen, so the menu is not pushed back onto it.
+    form.resize(660, 480);
+    form.move(0, 0);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(form.TitlePanel()->IconButton(TFormMain::tiLanguage), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return form.LanguageMenu()->isVisible(); }, 10000));
+    const QRect icon = form.TitlePanel()->IconRect(TFormMain::tiLanguage, &form);
+    const QPoint expected = form.mapToGlobal(icon.bottomLeft());
+    EXPECT_LE(std::abs(form.LanguageMenu()->pos().x() - expected.x()), 2);
+    EXPECT_LE(std::abs(form.LanguageMenu()->pos().y() - expected.y()), 3);
+    EXPECT_TRUE(form.LangChineseAction()->isChecked());
+    EXPECT_FALSE(form.LangEnglishAction()->isChecked());
+    form.LanguageMenu()->close();
+}

@@ -1,0 +1,222 @@
+// The device view with virtual tablets: order, ticks and the count label, the two
+// hot spots over the tile picture's buttons, hover, and the refresh button.
+#include "MainWindowTestUtil.h"
+
+#include "DeviceImage.h"
+#include "SrsLanguage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace mainwindowtest;
+
+namespace {
+
+constexpr QColor kButtonBlue{30, 140, 255};
+
+bool NearColour(QColor a, QColor b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Four tablets with numbers 3, 1, 2 and none.
+class TileViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Env = std::make_unique<TMainWindowEnv>(QStringLiteral("EN"), 4);
+        ASSERT_TRUE(m_Env->Ok()) << m_Env->Error();
+        const QStringList s = m_Env->Adb().Serials();
+        ASSERT_TRUE(StoreDeviceNumbers(m_Env->Dir().DbFile(), {{s[0], "3"}, {s[1], "1"}, {s[2], "2"}}));
+        ASSERT_TRUE(m_Env->StartWithTablets());
+        m_Env->Form().resize(1059, 664);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { m_Env.reset(); }
+
+    QString Serial(int i) const { return m_Env->Adb().Serial(i); }
+    QString CountText(int total, int ticked) const
+    {
+        return FormatText(g_SrsLanguage->MainSelDeviceCount(), total, ticked);
+    }
+
+    std::unique_ptr<TMainWindowEnv> m_Env;
+};
+
+} // namespace
+
+TEST_F(TileViewTest, TilesAreOrderedByNumberLeftToRight)
+{
+    const QStringList expected = {Serial(1), Serial(2), Serial(0), Serial(3)};
+    EXPECT_EQ(m_Env->Model()->DeviceIds(), expected);
+    // On screen too: one row, left to right, in 210-pixel cells.
+    int previousLeft = -1;
+    for (const QString& serial : expected) {
+        const QRect r = m_Env->TileRect(serial);
+        EXPECT_EQ(r.size(), QSize(TDeviceTileView::kCellSize, TDeviceTileView::kCellSize));
+        EXPECT_GT(r.left(), previousLeft);
+        previousLeft = r.left();
+    }
+}
+
+TEST_F(TileViewTest, TicksAndTheSelectionButtonsUpdateTheCountLabel)
+{
+    TFormMain& form = m_Env->Form();
+    QLabel* count = form.CountLabel();
+    EXPECT_EQ(count->text(), CountText(4, 0));
+
+    m_Env->ClickTile(Serial(0));
+    EXPECT_TRUE(m_Env->IsTicked(Serial(0)));
+    EXPECT_EQ(count->text(), CountText(4, 1));
+    m_Env->ClickTile(Serial(2));
+    EXPECT_EQ(count->text(), CountText(4, 2));
+    m_Env->ClickTile(Serial(0));  // a second click unticks
+    EXPECT_FALSE(m_Env->IsTicked(Serial(0)));
+    EXPECT_EQ(count->text(), CountText(4, 1));
+
+    QTest::mouseClick(form.SelectInvertButton(), Qt::LeftButton);
+    EXPECT_EQ(count->text(), CountText(4, 3));
+    EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
+    QTest::mouseClick(form.SelectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(count->text(), CountText(4, 4));
+    QTest::mouseClick(form.SelectCancelButton(), Qt::LeftButton);
+    EXPECT_EQ(count->text(), CountText(4, 0));
+    // Space ticks the tile under the mouse.
+    m_Env->View()->setFocus();
+    QTest::mouseMove(m_Env->View()->viewport(), m_Env->TileRect(Serial(3)).center());
+    QTest::keyClick(m_Env->View()->viewport(), Qt::Key_Space);
+    EXPECT_TRUE(m_Env->IsTicked(Serial(3)));
+    EXPECT_EQ(count->text(), CountText(4, 1));
+}
+
+TEST_F(TileViewTest, TickedTileShowsTheSelectionBarBelowItsPicture)
+{
+    TDeviceTileView* view = m_Env->View();
+    m_Env->ClickTile(Serial(1));
+    const QImage shot = view->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    auto pixel = [&](const QPoint& p) { return shot.pixelColor(int(p.x() * dpr), int(p.y() * dpr)); };
+    const QRect ticked = TDeviceTileView::SelectionBarRect(m_Env->TileRect(Serial(1)));
+    const QRect plain = TDeviceTileView::SelectionBarRect(m_Env->TileRect(Serial(2)));
+    EXPECT_TRUE(NearColour(pixel(ticked.center()), kButtonBlue, 2)) << pixel(ticked.center()).name().toStdString();
+    EXPECT_TRUE(NearColour(pixel(plain.center()), Qt::white, 2));
+    // The bar lies below the picture, inside the cell.
+    EXPECT_GT(ticked.top(), TDeviceTileView::PictureRect(m_Env->TileRect(Serial(1))).bottom());
+    EXPECT_LE(ticked.bottom(), m_Env->TileRect(Serial(1)).bottom());
+}
+
+// The hot spots sit exactly over the two buttons the tile picture draws: a click at
+// a button's centre hits it, a click just beside it does not.
+TEST_F(TileViewTest, HotSpotsLieOverTheButtonsOfThePicture)
+{
+    TDeviceTileView* view = m_Env->View();
+    const QRect cell = m_Env->TileRect(Serial(1));
+    const QRect location = TDeviceTileView::LocationHotSpot(cell);
+    const QRect detailed = TDeviceTileView::DetailedHotSpot(cell);
+    const QImage shot = view->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    auto pixel = [&](const QPoint& p) { return shot.pixelColor(int(p.x() * dpr), int(p.y() * dpr)); };
+
+    struct TCase
+    {
+        const char* Name;
+        QPoint Point;
+        TDeviceTileView::THotSpot Spot;
+        int OnButton;  // 1: the drawn button's blue lies under the point; 0: white picture; -1: a caption may
+    } cases[] = {
+        {"location centre", location.center(), TDeviceTileView::hsLocation, -1},
+        {"location inner top left", location.topLeft() + QPoint(3, 3), TDeviceTileView::hsLocation, 1},
+        {"location inner bottom right", location.bottomRight() - QPoint(3, 3), TDeviceTileView::hsLocation, 1},
+        {"detailed centre", detailed.center(), TDeviceTileView::hsDetailed, -1},
+        {"detailed inner top right", detailed.topRight() + QPoint(-3, 3), TDeviceTileView::hsDetailed, 1},
+        {"detailed inner bottom left", detailed.bottomLeft() + QPoint(3, -3), TDeviceTileView::hsDetailed, 1},
+        {"left of location", QPoint(location.left() - 3, location.center().y()), TDeviceTileView::hsNone, 0},
+        {"above location", QPoint(location.center().x(), location.top() - 3), TDeviceTileView::hsNone, 0},
+        {"between the buttons", QPoint((location.right() + detailed.left()) / 2, location.center().y()),
+         TDeviceTileView::hsNone, 0},
+        {"right of detailed", QPoint(detailed.right() + 2, detailed.center().y()), TDeviceTileView::hsNone, 0},
+        {"below detailed", QPoint(detailed.center().x(), detailed.bottom() + 3), TDeviceTileView::hsNone, 0},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(view->HotSpotAt(c.Point), c.Spot) << c.Name;
+        if (c.OnButton == 1)
+            EXPECT_TRUE(NearColour(pixel(c.Point), kButtonBlue, 40)) << c.Name << " " << pixel(c.Point).name().toStdString();
+        else if (c.OnButton == 0)
+            EXPECT_TRUE(NearColour(pixel(c.Point), Qt::white, 24)) << c.Name << " " << pixel(c.Point).name().toStdString();
+    }
+}
+
+TEST_F(TileViewTest, LocateLightsTheTabletAndLeavesTheTick)
+{
+    TFormMain& form = m_Env->Form();
+    TSimTablet& tablet = m_Env->Adb().Tablet(2);
+    tablet.SetScreenOn(false);
+    QSignalSpy located(&form, &TFormMain::LocateFinished);
+    const QRect cell = m_Env->TileRect(Serial(2));
+    m_Env->Click(TDeviceTileView::LocationHotSpot(cell).center());
+    ASSERT_TRUE(WaitFor([&] { return located.count() == 1; }));
+    EXPECT_EQ(located.at(0).at(0).toString(), Serial(2));
+    EXPECT_TRUE(tablet.IsScreenOn());
+    EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
+    EXPECT_EQ(form.CountLabel()->text(), CountText(4, 0));
+
+    // Just beside the button the click ticks the tile and presses no key.
+    tablet.ClearCommandLog();
+    m_Env->Click(TDeviceTileView::LocationHotSpot(cell).topLeft() - QPoint(3, 0));
+    EXPECT_TRUE(m_Env->IsTicked(Serial(2)));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(located.count(), 1);
+    EXPECT_FALSE(tablet.CommandLog().join('\n').contains(QStringLiteral("keyevent")));
+}
+
+TEST_F(TileViewTest, HoverMakesTheTileCurrentAndShowsTheHandOverButtons)
+{
+    TDeviceTileView* view = m_Env->View();
+    const QRect cell = m_Env->TileRect(Serial(0));
+    struct TCase
+    {
+        const char* Name;
+        QPoint Point;
+        Qt::CursorShape Cursor;
+    } cases[] = {
+        {"picture", TDeviceTileView::PictureRect(cell).center(), Qt::ArrowCursor},
+        {"location", TDeviceTileView::LocationHotSpot(cell).center(), Qt::PointingHandCursor},
+        {"detailed", TDeviceTileView::DetailedHotSpot(cell).center(), Qt::PointingHandCursor},
+        {"beside detailed", TDeviceTileView::DetailedHotSpot(cell).topLeft() - QPoint(2, 0), Qt::ArrowCursor},
+    };
+    for (const TCase& c : cases) {
+        QTest::mouseMove(view->viewport(), c.Point);
+        EXPECT_EQ(view->viewport()->cursor().shape(), c.Cursor) << c.Name;
+        EXPECT_EQ(view->SelectedDeviceId(), Serial(0)) << c.Name;
+    }
+    EXPECT_EQ(view->currentIndex().data(Qt::ToolTipRole).toString(), Serial(0));
+    // Between tiles nothing changes hands: the last tile stays current, nothing is ticked.
+    const QPoint gap(m_Env->TileRect(Serial(3)).right() + 40, cell.center().y());
+    QTest::mouseMove(view->viewport(), gap);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, gap);
+    EXPECT_EQ(view->SelectedDeviceId(), Serial(0));
+    EXPECT_EQ(m_Env->Model()->GetCheckedCount(), 0);
+}
+
+// The refresh button ends this program's own adb server: the new server knows none of
+// the network tablets until they connect again, and the tiles follow.
+TEST_F(TileViewTest, RefreshRestartsTheOwnAdbServerAndFollowsTheTablets)
+{
+    TFormMain& form = m_Env->Form();
+    QTest::mouseClick(form.RefreshButton(), Qt::LeftButton);
+    EXPECT_FALSE(form.RefreshButton()->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 0; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return form.NoDevicePrompt()->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return form.RefreshButton()->isEnabled(); }));
+
+    QString error;
+    ASSERT_TRUE(m_Env->Adb().Farm().ConnectAll(m_Env->Adb().AdbPort(), 60000, &error)) << error.toStdString();
+    g_Device->RefreshDevice();
+    ASSERT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 4; }, 60000));
+    EXPECT_EQ(m_Env->Model()->DeviceIds().first(), Serial(1));
+    EXPECT_TRUE(form.NoDevicePrompt()->isHidden());
+}

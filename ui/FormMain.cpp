@@ -1,0 +1,929 @@
+#include "FormMain.h"
+
+#include "AppBusiness.h"
+#include "AppPaths.h"
+#include "CommonThread.h"
+#include "Config.h"
+#include "DbMain.h"
+#include "DeleteFileThread.h"
+#include "DeviceImage.h"
+#include "DeviceModel.h"
+#include "DeviceNumbers.h"
+#include "DeviceTileView.h"
+#include "FormDeviceDetailed.h"
+#include "FormInstallApp.h"
+#include "FormLogin.h"
+#include "FormSendFile.h"
+#include "FormSetting.h"
+#include "FormTaskView.h"
+#include "FormUninstallApp.h"
+#include "InstallAppThread.h"
+#include "Lifecycle.h"
+#include "Log.h"
+#include "MenuEntry.h"
+#include "PushFileThread.h"
+#include "ShutdownThread.h"
+#include "SrsFunction.h"
+#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
+#include "TaskList.h"
+#include "TitlePanel.h"
+#include "UiStyle.h"
+#include "UninstallAppThread.h"
+#include "UsbUtils.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Client area of the window at start, and its smallest size.
+constexpr QSize kInitialSize{1059, 664};
+constexpr QSize kMinimumSize{640, 480};
+constexpr QSize kNoDevicePromptSize{497, 55};
+constexpr int kToolbarHeight = 49;
+constexpr int kToolbarButtonWidth = 266;
+constexpr QSize kRefreshButtonSize{125, 31};
+constexpr int kTaskHintMs = 3000;
+// Closing waits this long for passes and batch steps to stop, then ends the adb
+// commands still running and waits as long again ...
+constexpr int kCloseWaitMs = 5000;
+// ... and says so when it takes longer than a moment.
+constexpr int kClosingNoticeMs = 300;
+// The refresh button comes back by itself if no refresh pass reports back.
+constexpr int kRefreshFallbackMs = 20000;
+
+QString WithSlash(const QString& dir)
+{
+    QString d = QDir::fromNativeSeparators(dir);
+    if (!d.endsWith(QLatin1Char('/')))
+        d += QLatin1Char('/');
+    return d;
+}
+
+// Texts the catalogue has no entry for, in the two languages it ships.
+QString LocalText(const char16_t* chinese, const char* english)
+{
+    const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    return bEnglish ? QString::fromLatin1(english) : QString::fromUtf16(chinese);
+}
+
+} // namespace
+
+TFormMain::TFormMain(const QString& programDir, QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    CreateControls();
+    InitSystem(programDir);
+}
+
+TFormMain::~TFormMain()
+{
+    FormClose();
+}
+
+QString TFormMain::ProgramDir() const
+{
+    return m_strProgramDir;
+}
+
+// ---- Controls ---------------------------------------------------------------------
+
+void TFormMain::CreateControls()
+{
+    resize(kInitialSize);
+    setMinimumSize(kMinimumSize);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Title bar: logo, caption, and from the right settings, task details, language.
+    m_PanelTitle = new TTitlePanel(this);
+    m_PanelTitle->SetLogo(UiPixmap(TUiIcon::Logo));
+    m_PanelTitle->AddIcon(UiIcon(TUiIcon::TitleSettings));
+    m_PanelTitle->AddIcon(UiIcon(TUiIcon::TitleTasks));
+    m_PanelTitle->AddIcon(UiIcon(TUiIcon::TitleLanguage));
+    connect(m_PanelTitle, &TTitlePanel::IconClicked, this, [this](int n) {
+        switch (n) {
+        case tiSysSetting:
+            ActionSysSettingExecute();
+            break;
+        case tiTaskView:
+            ActionTaskViewExecute();
+            break;
+        case tiLanguage:
+            ActionLanguageExecute();
+            break;
+        default:
+            break;
+        }
+    });
+    root->addWidget(m_PanelTitle);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    root->addLayout(body, 1);
+
+    // Menu column: the five operations, the refresh button at the bottom.
+    m_PanelMenu = new QWidget(this);
+    m_PanelMenu->setFixedWidth(UiMetric::MenuColumnWidth);
+    SetPanelColors(m_PanelMenu, UiColor::MenuColumn, UiColor::LabelText);
+    auto* menu = new QVBoxLayout(m_PanelMenu);
+    menu->setContentsMargins(0, 0, 0, 10);
+    menu->setSpacing(0);
+    const TUiIcon icons[mnCount] = {TUiIcon::MenuInstallApp, TUiIcon::MenuUninstallApp, TUiIcon::MenuSendFile,
+                                    TUiIcon::MenuDeleteFile, TUiIcon::MenuShutdown};
+    void (TFormMain::*actions[mnCount])() = {&TFormMain::ActionInstallAppExecute, &TFormMain::ActionUninstallAppExecute,
+                                            &TFormMain::ActionSendFileExecute, &TFormMain::ActionDeleteFileExecute,
+                                            &TFormMain::ActionShutdownExecute};
+    for (int i = 0; i < mnCount; ++i) {
+        auto* entry = new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(icons[i]), QString(), m_PanelMenu);
+        connect(entry, &TMenuEntry::clicked, this, actions[i]);
+        menu->addWidget(entry);
+        m_MenuEntries.append(entry);
+    }
+    menu->addStretch(1);
+    m_BtnRefresh = new QPushButton(m_PanelMenu);
+    m_BtnRefresh->setFixedSize(kRefreshButtonSize);
+    m_BtnRefresh->setIcon(UiIcon(TUiIcon::Refresh));
+    m_BtnRefresh->setIconSize(UiIconSize(TUiIcon::Refresh));
+    connect(m_BtnRefresh, &QPushButton::clicked, this, &TFormMain::ActionRefreshDeviceExecute);
+    auto* refreshRow = new QHBoxLayout;
+    refreshRow->setContentsMargins(10, 0, 0, 0);
+    refreshRow->addWidget(m_BtnRefresh);
+    refreshRow->addStretch(1);
+    menu->addLayout(refreshRow);
+    body->addWidget(m_PanelMenu);
+
+    // Client area: the device view over the selection toolbar.
+    m_PanelClient = new QWidget(this);
+    SetPanelColors(m_PanelClient, UiColor::ClientArea, UiColor::Text);
+    auto* client = new QVBoxLayout(m_PanelClient);
+    client->setContentsMargins(0, 0, 0, 0);
+    client->setSpacing(0);
+    m_ListViewDevice = new TDeviceTileView(m_PanelClient);
+    m_ListViewDevice->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ListViewDevice, &TDeviceTileView::LocateRequested, this, &TFormMain::LocateDevice);
+    connect(m_ListViewDevice, &TDeviceTileView::DetailsRequested, this, &TFormMain::ShowDeviceDetails);
+    connect(m_ListViewDevice, &QWidget::customContextMenuRequested, this, &TFormMain::ShowDeviceMenu);
+    client->addWidget(m_ListViewDevice, 1);
+
+    m_PanelToolbar = new QWidget(m_PanelClient);
+    m_PanelToolbar->setObjectName(QStringLiteral("selectionToolbar"));
+    m_PanelToolbar->setAttribute(Qt::WA_StyledBackground);
+    m_PanelToolbar->setStyleSheet(
+        QStringLiteral("#selectionToolbar { background: rgb(%1, %2, %3); border-top: 1px solid rgb(%4, %5, %6); }")
+            .arg(UiColor::HeaderBar.red())
+            .arg(UiColor::HeaderBar.green())
+            .arg(UiColor::HeaderBar.blue())
+            .arg(UiColor::GridLine.red())
+            .arg(UiColor::GridLine.green())
+            .arg(UiColor::GridLine.blue()));
+    m_PanelToolbar->setFixedHeight(kToolbarHeight);
+    auto* toolbar = new QHBoxLayout(m_PanelToolbar);
+    toolbar->setContentsMargins(8, 7, 8, 7);
+    toolbar->setSpacing(8);
+    m_BtnSelectAll = new QPushButton(m_PanelToolbar);
+    m_BtnSelectAll->setFixedWidth(kToolbarButtonWidth);
+    m_BtnSelectInvert = new QPushButton(m_PanelToolbar);
+    m_BtnSelectCancel = new QPushButton(m_PanelToolbar);
+    m_BtnSelectCancel->setFixedWidth(kToolbarButtonWidth);
+    for (QPushButton* b : {m_BtnSelectAll, m_BtnSelectInvert, m_BtnSelectCancel})
+        b->setSizePolicy(b == m_BtnSelectInvert ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Expanding);
+    toolbar->addWidget(m_BtnSelectAll);
+    toolbar->addWidget(m_BtnSelectInvert, 1);
+    toolbar->addWidget(m_BtnSelectCancel);
+    connect(m_BtnSelectAll, &QPushButton::clicked, this, &TFormMain::ActionSelectAllExecute);
+    connect(m_BtnSelectInvert, &QPushButton::clicked, this, &TFormMain::ActionSelectInvertExecute);
+    connect(m_BtnSelectCancel, &QPushButton::clicked, this, &TFormMain::ActionSelectCancelExecute);
+    m_PanelToolbar->hide();
+    client->addWidget(m_PanelToolbar);
+    body->addWidget(m_PanelClient, 1);
+
+    // The no-tablet prompt, kept centred over the client area.
+    m_PanelNoDevice = new QWidget(m_PanelClient);
+    m_PanelNoDevice->setFixedSize(kNoDevicePromptSize);
+    m_PanelNoDevice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* prompt = new QHBoxLayout(m_PanelNoDevice);
+    prompt->setContentsMargins(0, 0, 0, 0);
+    m_LabelNoDevice = new QLabel(m_PanelNoDevice);
+    m_LabelNoDevice->setAlignment(Qt::AlignCenter);
+    m_LabelNoDevice->setFont(InterfaceFont(UiMetric::PromptFontPx));
+    SetTextColor(m_LabelNoDevice, UiColor::PromptText);
+    prompt->addWidget(m_LabelNoDevice);
+    m_PanelClient->installEventFilter(this);
+
+    // Status line: count at the left, maker line at the right.
+    m_PanelStatus = new QWidget(this);
+    m_PanelStatus->setFixedHeight(UiMetric::StatusLineHeight);
+    SetPanelColors(m_PanelStatus, UiColor::StatusLine, UiColor::StatusText);
+    auto* status = new QHBoxLayout(m_PanelStatus);
+    status->setContentsMargins(10, 0, 10, 0);
+    m_LabelCount = new QLabel(m_PanelStatus);
+    m_LabelCopyright = new QLabel(m_PanelStatus);
+    m_LabelCopyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status->addWidget(m_LabelCount);
+    status->addStretch(1);
+    status->addWidget(m_LabelCopyright);
+    root->addWidget(m_PanelStatus);
+
+    // Task hint: the callout below the task-details icon, shown for 3 s after a launch.
+    m_PanelTaskHint = new QLabel(this);
+    static_cast<QLabel*>(m_PanelTaskHint)->setPixmap(UiPicture(TUiPicture::TaskHint, devicePixelRatioF()));
+    m_PanelTaskHint->setFixedSize(UiPictureSize(TUiPicture::TaskHint));
+    m_PanelTaskHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_LabelTaskHint = new QLabel(m_PanelTaskHint);
+    m_LabelTaskHint->setGeometry(56, 24, 130, 62);
+    m_LabelTaskHint->setWordWrap(true);
+    m_LabelTaskHint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_LabelTaskHint->setFont(InterfaceFont(14));
+    SetTextColor(m_LabelTaskHint, UiColor::Text);
+    m_PanelTaskHint->hide();
+    m_TimerHideHint = new QTimer(this);
+    m_TimerHideHint->setSingleShot(true);
+    m_TimerHideHint->setInterval(kTaskHintMs);
+    connect(m_TimerHideHint, &QTimer::timeout, m_PanelTaskHint, &QWidget::hide);
+
+    // Shown over the client area while closing waits for background work.
+    m_LabelClosing = new QLabel(m_PanelClient);
+    m_LabelClosing->setAlignment(Qt::AlignCenter);
+    m_LabelClosing->setFont(InterfaceFont(UiMetric::PromptFontPx));
+    m_LabelClosing->setObjectName(QStringLiteral("closingNotice"));
+    m_LabelClosing->setStyleSheet(QStringLiteral("#closingNotice { background: rgba(255, 255, 255, 225); color: rgb(%1, %2, %3); }")
+                                      .arg(UiColor::TitleBar.red())
+                                      .arg(UiColor::TitleBar.green())
+                                      .arg(UiColor::TitleBar.blue()));
+    m_LabelClosing->hide();
+
+    // Language menu and the device view's context menu.
+    m_MenuLanguage = new QMenu(this);
+    m_NLangChinese = m_MenuLanguage->addAction(QStringLiteral("中文"));
+    m_NLangEnglish = m_MenuLanguage->addAction(QStringLiteral("English"));
+    m_NLangChinese->setCheckable(true);
+    m_NLangEnglish->setCheckable(true);
+    connect(m_NLangChinese, &QAction::triggered, this, [this] { ChangeLanguage(QStringLiteral("CN")); });
+    connect(m_NLangEnglish, &QAction::triggered, this, [this] { ChangeLanguage(QStringLiteral("EN")); });
+    m_MenuDevice = new QMenu(this);
+    m_ActionRemoteControl = m_MenuDevice->addAction(QString());
+    m_ActionRemoteControl->setEnabled(false);
+    connect(m_ActionRemoteControl, &QAction::triggered, this, &TFormMain::ActionRemoteControlExecute);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_PanelClient && event->type() == QEvent::Resize) {
+        CentreNoDevicePrompt();
+        m_LabelClosing->setGeometry(m_PanelClient->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::CentreNoDevicePrompt()
+{
+    const QRect area = m_PanelClient->rect();
+    m_PanelNoDevice->move((area.width() - m_PanelNoDevice->width()) / 2,
+                          (area.height() - m_PanelNoDevice->height()) / 2);
+}
+
+void TFormMain::PlaceTaskHint()
+{
+    // The callout's pointer tip sits just below the task-details icon.
+    const QRect icon = m_PanelTitle->IconRect(tiTaskView, this);
+    int left = icon.center().x() - UiMetric::TaskHintPointerX;
+    left = std::clamp(left, 0, std::max(0, width() - m_PanelTaskHint->width()));
+    m_PanelTaskHint->move(left, m_PanelTitle->geometry().bottom() + 1 + UiMetric::TaskHintPointerY);
+}
+
+void TFormMain::ShowTaskHint()
+{
+    PlaceTaskHint();
+    m_PanelTaskHint->show();
+    m_PanelTaskHint->raise();
+    m_TimerHideHint->start();
+}
+
+// ---- Start-up ---------------------------------------------------------------------
+
+void TFormMain::InitSystem(const QString& programDir)
+{
+    // Folders.
+    m_strProgramDir = WithSlash(QDir(programDir).absolutePath());
+    g_AppPaths = TAppPaths();
+    g_AppPaths.ProgramDir = m_strProgramDir;
+    g_AppPaths.LocalDataDir = WithSlash(GetLocalAppDataDir()) + QStringLiteral("Kestro/");
+    g_bClosing = false;
+    g_AppPaths.DeviceImagePath = WithSlash(GetTempDir()) + QStringLiteral("device_thumb/");
+    g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
+    g_AppPaths.DbFile = m_strProgramDir + QStringLiteral("data/data.db");
+    g_AppPaths.ConfigFile = m_strProgramDir + QStringLiteral("Config.ini");
+    g_AppPaths.ToolsDir = m_strProgramDir + QStringLiteral("tools/");
+
+    m_DeviceDefaultImage = CreateDefaultDeviceImage(TTileLanguage::Chinese);
+    LoadResPath();
+    for (const QString& dir : {g_AppPaths.LocalDataDir, g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath,
+                               g_AppPaths.AppLibraryDir, g_AppPaths.FileLibraryDir})
+        QDir().mkpath(dir);
+    ShellDelete(g_AppPaths.DeviceImagePath + QStringLiteral("*.*"));
+
+    // Database and tools.
+    if (Db.IsConnected())
+        Db.DisconnectDb();
+    if (!Db.ConnectDb(g_AppPaths.DbFile))
+        KestroTrace(QStringLiteral("Connect database failed: ") + g_AppPaths.DbFile);
+    SetToolsDir(g_AppPaths.ToolsDir);
+
+    // Registry, configuration, catalogue.
+    g_Device = new TDevice(g_AppPaths.DeviceImagePath);
+    g_Device->SetProgramDir(m_strProgramDir);
+    g_Device->SetResPathName(g_AppPaths.PathName);
+    g_Device->SetDeviceDefaultImage(m_DeviceDefaultImage);
+    g_Config = new TConfig(m_strProgramDir);
+    g_SrsLanguage = new TSrsLanguage(m_strProgramDir);
+    g_SrsLanguage->SetLanguage(g_Config->Language());
+
+    m_ListViewDevice->setModel(g_Device->ListModel());
+    TDeviceListModel* model = g_Device->ListModel();
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
+                    UpdateCountLabel();
+            });
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TFormMain::UpdateCountLabel);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TFormMain::UpdateCountLabel);
+    connect(g_Device, &TDevice::DeviceListChanged, this, &TFormMain::OnDeviceListChanged);
+
+    // USB tree and port mapping.
+    g_Device->LoadUsbDevice();
+    g_Device->LoadUsbMapping(g_AppPaths.ConfigFile);
+
+    // Captions.
+    setWindowTitle(QString());
+    QGuiApplication::setApplicationDisplayName(g_SrsLanguage->SystemTitle());
+    m_PanelTitle->SetCaption(g_SrsLanguage->SystemTitle());
+    m_LabelCopyright->setText(FormatText(g_SrsLanguage->SystemCopyright(), g_SrsLanguage->SystemCompany()));
+
+    ChangeLanguage(g_Config->Language());
+
+    // Tablet numbers and the thread-count setting, from the database.
+    g_DeviceNumbers.Clear();
+    LoadDeviceNumbers();
+    LoadThreadCount();
+
+    // Centred on the screen.
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TFormMain::LoadResPath()
+{
+    // Read from the file itself: the settings dialog may just have changed it.
+    const TConfig config(m_strProgramDir);
+    g_AppPaths.PathName = config.PathName();
+    g_AppPaths.AppLibraryDir = m_strProgramDir + g_AppPaths.PathName + QStringLiteral("/app/");
+    g_AppPaths.FileLibraryDir = m_strProgramDir + g_AppPaths.PathName + QStringLiteral("/file/");
+    SetAppLibraryDir(g_AppPaths.AppLibraryDir);
+    if (g_Device)
+        g_Device->SetResPathName(g_AppPaths.PathName);
+}
+
+void TFormMain::LoadThreadCount()
+{
+    bool ok = false;
+    int count = GetSysConfig(QStringLiteral("2")).trimmed().toInt(&ok);
+    if (!ok)
+        count = 10;
+    m_nThreadCount = std::clamp(count, 3, 100);
+    if (g_Device)
+        g_Device->SetThreadCount(m_nThreadCount);
+}
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    PlaceTaskHint();
+    if (!m_bShownOnce) {
+        m_bShownOnce = true;
+        // After the window has appeared: the login sits over a drawn window.
+        QMetaObject::invokeMethod(this, &TFormMain::FormShow, Qt::QueuedConnection);
+    }
+}
+
+void TFormMain::FormShow()
+{
+    if (m_bClosed)
+        return;
+    int result = QDialog::Rejected;
+    {
+        TFormLogin login(this);
+        result = login.exec();
+    }
+    if (result == QDialog::Accepted && g_Device && !m_bClosed) {
+        m_bLoggedIn = true;
+        g_Device->StartMonitor();
+        setWindowTitle(g_SrsLanguage->MainTitle());
+        return;
+    }
+    // A cancelled login ends the program before any adb command ran.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+// ---- Language ---------------------------------------------------------------------
+
+void TFormMain::ChangeLanguage(const QString& code)
+{
+    if (m_bClosed || !g_Config || !g_SrsLanguage)
+        return;
+    g_Config->SetLanguage(code);
+    const QString language = g_Config->Language();
+    g_SrsLanguage->SetLanguage(language);
+
+    m_NLangChinese->setChecked(false);
+    m_NLangEnglish->setChecked(false);
+    const QImage previous = m_DeviceDefaultImage;
+    if (language == QLatin1String("CN")) {
+        m_NLangChinese->setChecked(true);
+        m_DeviceDefaultImage = CreateDefaultDeviceImage(TTileLanguage::Chinese);
+    } else if (language == QLatin1String("EN")) {
+        m_NLangEnglish->setChecked(true);
+        m_DeviceDefaultImage = CreateDefaultDeviceImage(TTileLanguage::English);
+    }
+    if (g_Device && m_DeviceDefaultImage != previous) {
+        g_Device->SetDeviceDefaultImage(m_DeviceDefaultImage);
+        // Tiles still waiting for their first screenshot show the new picture at once;
+        // composed tiles follow with the next thumbnail pass.
+        TDeviceListModel* model = g_Device->ListModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const TDeviceTile& tile = model->Tile(row);
+            if (tile.Image == previous)
+                model->SetTileImage(tile.ImageIndex, m_DeviceDefaultImage);
+        }
+    }
+    ApplyTaskTexts(g_SrsLanguage);
+    QMetaObject::invokeMethod(this, &TFormMain::ApplyLanguageTexts, Qt::QueuedConnection);
+}
+
+void TFormMain::ApplyLanguageTexts()
+{
+    if (m_bClosed || !g_SrsLanguage)
+        return;
+    const TSrsLanguage& lang = *g_SrsLanguage;
+    QGuiApplication::setApplicationDisplayName(lang.SystemTitle());
+    setWindowTitle(lang.MainTitle());
+    m_PanelTitle->SetCaption(lang.MainTitle());
+
+    const QString menuTexts[mnCount] = {lang.MainMenuInstallApp(), lang.MainMenuUninstallApp(), lang.MainMenuSendFile(),
+                                        lang.MainMenuDelFile(), lang.MainMenuShutdown()};
+    for (int i = 0; i < mnCount; ++i)
+        m_MenuEntries[i]->SetText(menuTexts[i]);
+    m_LabelTaskHint->setText(lang.MainTaskHint());
+    m_LabelNoDevice->setText(lang.MainNotDetectedDevice());
+    m_BtnSelectAll->setText(lang.MainBtnSelectAll());
+    m_BtnSelectInvert->setText(lang.MainBtnSelectInvert());
+    m_BtnSelectCancel->setText(lang.MainBtnSelectCancel());
+    m_BtnRefresh->setText(lang.MainBtnRefresh());
+
+    UpdateCountLabel();
+
+    m_PanelTitle->SetIconHint(tiLanguage, lang.MainHintSelectLanguage());
+    m_PanelTitle->SetIconHint(tiTaskView, lang.MainHintTaskDetail());
+    m_PanelTitle->SetIconHint(tiSysSetting, lang.MainHintSysSet());
+
+    m_LabelCopyright->setText(FormatText(lang.SystemCopyright(), lang.SystemCompany()));
+    m_ActionRemoteControl->setText(LocalText(u"远程控制", "Remote control"));
+    m_LabelClosing->setText(LocalText(u"正在关闭…", "Closing…"));
+    emit LanguageApplied();
+}
+
+// ---- Tiles, selection and counts ----------------------------------------------------
+
+void TFormMain::UpdateCountLabel()
+{
+    if (m_bClosed || !g_SrsLanguage || !g_Device)
+        return;
+    const TDeviceListModel* model = g_Device->ListModel();
+    m_LabelCount->setText(FormatText(g_SrsLanguage->MainSelDeviceCount(), model->rowCount(), model->GetCheckedCount()));
+}
+
+void TFormMain::OnDeviceListChanged()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    const bool empty = g_Device->ListModel()->rowCount() == 0;
+    m_PanelNoDevice->setVisible(empty);
+    m_PanelToolbar->setVisible(!empty);
+    UpdateCountLabel();
+}
+
+void TFormMain::ActionSelectAllExecute()
+{
+    if (!m_bClosed && g_Device)
+        g_Device->ListModel()->SetAllChecked(true);
+}
+
+void TFormMain::ActionSelectInvertExecute()
+{
+    if (!m_bClosed && g_Device)
+        g_Device->ListModel()->InvertChecked();
+}
+
+void TFormMain::ActionSelectCancelExecute()
+{
+    if (!m_bClosed && g_Device)
+        g_Device->ListModel()->SetAllChecked(false);
+}
+
+void TFormMain::ActionRefreshDeviceExecute()
+{
+    if (m_bClosed || !g_Device || m_bRestartingAdb)
+        return;
+    // The button stays disabled until the refresh that follows the server's end reports back.
+    m_bRestartingAdb = true;
+    m_BtnRefresh->setEnabled(false);
+    auto done = std::make_shared<QMetaObject::Connection>();
+    auto enable = [this, done] {
+        QObject::disconnect(*done);
+        m_bRestartingAdb = false;
+        m_BtnRefresh->setEnabled(true);
+    };
+    *done = connect(g_Device, &TDevice::RefreshPassFinished, this, enable);
+    QTimer::singleShot(kRefreshFallbackMs, this, [this, enable] {
+        if (m_bRestartingAdb)
+            enable();
+    });
+    g_Device->RestartAdbAndRefresh();
+}
+
+void TFormMain::ActionDeviceLocationExecute()
+{
+    LocateDevice(m_ListViewDevice->SelectedDeviceId());
+}
+
+void TFormMain::ActionDeviceDetailedExecute()
+{
+    ShowDeviceDetails(m_ListViewDevice->SelectedDeviceId());
+}
+
+void TFormMain::ActionRemoteControlExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    const QString deviceId = m_ListViewDevice->SelectedDeviceId();
+    if (deviceId.isEmpty() || !g_Device->GetDeviceById(deviceId))
+        return;
+    // Starts the mirroring tool and returns without waiting for it.
+    g_Device->RemoteControl(deviceId);
+}
+
+void TFormMain::LocateDevice(const QString& deviceId)
+{
+    if (m_bClosed || !g_Device || deviceId.isEmpty() || !g_Device->GetDeviceById(deviceId))
+        return;
+    // The power key runs off this thread; the busy cursor shows it is under way.
+    if (m_nLocating++ == 0)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    const TAdbClient adb = g_Device->Adb();
+    const QPointer<TFormMain> guard(this);
+    auto* thread = new TCommonThread;
+    thread->SetRunCount(1);
+    thread->SetInterval(0);
+    thread->SetIsSynchronize(false);
+    thread->SetDoWork([adb, deviceId, guard] {
+        adb.LightScreen(deviceId);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, deviceId] {
+                if (!guard)
+                    return;
+                if (guard->m_nLocating > 0 && --guard->m_nLocating == 0)
+                    QApplication::restoreOverrideCursor();
+                emit guard->LocateFinished(deviceId);
+            },
+            Qt::QueuedConnection);
+    });
+    thread->Start();
+}
+
+void TFormMain::ShowDeviceDetails(const QString& deviceId)
+{
+    if (m_bClosed || !g_Device || deviceId.isEmpty())
+        return;
+    const TDeviceInfoPtr info = g_Device->GetDeviceById(deviceId);
+    if (!info)
+        return;
+    TFormDeviceDetailed dialog(this);
+    dialog.m_DeviceInfo = info;
+    dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+    // Queued: the batch starts from this window's event loop, with the packages copied.
+    connect(&dialog, &TFormDeviceDetailed::UninstallDeviceApp, this, &TFormMain::UninstallDeviceApp,
+            Qt::QueuedConnection);
+    dialog.exec();
+}
+
+void TFormMain::ShowDeviceMenu(const QPoint& pos)
+{
+    if (m_bClosed || !g_Device)
+        return;
+    const QModelIndex index = m_ListViewDevice->indexAt(pos);
+    if (index.isValid())
+        m_ListViewDevice->setCurrentIndex(index);
+    // Remote control needs the mirroring tool, which the machine may not have.
+    const bool bTool = !g_Device->Adb().RemoteControlProgram().isEmpty();
+    m_ActionRemoteControl->setEnabled(index.isValid() && bTool);
+    m_MenuDevice->popup(m_ListViewDevice->viewport()->mapToGlobal(pos));
+}
+
+// ---- Title bar ----------------------------------------------------------------------
+
+void TFormMain::ActionLanguageExecute()
+{
+    if (m_bClosed)
+        return;
+    const QRect icon = m_PanelTitle->IconRect(tiLanguage, this);
+    m_MenuLanguage->popup(mapToGlobal(icon.bottomLeft() + QPoint(0, 1)));
+}
+
+void TFormMain::ActionSysSettingExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    {
+        TFormSetting dialog(this);
+        dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+        dialog.m_Device = g_Device;
+        dialog.exec();
+    }
+    if (m_bClosed || !g_Device)
+        return;
+    // The dialog may have changed PATH_NAME, the thread count and tablet numbers.
+    LoadResPath();
+    LoadThreadCount();
+    g_Device->SortDevices();
+}
+
+void TFormMain::ActionTaskViewExecute()
+{
+    if (m_bClosed)
+        return;
+    TFormTaskView dialog(this);
+    dialog.exec();
+}
+
+// ---- Batch launches -----------------------------------------------------------------
+
+TDeviceList TFormMain::GetSelectedDevices()
+{
+    TDeviceList devices;
+    if (m_bClosed || !g_Device)
+        return devices;
+    const TDeviceListModel* model = g_Device->ListModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const TDeviceTile& tile = model->Tile(row);
+        if (!tile.Checked)
+            continue;
+        if (TDeviceInfoPtr info = g_Device->GetDeviceById(tile.DeviceId)) {
+            info->DeviceState = dsBusy;
+            devices.append(info);
+        }
+    }
+    return devices;
+}
+
+bool TFormMain::CollectDevices(TDeviceList& devices, const QString& emptyPrompt)
+{
+    devices = GetSelectedDevices();
+    if (!devices.isEmpty())
+        return true;
+    ShowMsgBox(emptyPrompt, mbOk, this);
+    return false;
+}
+
+void TFormMain::ReturnToIdle(const TDeviceList& devices)
+{
+    // What SetDeviceState does, without the registry: finished handlers run on batch
+    // threads and may outlive it when the program closes.
+    for (const TDeviceInfoPtr& info : devices) {
+        if (info)
+            info->DeviceState = dsIdle;
+    }
+}
+
+void TFormMain::ActionInstallAppExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    TDeviceList devices;
+    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelInstallAppDevice()))
+        return;
+    QStringList files;
+    {
+        TFormInstallApp dialog(this);
+        dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
+            ReturnToIdle(devices);
+            return;
+        }
+        files = dialog.m_FileList;
+    }
+    auto* thread = new TInstallAppThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
+    // The per-tablet workers return their tablets to idle; the list only goes.
+    thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
+    thread->Start();
+    ShowTaskHint();
+}
+
+void TFormMain::ActionUninstallAppExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    TDeviceList devices;
+    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelUninstallAppDevice()))
+        return;
+    QStringList packages;
+    {
+        TFormUninstallApp dialog(this);
+        dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
+            ReturnToIdle(devices);
+            return;
+        }
+        packages = dialog.m_PackageList;
+    }
+    StartUninstall(devices, packages);
+    ShowTaskHint();
+}
+
+void TFormMain::StartUninstall(TDeviceList devices, const QStringList& packages)
+{
+    auto* thread = new TUninstallAppThread(std::move(devices), packages, g_Device->Adb(), m_nThreadCount);
+    thread->SetOnUninstallAppFinished([](std::unique_ptr<TDeviceList> list) {
+        if (list)
+            ReturnToIdle(*list);
+    });
+    thread->Start();
+}
+
+void TFormMain::ActionSendFileExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    TDeviceList devices;
+    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelSendFileDevice()))
+        return;
+    QStringList files;
+    {
+        TFormSendFile dialog(this);
+        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
+            ReturnToIdle(devices);
+            return;
+        }
+        files = dialog.m_FileList;
+    }
+    auto* thread = new TPushFileThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
+    thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
+    thread->Start();
+    ShowTaskHint();
+}
+
+void TFormMain::ActionDeleteFileExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    TDeviceList devices;
+    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelDelFileDevice()))
+        return;
+    if (ShowMsgBox(g_SrsLanguage->MainPromptConfirmDelFile(), mbYesNo | mbIconQuestion, this) != idYes || m_bClosed ||
+        !g_Device) {
+        ReturnToIdle(devices);
+        return;
+    }
+    auto* thread = new TDeleteFileThread(devices, g_Device->Adb(), m_nThreadCount);
+    thread->SetOnDeleteFileFinished([](std::unique_ptr<TDeviceList> list) {
+        if (list)
+            ReturnToIdle(*list);
+    });
+    thread->Start();
+    ShowTaskHint();
+}
+
+void TFormMain::ActionShutdownExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    TDeviceList devices;
+    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelShutdownDevice()))
+        return;
+    if (ShowMsgBox(g_SrsLanguage->MainPromptConfirmShutdownDevice(), mbYesNo | mbIconQuestion, this) != idYes ||
+        m_bClosed || !g_Device) {
+        ReturnToIdle(devices);
+        return;
+    }
+    auto* thread = new TShutdownThread(devices, g_Device->Adb(), m_nThreadCount);
+    thread->SetOnShutdownFinished([](std::unique_ptr<TDeviceList> list) {
+        if (list)
+            ReturnToIdle(*list);
+    });
+    thread->Start();
+    ShowTaskHint();
+}
+
+void TFormMain::UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages)
+{
+    if (m_bClosed || !g_Device || !device || packages.isEmpty())
+        return;
+    StartUninstall(TDeviceList{device}, packages);
+    ShowTaskHint();
+}
+
+// ---- Closing ------------------------------------------------------------------------
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+bool TFormMain::WaitForWorkers()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool bNotice = false;
+    bool bKilled = false;
+    bool idle = true;
+    while (!TRunningWorkers::WaitAll(std::chrono::milliseconds(30))) {
+        if (!bKilled && elapsed.elapsed() >= kCloseWaitMs) {
+            // A step that outlasts the wait (a long install or push) is cut short: its adb
+            // ends, the step is recorded as failed and the batch stops at its next test.
+            bKilled = true;
+            const int killed = KillRunningChildren(m_AdbProgram);
+            KestroTrace(QStringLiteral("Close: ended %1 running adb command(s)").arg(killed));
+        } else if (bKilled && elapsed.elapsed() >= 2 * kCloseWaitMs) {
+            idle = false;
+            break;
+        }
+        if (!bNotice && elapsed.elapsed() >= kClosingNoticeMs) {
+            bNotice = true;
+            m_LabelClosing->setGeometry(m_PanelClient->rect());
+            m_LabelClosing->show();
+            m_LabelClosing->raise();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        // Keeps the window drawn; the operator's input waits.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (bNotice) {
+        QApplication::restoreOverrideCursor();
+        m_LabelClosing->hide();
+    }
+    return idle;
+}
+
+void TFormMain::FormClose()
+{
+    if (m_bClosed)
+        return;
+    m_bClosed = true;
+    m_bLoggedIn = false;
+    g_UsbTree.Clear();
+    g_bClosing = true;
+    if (g_Device)
+        g_Device->StopMonitor();
+    m_TimerHideHint->stop();
+    if (g_Device)
+        m_AdbProgram = g_Device->Adb().AdbProgram();
+    const bool idle = WaitForWorkers();
+    if (m_nLocating > 0) {
+        m_nLocating = 0;
+        QApplication::restoreOverrideCursor();
+    }
+
+    m_ListViewDevice->setModel(nullptr);
+    delete g_Device;
+    g_Device = nullptr;
+    if (idle) {
+        delete g_Config;
+        g_Config = nullptr;
+        delete g_SrsLanguage;
+        g_SrsLanguage = nullptr;
+    } else {
+        // A step still running past the wait may read the catalogue once more before it
+        // notices the closing flag, so configuration and catalogue stay for the process's end.
+        KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
+    }
+    Db.DisconnectDb();
+}

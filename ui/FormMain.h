@@ -1,0 +1,179 @@
+#pragma once
+// The main window: title bar (settings, task details, language), the menu
+// column of the five batch operations with the refresh button, the device view
+// with its selection toolbar, the no-tablet prompt and the task hint, and the
+// status line (tablet count, maker line).
+//
+// Creating the window starts the program (InitSystem): folders, Config.ini,
+// catalogue, database, registry, USB tree, tablet numbers and language. When it
+// is first shown it asks for the password; only after a successful login does
+// the device monitor start. Closing it stops the monitor, waits (bounded) for
+// running passes and batch steps and then takes the program's objects down.
+//
+// The window only starts things: the registry, the batches and the library
+// queries do the work, and nothing here waits for adb.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+#include "Device.h"
+
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class TDeviceTileView;
+class TMenuEntry;
+class TTitlePanel;
+
+class TFormMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // programDir: the program folder (Config.ini, data/data.db, tools/, the libraries).
+    explicit TFormMain(const QString& programDir, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Title bar icons, in the order they are added (from the right).
+    enum TTitleIcon { tiSysSetting = 0, tiTaskView = 1, tiLanguage = 2 };
+    // Menu column entries, top to bottom.
+    enum TMenu { mnInstallApp, mnUninstallApp, mnSendFile, mnDeleteFile, mnShutdown, mnCount };
+
+    // ---- Operator commands ------------------------------------------------------
+    // The five batch launches: collect the ticked tablets, ask, start, show the hint.
+    void ActionInstallAppExecute();
+    void ActionUninstallAppExecute();
+    void ActionSendFileExecute();
+    void ActionDeleteFileExecute();
+    void ActionShutdownExecute();
+    // Selection toolbar.
+    void ActionSelectAllExecute();
+    void ActionSelectInvertExecute();
+    void ActionSelectCancelExecute();
+    // The refresh button: ends this program's adb server (off this thread), then refreshes.
+    void ActionRefreshDeviceExecute();
+    // The tile actions, for the current tile (the last one under the mouse).
+    void ActionDeviceLocationExecute();
+    void ActionDeviceDetailedExecute();
+    void ActionRemoteControlExecute();
+    // Title bar.
+    void ActionLanguageExecute();
+    void ActionSysSettingExecute();
+    void ActionTaskViewExecute();
+
+    // "CN" or "EN": Config.ini, catalogue, tile picture, task texts, then (queued) every caption.
+    void ChangeLanguage(const QString& code);
+
+    // The ticked tablets that are still registered, in display order, each marked busy.
+    TDeviceList GetSelectedDevices();
+
+    // The folders, PATH_NAME and the thread count as they are now.
+    QString ProgramDir() const;
+    int ThreadCount() const { return m_nThreadCount; }
+
+    // ---- Parts, for tests and screenshots -----------------------------------------
+    TTitlePanel* TitlePanel() const { return m_PanelTitle; }
+    TMenuEntry* MenuEntry(int nMenu) const { return m_MenuEntries.value(nMenu); }
+    TDeviceTileView* DeviceView() const { return m_ListViewDevice; }
+    QPushButton* RefreshButton() const { return m_BtnRefresh; }
+    QPushButton* SelectAllButton() const { return m_BtnSelectAll; }
+    QPushButton* SelectInvertButton() const { return m_BtnSelectInvert; }
+    QPushButton* SelectCancelButton() const { return m_BtnSelectCancel; }
+    QWidget* SelectionToolbar() const { return m_PanelToolbar; }
+    QWidget* NoDevicePrompt() const { return m_PanelNoDevice; }
+    QLabel* NoDevicePromptLabel() const { return m_LabelNoDevice; }
+    QWidget* TaskHint() const { return m_PanelTaskHint; }
+    QLabel* TaskHintLabel() const { return m_LabelTaskHint; }
+    QWidget* ClientArea() const { return m_PanelClient; }
+    QLabel* CountLabel() const { return m_LabelCount; }
+    QLabel* CopyrightLabel() const { return m_LabelCopyright; }
+    QMenu* LanguageMenu() const { return m_MenuLanguage; }
+    QAction* LangChineseAction() const { return m_NLangChinese; }
+    QAction* LangEnglishAction() const { return m_NLangEnglish; }
+    QMenu* DeviceContextMenu() const { return m_MenuDevice; }
+    QAction* RemoteControlAction() const { return m_ActionRemoteControl; }
+    QLabel* ClosingLabel() const { return m_LabelClosing; }
+    // True between a successful login and the close.
+    bool IsLoggedIn() const { return m_bLoggedIn; }
+
+signals:
+    // After ApplyLanguageTexts has set every caption (tests, screenshots).
+    void LanguageApplied();
+    // The locate command for a tablet has ended (its adb command ran off this thread).
+    void LocateFinished(const QString& deviceId);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Start-up, shown, closed.
+    void InitSystem(const QString& programDir);
+    void FormShow();
+    void FormClose();
+    void CreateControls();
+    void LoadResPath();
+    void LoadThreadCount();
+    // WM_APPLY_LANGUAGE and WM_DEVICE_LIST_CHANGED.
+    void ApplyLanguageTexts();
+    void OnDeviceListChanged();
+    void UpdateCountLabel();
+    // Layout helpers.
+    void CentreNoDevicePrompt();
+    void PlaceTaskHint();
+    void ShowTaskHint();
+    // Tiles.
+    void LocateDevice(const QString& deviceId);
+    void ShowDeviceDetails(const QString& deviceId);
+    void ShowDeviceMenu(const QPoint& pos);
+    // WM_UNINSTALL_DEVICE_APP: a one-tablet uninstall batch asked for by the device detail dialog.
+    void UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages);
+    // Launch steps shared by the five commands.
+    bool CollectDevices(TDeviceList& devices, const QString& emptyPrompt);
+    static void ReturnToIdle(const TDeviceList& devices);
+    void StartUninstall(TDeviceList devices, const QStringList& packages);
+    // The bounded wait of the close, with a visible closing state.
+    bool WaitForWorkers();
+
+    QString m_strProgramDir;
+    int m_nThreadCount = 10;
+    bool m_bShownOnce = false;
+    bool m_bLoggedIn = false;
+    bool m_bClosed = false;
+    int m_nLocating = 0;
+    bool m_bRestartingAdb = false;
+    QImage m_DeviceDefaultImage;
+    QString m_AdbProgram;  // what the passes and batches run as adb, for the close
+
+    TTitlePanel* m_PanelTitle = nullptr;
+    QWidget* m_PanelMenu = nullptr;
+    QList<TMenuEntry*> m_MenuEntries;
+    QPushButton* m_BtnRefresh = nullptr;
+    QWidget* m_PanelClient = nullptr;
+    TDeviceTileView* m_ListViewDevice = nullptr;
+    QWidget* m_PanelToolbar = nullptr;
+    QPushButton* m_BtnSelectAll = nullptr;
+    QPushButton* m_BtnSelectInvert = nullptr;
+    QPushButton* m_BtnSelectCancel = nullptr;
+    QWidget* m_PanelNoDevice = nullptr;
+    QLabel* m_LabelNoDevice = nullptr;
+    QWidget* m_PanelTaskHint = nullptr;
+    QLabel* m_LabelTaskHint = nullptr;
+    QTimer* m_TimerHideHint = nullptr;
+    QWidget* m_PanelStatus = nullptr;
+    QLabel* m_LabelCount = nullptr;
+    QLabel* m_LabelCopyright = nullptr;
+    QLabel* m_LabelClosing = nullptr;
+    QMenu* m_MenuLanguage = nullptr;
+    QAction* m_NLangChinese = nullptr;
+    QAction* m_NLangEnglish = nullptr;
+    QMenu* m_MenuDevice = nullptr;
+    QAction* m_ActionRemoteControl = nullptr;
+};
