@@ -126,13 +126,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestro-simfarm: %s\n", qPrintable(error));
         return 1;
     }
+    // Before the serials go out: whoever reads them may stop the farm at once.
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
     for (const QString& serial : farm.Serials())
         std::printf("%s\n", qPrintable(serial));
     std::fflush(stdout);
     std::fprintf(stderr, "kestro-simfarm: %d tablets on adb server port %u; Ctrl-C stops them\n", config.Count, port);
 
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [] {
         if (g_nStopSignal != 0)
