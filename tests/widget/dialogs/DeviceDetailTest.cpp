@@ -203,6 +203,7 @@ TEST_F(DeviceDetail, UninstallRequestCarriesTheTickedPackagesAsAQueuedCall)
     script.AnswerMessage(idYes);
     QTest::mouseClick(dlg.UninstallButton(), Qt::LeftButton);
     EXPECT_EQ(dlg.AppList()->RowCount(), 2);
+    EXPECT_EQ(dlg.AppList()->CounterText(), "Selected 0");  // no count of rows that are gone
     EXPECT_FALSE(Column(dlg, 2).contains(ticked[0]));
     EXPECT_FALSE(Column(dlg, 2).contains(ticked[1]));
     EXPECT_EQ(dlg.m_PackageList, ticked);
