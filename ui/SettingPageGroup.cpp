@@ -87,6 +87,11 @@ TSettingPageGroup::TSettingPageGroup(QWidget* parent)
     connect(m_TabAllApp, &TMenuEntry::clicked, this, &TSettingPageGroup::ActionAllAppExecute);
     connect(m_TabAppGroup, &TMenuEntry::clicked, this, &TSettingPageGroup::ActionAppGroupExecute);
     connect(m_ListGroup, &TCheckListPanel::CurrentRowChanged, this, &TSettingPageGroup::GroupSelected);
+    // The chosen group clicked again after "all apps" shows its apps again.
+    connect(m_ListGroup, &TCheckListPanel::RowClicked, this, [this](int nRow) {
+        if (nRow >= 0 && m_ListGroup->Cell(nRow, gcGroupId) != m_strShownGroupId)
+            GroupSelected(nRow);
+    });
     connect(m_BtnCreateGroup, &QPushButton::clicked, this, &TSettingPageGroup::ActionNewGroupExecute);
     connect(m_BtnUpdateGroup, &QPushButton::clicked, this, &TSettingPageGroup::ActionUpdateGroupExecute);
     connect(m_BtnDeleteGroup, &QPushButton::clicked, this, &TSettingPageGroup::ActionDeleteGroupExecute);

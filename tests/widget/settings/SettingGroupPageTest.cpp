@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
 
 #include "AppBusiness.h"
 #include "AppPaths.h"
@@ -127,6 +129,14 @@ TEST_F(SettingGroupPage, TheViewsShowAllAppsOrTheChosenGroupsApps)
     EXPECT_EQ(Apps()->RowCount(), 4);
     EXPECT_EQ(Apps()->HeaderCaption(), g_SrsLanguage->SysSetGroupAppTitle());
     EXPECT_TRUE(Page()->AllAppTab()->IsCurrent());
+
+    // The group still chosen in the list, clicked again, shows its apps again.
+    QTreeWidget* groups = Groups()->List();
+    const QRect row = groups->visualItemRect(groups->topLevelItem(RowOf(Groups(), "Reading")));
+    QTest::mouseClick(groups->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(Column(Apps(), 0), QStringList({"novels.apk"}));
+    EXPECT_EQ(Apps()->HeaderCaption(), "Reading");
+    EXPECT_TRUE(Page()->AppGroupTab()->IsCurrent());
 }
 
 TEST_F(SettingGroupPage, DeletingAGroupDeletesItsAppsAndTheirFiles)
@@ -216,9 +226,9 @@ TEST_F(SettingGroupPage, GroupsAreCreatedAndRenamedThroughTheEditor)
     ASSERT_TRUE(cancel.Handled());
     EXPECT_EQ(Groups()->Cell(Groups()->CurrentRow(), 0), "Physics");
     Page()->LoadGroupList();
-    TModalAnswer<TFormGroupEdit> none([](TFormGroupEdit* dialog) { dialog->reject(); }, 200);
+    // (A dialog opened by mistake would be met, and closed, inside the call.)
+    TModalAnswer<TFormGroupEdit> none([](TFormGroupEdit* dialog) { dialog->reject(); });
     Page()->ActionUpdateGroupExecute();
-    WaitFor([] { return false; }, 300);
     EXPECT_FALSE(none.Handled());
 }
 
