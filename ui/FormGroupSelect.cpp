@@ -33,6 +33,8 @@ TFormGroupSelect::TFormGroupSelect(QWidget* parent)
     m_ListGroup->SetIconSize(QSize(0, 0));
     m_ListGroup->SetColumns({{g_SrsLanguage->GroupSelColGroupName(), kColGroupName},
                              {g_SrsLanguage->GroupSelColGroupId(), 0}});
+    // Texts clear of the grid lines (the padding takes effect on items with a border).
+    m_ListGroup->List()->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 4px; border: 1px solid transparent; }"));
     layout->addWidget(m_ListGroup, 1);
 
     auto* buttons = new QHBoxLayout;

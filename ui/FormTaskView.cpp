@@ -126,6 +126,8 @@ TFormTaskView::TFormTaskView(QWidget* parent)
         nResultWidth = qMax(nResultWidth, view->fontMetrics().horizontalAdvance(text) + 24);
     m_ListTask->SetColumnWidth(colResult, nResultWidth);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Texts clear of the grid lines (the padding takes effect on items with a border).
+    view->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 4px; border: 1px solid transparent; }"));
     layout->addWidget(m_ListTask, 1);
 
     // The selected row in full: its task, times and (failed) the tool's words.

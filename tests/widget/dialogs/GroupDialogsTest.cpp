@@ -219,3 +219,31 @@ TEST_F(GroupDialogs, EditorEnterKeyIsOkAndEscapeCancels)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GroupDialogsChinese, CaptionsFromTheChineseCatalogue)
+{
+    EnsureAppStyle();
+    TDialogTestEnv env("CN");
+    ASSERT_TRUE(env.Ok());
+    env.AddGroup(QString::fromUtf8("教学软件"));
+    env.AddGroup(QString::fromUtf8("游戏"));
+    TFormGroupSelect select;
+    select.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&select));
+    EXPECT_EQ(select.windowTitle(), QString::fromUtf8("选择分组"));
+    EXPECT_EQ(select.OkButton()->text(), QString::fromUtf8("确定"));
+    EXPECT_EQ(select.GroupList()->List()->headerItem()->text(0), QString::fromUtf8("分组名称"));
+    MaybeSaveShot(&select, "dialog-group-select-cn");
+
+    TFormGroupEdit edit;
+    edit.SetGroupName(QString::fromUtf8("游戏"));
+    edit.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    EXPECT_EQ(edit.windowTitle(), g_SrsLanguage->GroupEditTitle());
+    EXPECT_EQ(edit.CancelButton()->text(), QString::fromUtf8("取消"));
+    MaybeSaveShot(&edit, "dialog-group-edit-cn");
+}
+
+} // namespace
