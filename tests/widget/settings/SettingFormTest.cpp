@@ -166,8 +166,9 @@ TEST_P(SettingFormTexts, EveryCaptionComesFromTheCatalogueOfTheLanguage)
         EXPECT_GE(entry->LabelRect().width(), QFontMetrics(bold).horizontalAdvance(entry->Text()))
             << entry->Text().toStdString();
         for (const QPushButton* button : form.findChildren<QPushButton*>()) {
-            if (button->isVisible())
+            if (button->isVisible()) {
                 EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            }
         }
     }
 }

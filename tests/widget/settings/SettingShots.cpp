@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);
     int nFailed = 0;
-    for (const QString lang : {QStringLiteral("CN"), QStringLiteral("EN")}) {
+    for (const QString& lang : {QStringLiteral("CN"), QStringLiteral("EN")}) {
         TSettingTestEnv env(lang);
         if (!env.Ok() || !FillLibrary(env, lang)) {
             std::fprintf(stderr, "cannot set up %s: %s\n", qPrintable(lang), qPrintable(env.Error()));
