@@ -6,7 +6,7 @@
 //
 //   TDialogTestEnv env("EN");
 //   ASSERT_TRUE(env.Ok()) << env.Error();
-//   env.ImportApk(spec);      // a real APK built, copied into the library and added
+//   env.ImportApk(spec, "a.apk");   // a real APK built, copied into the library and added
 #include <QIcon>
 #include <QImage>
 #include <QString>
