@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 QString ToolsDir(const QString& programDir)
@@ -271,24 +273,32 @@ QStringList AdbExecutableNames(const QString& adbProgram)
     return names;
 }
 
-// The adb processes listening on the server port, this process excepted.
-QList<platform::TProcessEntry> AdbListeners(quint16 port, const QStringList& adbNames)
+// The adb processes listening on the server port, this process excepted; with only
+// given, just those among them.
+QList<platform::TProcessEntry> AdbListeners(quint16 port, const QStringList& adbNames,
+                                            const QList<platform::TProcessEntry>* only = nullptr)
 {
     QList<platform::TProcessEntry> listeners;
     const qint64 self = QCoreApplication::applicationPid();
     for (const platform::TProcessEntry& process : platform::ListProcessesListeningOnLoopbackPort(port)) {
-        if (process.Pid != self && adbNames.contains(QFileInfo(process.ExePath).fileName()))
-            listeners.append(process);
+        if (process.Pid == self || !adbNames.contains(QFileInfo(process.ExePath).fileName()))
+            continue;
+        if (only && std::none_of(only->cbegin(), only->cend(),
+                                 [&](const platform::TProcessEntry& p) { return p.Pid == process.Pid; }))
+            continue;
+        listeners.append(process);
     }
     return listeners;
 }
 
-// Waits until no adb listens on port or the time is up; returns those still listening.
-QList<platform::TProcessEntry> WaitForAdbListenersToEnd(quint16 port, const QStringList& adbNames, int timeoutMs)
+// Waits until none of servers listens on port any more, or the time is up; returns
+// those still listening.
+QList<platform::TProcessEntry> WaitForServersToEnd(quint16 port, const QStringList& adbNames,
+                                                   const QList<platform::TProcessEntry>& servers, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        const QList<platform::TProcessEntry> listeners = AdbListeners(port, adbNames);
+        const QList<platform::TProcessEntry> listeners = AdbListeners(port, adbNames, &servers);
         if (listeners.isEmpty() || deadline.hasExpired())
             return listeners;
         QThread::msleep(kServerExitPollMs);
@@ -308,8 +318,13 @@ QString TAdbClient::KillServer() const
 {
     const quint16 port = AdbServerPort();
     const QStringList adbNames = AdbExecutableNames(m_strAdb);
+    // The servers asked to end; a server that another adb command of this program starts
+    // meanwhile is a fresh one and is left alone.
+    const QList<platform::TProcessEntry> servers = AdbListeners(port, adbNames);
     const QString output = RunAdb(adbargs::KillServer(), kKillServerTimeoutMs);
-    const QList<platform::TProcessEntry> lingering = WaitForAdbListenersToEnd(port, adbNames, kServerExitWaitMs);
+    if (servers.isEmpty())
+        return output;
+    const QList<platform::TProcessEntry> lingering = WaitForServersToEnd(port, adbNames, servers, kServerExitWaitMs);
     if (lingering.isEmpty())
         return output;
     for (const platform::TProcessEntry& process : lingering) {
@@ -317,7 +332,7 @@ QString TAdbClient::KillServer() const
         platform::KillProcess(process.Pid);
     }
     // The next adb starts a server of its own, which needs the port free.
-    WaitForAdbListenersToEnd(port, adbNames, kServerExitWaitMs);
+    WaitForServersToEnd(port, adbNames, lingering, kServerExitWaitMs);
     return output;
 }
 

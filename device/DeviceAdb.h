@@ -59,9 +59,9 @@ public:
     void TakeScreenshot(const QString& strDeviceId) const;
     void FetchScreenshot(const QString& strDeviceId, const QString& localFile) const;
     // Ends the adb server of this process's port (AdbServerPort()): `adb kill-server`
-    // (cut short when the server does not answer), then, when an adb program still
-    // listens on that port a short while later, that process at once. A program of
-    // another name listening there is left alone. Returns what kill-server printed.
+    // (cut short when the server does not answer), then, when the adb program that
+    // listened on that port still does a short while later, that process at once. A
+    // program of another name listening there is left alone. Returns what kill-server printed.
     QString KillServer() const;
     // The refresh command's restart of adb: every adb child this program's process
     // runner is running (a hung install, a listing) ended at once, then KillServer.
