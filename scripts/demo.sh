@@ -3,9 +3,12 @@
 #   scripts/demo.sh <bin dir> [Kestro arguments...]
 # Starts a private adb server on a free port, kestro-simfarm with 12 tablets
 # (KESTRO_DEMO_TABLETS overrides the number, KESTRO_DEMO_TIMING=fast drops the
-# realistic delays), exports ANDROID_ADB_SERVER_PORT and runs <bin dir>/Kestro.
-# Without a Kestro binary the farm runs until Ctrl-C. On exit the farm and
-# that adb server (and only that one) are stopped.
+# realistic delays) on the hub ports of a USB tree of their own, exports
+# ANDROID_ADB_SERVER_PORT and runs <bin dir>/Kestro --usb-sysfs <that tree>.
+# Kestro's refresh button restarts the adb server, which then knows no network
+# tablets: a watcher connects the tablets again whenever the server lost them.
+# Without a Kestro binary the farm runs until Ctrl-C. On exit the farm, the
+# watcher and that adb server (and only that one) are stopped.
 set -euo pipefail
 
 BIN="${1:?usage: demo.sh <bin dir> [args...]}"
@@ -39,8 +42,13 @@ fi
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/kestro-demo.XXXXXX")"
 SERVER_PID=""
 FARM_PID=""
+WATCH_PID=""
 cleanup() {
   trap - EXIT INT TERM
+  if [ -n "$WATCH_PID" ]; then
+    kill -TERM "$WATCH_PID" 2>/dev/null || true
+    wait "$WATCH_PID" 2>/dev/null || true
+  fi
   if [ -n "$FARM_PID" ] && kill -0 "$FARM_PID" 2>/dev/null; then
     kill -TERM "$FARM_PID" 2>/dev/null || true
     for _ in $(seq 1 50); do kill -0 "$FARM_PID" 2>/dev/null || break; sleep 0.1; done
@@ -62,7 +70,8 @@ SERVER_PID=$!
 for _ in $(seq 1 100); do port_in_use "$PORT" && break; sleep 0.1; done
 export ANDROID_ADB_SERVER_PORT="$PORT"
 
-"$BIN/kestro-simfarm" --tablets "$TABLETS" --adb-port "$PORT" --timing "$TIMING" >"$WORK/serials" 2>"$WORK/farm.log" &
+"$BIN/kestro-simfarm" --tablets "$TABLETS" --adb-port "$PORT" --timing "$TIMING" --sysfs "$WORK/sysfs" \
+  >"$WORK/serials" 2>"$WORK/farm.log" &
 FARM_PID=$!
 for _ in $(seq 1 1200); do
   [ "$(wc -l <"$WORK/serials")" -ge "$TABLETS" ] && break
@@ -76,8 +85,26 @@ done
 echo "demo: $TABLETS virtual tablets on adb server port $PORT (ANDROID_ADB_SERVER_PORT=$PORT):"
 sed 's/^/  /' "$WORK/serials"
 
+# Tablets the server no longer lists (it was restarted) are connected again. A tablet
+# that was shut down refuses the connection and stays away.
+watch_tablets() {
+  trap 'exit 0' TERM
+  while kill -0 "$FARM_PID" 2>/dev/null; do
+    sleep 2
+    listed="$("$ADB" -P "$PORT" devices 2>/dev/null || true)"
+    while read -r serial; do
+      [ -n "$serial" ] || continue
+      if ! grep -q "^$serial[[:space:]]" <<<"$listed"; then
+        "$ADB" -P "$PORT" connect "$serial" >/dev/null 2>&1 || true
+      fi
+    done <"$WORK/serials"
+  done
+}
+watch_tablets &
+WATCH_PID=$!
+
 if [ -x "$BIN/Kestro" ]; then
-  "$BIN/Kestro" "$@" || true
+  "$BIN/Kestro" --usb-sysfs "$WORK/sysfs" "$@" || true
 else
   echo "demo: $BIN/Kestro does not exist yet; the tablets run until Ctrl-C."
   echo "      Try: ANDROID_ADB_SERVER_PORT=$PORT adb devices"

@@ -58,6 +58,9 @@ constexpr QSize kNoDevicePromptSize{497, 55};
 constexpr int kToolbarHeight = 49;
 constexpr int kToolbarButtonWidth = 266;
 constexpr QSize kRefreshButtonSize{125, 31};
+// Where a main menu entry's label starts, and the room it keeps at its right.
+constexpr int kMenuLabelLeft = 62;
+constexpr int kMenuLabelRightRoom = 12;
 constexpr int kTaskHintMs = 3000;
 // Closing waits this long for passes and batch steps to stop, then ends the adb
 // commands still running and waits as long again ...
@@ -86,7 +89,6 @@ QString LocalText(const char16_t* chinese, const char* english)
 
 TFormMain::TFormMain(const QString& programDir, QWidget* parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
     CreateControls();
     InitSystem(programDir);
 }
@@ -204,8 +206,10 @@ void TFormMain::CreateControls()
     m_BtnSelectInvert = new QPushButton(m_PanelToolbar);
     m_BtnSelectCancel = new QPushButton(m_PanelToolbar);
     m_BtnSelectCancel->setFixedWidth(kToolbarButtonWidth);
-    for (QPushButton* b : {m_BtnSelectAll, m_BtnSelectInvert, m_BtnSelectCancel})
+    for (QPushButton* b : {m_BtnSelectAll, m_BtnSelectInvert, m_BtnSelectCancel}) {
         b->setSizePolicy(b == m_BtnSelectInvert ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Expanding);
+        b->setMinimumWidth(0);
+    }
     toolbar->addWidget(m_BtnSelectAll);
     toolbar->addWidget(m_BtnSelectInvert, 1);
     toolbar->addWidget(m_BtnSelectCancel);
@@ -228,6 +232,7 @@ void TFormMain::CreateControls()
     SetTextColor(m_LabelNoDevice, UiColor::PromptText);
     prompt->addWidget(m_LabelNoDevice);
     m_PanelClient->installEventFilter(this);
+    m_PanelToolbar->installEventFilter(this);
 
     // Status line: count at the left, maker line at the right.
     m_PanelStatus = new QWidget(this);
@@ -290,8 +295,36 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_PanelClient && event->type() == QEvent::Resize) {
         CentreNoDevicePrompt();
         m_LabelClosing->setGeometry(m_PanelClient->rect());
+    } else if (watched == m_PanelToolbar && event->type() == QEvent::Resize) {
+        FitToolbarButtons();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::FitToolbarButtons()
+{
+    // Select all and cancel are 266 wide at the sides, invert fills the middle; in a
+    // narrow window the three share the width instead of running off its edge.
+    const QMargins m = m_PanelToolbar->layout()->contentsMargins();
+    const int spacing = m_PanelToolbar->layout()->spacing();
+    const int available = m_PanelToolbar->width() - m.left() - m.right() - 2 * spacing;
+    const int side = std::max(0, std::min(kToolbarButtonWidth, available / 3));
+    m_BtnSelectAll->setFixedWidth(side);
+    m_BtnSelectCancel->setFixedWidth(side);
+}
+
+void TFormMain::FitMenuColumn()
+{
+    // The column is 145 wide; a language whose labels do not fit there widens it, so
+    // no operation's name is cut short.
+    int width = UiMetric::MenuColumnWidth;
+    for (TMenuEntry* entry : m_MenuEntries) {
+        const int label = entry->fontMetrics().horizontalAdvance(entry->Text());
+        width = std::max(width, kMenuLabelLeft + label + kMenuLabelRightRoom);
+    }
+    m_PanelMenu->setFixedWidth(width);
+    for (TMenuEntry* entry : m_MenuEntries)
+        entry->setFixedWidth(width);
 }
 
 void TFormMain::CentreNoDevicePrompt()
@@ -413,6 +446,12 @@ void TFormMain::LoadThreadCount()
         g_Device->SetThreadCount(m_nThreadCount);
 }
 
+void TFormMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceTaskHint();
+}
+
 void TFormMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -491,6 +530,7 @@ void TFormMain::ApplyLanguageTexts()
                                         lang.MainMenuDelFile(), lang.MainMenuShutdown()};
     for (int i = 0; i < mnCount; ++i)
         m_MenuEntries[i]->SetText(menuTexts[i]);
+    FitMenuColumn();
     m_LabelTaskHint->setText(lang.MainTaskHint());
     m_LabelNoDevice->setText(lang.MainNotDetectedDevice());
     m_BtnSelectAll->setText(lang.MainBtnSelectAll());

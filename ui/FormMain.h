@@ -110,6 +110,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -127,6 +128,8 @@ private:
     void UpdateCountLabel();
     // Layout helpers.
     void CentreNoDevicePrompt();
+    void FitToolbarButtons();
+    void FitMenuColumn();
     void PlaceTaskHint();
     void ShowTaskHint();
     // Tiles.

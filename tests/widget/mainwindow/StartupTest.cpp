@@ -183,7 +183,7 @@ TEST(MainWindowLayout, NoTabletPromptStaysCentredAndTheCountShowsZero)
 
 TEST(MainWindowLayout, MenuColumnTitleIconsAndStatusLineHaveTheirPlaces)
 {
-    TMainWindowEnv env(QStringLiteral("EN"), 0);
+    TMainWindowEnv env(QStringLiteral("CN"), 0);
     ASSERT_TRUE(env.Ok()) << env.Error();
     ASSERT_TRUE(env.ShowAndLogin());
     TFormMain& form = env.Form();
@@ -287,6 +287,13 @@ TEST(MainWindowLanguage, SwitchRewritesConfigCaptionsHintsTaskTextsAndTilePictur
         EXPECT_EQ(form.CopyrightLabel()->text(), FormatText(expected.SystemCopyright(), expected.SystemCompany()));
         EXPECT_EQ(g_strTaskStateExecute, expected.SystemTaskStateExecute());
         EXPECT_EQ(g_strTaskResultFailed, expected.SystemTaskResultFailed());
+        // Every operation's name fits its menu entry (the column widens for long names).
+        for (int i = 0; i < TFormMain::mnCount; ++i) {
+            TMenuEntry* entry = form.MenuEntry(i);
+            EXPECT_LE(62 + entry->fontMetrics().horizontalAdvance(entry->Text()), entry->width()) << entry->Text();
+            EXPECT_EQ(entry->width(), form.MenuEntry(0)->width());
+        }
+        EXPECT_GE(form.MenuEntry(0)->width(), 145);
         // Exactly one language item is checked.
         EXPECT_EQ(form.LangChineseAction()->isChecked(), QString::fromLatin1(c.To) == QLatin1String("CN"));
         EXPECT_EQ(form.LangEnglishAction()->isChecked(), QString::fromLatin1(c.To) == QLatin1String("EN"));

@@ -5,7 +5,10 @@
 #include "DeviceImage.h"
 #include "SrsLanguage.h"
 
+#include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -219,4 +222,61 @@ TEST_F(TileViewTest, RefreshRestartsTheOwnAdbServerAndFollowsTheTablets)
     ASSERT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 4; }, 60000));
     EXPECT_EQ(m_Env->Model()->DeviceIds().first(), Serial(1));
     EXPECT_TRUE(form.NoDevicePrompt()->isHidden());
+}
+
+// The toolbar's side buttons are 266 wide when there is room; in a narrow window the
+// three share the width and none runs past the edge or over another.
+TEST_F(TileViewTest, SelectionButtonsFitTheToolbarAtAnyWidth)
+{
+    TFormMain& form = m_Env->Form();
+    for (const int width : {1059, 800, 640}) {
+        form.resize(width, 600);
+        QCoreApplication::processEvents();
+        const QWidget* bar = form.SelectionToolbar();
+        const QRect all = form.SelectAllButton()->geometry();
+        const QRect invert = form.SelectInvertButton()->geometry();
+        const QRect cancel = form.SelectCancelButton()->geometry();
+        EXPECT_LT(all.right(), invert.left()) << width;
+        EXPECT_LT(invert.right(), cancel.left()) << width;
+        EXPECT_LE(cancel.right(), bar->width()) << width;
+        EXPECT_GT(invert.width(), 0) << width;
+        if (width == 1059) {
+            EXPECT_EQ(all.width(), 266);
+            EXPECT_EQ(cancel.width(), 266);
+        }
+        // Every caption fits its button.
+        for (const QPushButton* b : {form.SelectAllButton(), form.SelectInvertButton(), form.SelectCancelButton()})
+            EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width()) << width << " " << b->text();
+    }
+}
+
+// Remote control needs the mirroring tool: without one the context menu item is
+// disabled; with one in tools/ it starts the tool for the tile under the mouse.
+TEST_F(TileViewTest, RemoteControlStartsTheMirroringToolWhenThereIsOne)
+{
+    TFormMain& form = m_Env->Form();
+    TDeviceTileView* view = m_Env->View();
+    const QPoint onTile = TDeviceTileView::PictureRect(m_Env->TileRect(Serial(2))).center();
+    auto openMenu = [&] {
+        QTest::mouseMove(view->viewport(), onTile);
+        emit view->customContextMenuRequested(onTile);
+        return WaitFor([&] { return form.DeviceContextMenu()->isVisible(); }, 10000);
+    };
+    ASSERT_TRUE(openMenu());
+    EXPECT_EQ(form.RemoteControlAction()->text(), QStringLiteral("Remote control"));
+    EXPECT_FALSE(form.RemoteControlAction()->isEnabled());
+    form.DeviceContextMenu()->close();
+
+    // A stand-in for the tool that writes down how it was started.
+    const QString argsFile = m_Env->PrivateDir() + QStringLiteral("/scrcpy-args.txt");
+    const QString tool = m_Env->Dir().ToolsDir() + QStringLiteral("scrcpy");
+    ASSERT_TRUE(testsupport::WriteAll(tool, QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(argsFile).toUtf8()));
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(openMenu());
+    EXPECT_TRUE(form.RemoteControlAction()->isEnabled());
+    form.RemoteControlAction()->trigger();
+    form.DeviceContextMenu()->close();
+    ASSERT_TRUE(WaitFor([&] { return !testsupport::ReadAll(argsFile).isEmpty(); }, 30000));
+    const QString args = QString::fromUtf8(testsupport::ReadAll(argsFile)).trimmed();
+    EXPECT_TRUE(args.startsWith(QStringLiteral("-s ") + Serial(2))) << args;
 }
