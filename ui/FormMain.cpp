@@ -82,7 +82,7 @@ QString WithSlash(const QString& dir)
 QString LocalText(const char16_t* chinese, const char* english)
 {
     const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
-    return bEnglish ? QString::fromLatin1(english) : QString::fromUtf16(chinese);
+    return bEnglish ? QString::fromUtf8(english) : QString::fromUtf16(chinese);
 }
 
 } // namespace

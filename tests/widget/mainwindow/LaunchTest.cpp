@@ -470,7 +470,14 @@ TEST(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
     ASSERT_TRUE(driver.Done());
     ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty() && !RunningChildren().isEmpty(); }));
 
+    // The wait says what it is doing while it lasts.
+    QString notice;
+    QTimer::singleShot(1500, &env.Form(), [&] {
+        if (env.Form().ClosingLabel()->isVisible())
+            notice = env.Form().ClosingLabel()->text();
+    });
     env.Form().close();
+    EXPECT_EQ(notice, QStringLiteral("Closing…"));
     EXPECT_TRUE(env.Form().ClosingLabel()->isHidden());
     EXPECT_EQ(TRunningWorkers::Count(), 0);
     EXPECT_TRUE(RunningChildren().isEmpty());

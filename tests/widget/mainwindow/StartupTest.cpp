@@ -287,6 +287,10 @@ TEST(MainWindowLanguage, SwitchRewritesConfigCaptionsHintsTaskTextsAndTilePictur
         EXPECT_EQ(form.CopyrightLabel()->text(), FormatText(expected.SystemCopyright(), expected.SystemCompany()));
         EXPECT_EQ(g_strTaskStateExecute, expected.SystemTaskStateExecute());
         EXPECT_EQ(g_strTaskResultFailed, expected.SystemTaskResultFailed());
+        // Texts the catalogue has no entry for follow the language too.
+        const bool chinese = QString::fromLatin1(c.To) == QLatin1String("CN");
+        EXPECT_EQ(form.RemoteControlAction()->text(), chinese ? QStringLiteral("远程控制") : QStringLiteral("Remote control"));
+        EXPECT_EQ(form.ClosingLabel()->text(), chinese ? QStringLiteral("正在关闭…") : QStringLiteral("Closing…"));
         // Every operation's name fits its menu entry (the column widens for long names).
         for (int i = 0; i < TFormMain::mnCount; ++i) {
             TMenuEntry* entry = form.MenuEntry(i);
