@@ -14,11 +14,6 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 TDevice* g_Device = nullptr;
 
 QMutex& DeviceRegistryLock()
@@ -34,41 +29,6 @@ void TDeviceCore::Post(std::function<void(TDevice*)> f)
         return;
     TDevice* owner = Owner;
     QMetaObject::invokeMethod(owner, [owner, f = std::move(f)] { f(owner); }, Qt::QueuedConnection);
-}
-
-void ParallelFor(int count, int maxThreads, const std::function<void(int)>& work)
-{
-    std::atomic_int next{0};
-    std::atomic_bool failed{false};
-    std::mutex errorMutex;
-    std::exception_ptr error;
-    auto loop = [&] {
-        for (;;) {
-            if (failed)
-                return;
-            const int i = next++;
-            if (i >= count)
-                return;
-            try {
-                work(i);
-            } catch (...) {
-                std::lock_guard lock(errorMutex);
-                if (!error)
-                    error = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    const int helpers = std::max(0, std::min(count, maxThreads) - 1);
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (int i = 0; i < helpers; ++i)
-        threads.emplace_back(loop);
-    loop();
-    for (std::thread& t : threads)
-        t.join();
-    if (error)
-        std::rethrow_exception(error);
 }
 
 // ---- TDeviceInfo ------------------------------------------------------------

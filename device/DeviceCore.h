@@ -50,9 +50,3 @@ struct TDeviceCore
 // Hub position index of a tablet from the current USB tree and a port mapping
 // (none: every PC port maps to 0); 0 when its port is unknown. Takes no registry lock.
 int DeviceIndexOf(const TUsbMapping* mapping, const QString& serial);
-
-// Calls work(i) for every i in [0, count), handing the indexes out in order to at
-// most maxThreads threads (the caller's among them), and returns when all are
-// done. An exception thrown by work stops the handing out; the first one is
-// thrown again here once every thread has ended.
-void ParallelFor(int count, int maxThreads, const std::function<void(int)>& work);

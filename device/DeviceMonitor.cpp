@@ -10,6 +10,7 @@
 #include "DeviceShell.h"
 #include "Lifecycle.h"
 #include "Log.h"
+#include "ParallelFor.h"
 
 #include <QDir>
 #include <QHash>

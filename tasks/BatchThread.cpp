@@ -2,6 +2,7 @@
 
 #include "Lifecycle.h"
 #include "Log.h"
+#include "ParallelFor.h"
 #include "Platform.h"
 #include "SrsFunction.h"
 
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 
 #include <exception>
-#include <mutex>
-#include <vector>
 
 // ---- TBatchThread ------------------------------------------------------------
 
@@ -142,7 +141,7 @@ bool TDeviceBatchThread::MayGoOn() const
 void TDeviceBatchThread::Execute()
 {
     const TDeviceList& devices = *m_DeviceList;
-    ForEachBounded(int(devices.size()), m_nThreadCount, [&](int i) {
+    ParallelFor(int(devices.size()), m_nThreadCount, [&](int i) {
         if (devices.at(i) && MayGoOn())
             ExecuteDevice(devices.at(i));
     });
@@ -201,46 +200,6 @@ void TWorkerGate::SettleLocked(int nTicket)
         ++m_nTurn;
     }
     m_Changed.wakeAll();
-}
-
-// ---- ForEachBounded ------------------------------------------------------------
-
-void ForEachBounded(int count, int maxThreads, const std::function<void(int)>& work)
-{
-    std::atomic_int next{0};
-    std::atomic_bool failed{false};
-    std::mutex errorMutex;
-    std::exception_ptr error;
-    auto loop = [&] {
-        while (!failed) {
-            const int i = next++;
-            if (i >= count)
-                return;
-            try {
-                work(i);
-            } catch (...) {
-                std::lock_guard lock(errorMutex);
-                if (!error)
-                    error = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    const int helpers = std::max(0, std::min(count, maxThreads) - 1);
-    std::vector<std::unique_ptr<QThread>> threads;
-    threads.reserve(helpers);
-    for (int i = 0; i < helpers; ++i) {
-        threads.emplace_back(QThread::create([&loop] {
-            platform::LowerCurrentThreadPriority();
-            loop();
-        }));
-        threads.back()->start(QThread::LowestPriority);
-    }
-    loop();
-    for (const auto& t : threads)
-        t->wait();
-    if (error)
-        std::rethrow_exception(error);
 }
 
 // ---- Steps -------------------------------------------------------------------------

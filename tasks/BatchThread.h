@@ -138,11 +138,6 @@ private:
     int m_nThreadCount;
 };
 
-// Calls work(i) for every i in [0, count) on at most maxThreads threads (the
-// caller's among them), handing the indexes out in order; returns when all are
-// done. An exception stops the handing out and is thrown again here at the end.
-void ForEachBounded(int count, int maxThreads, const std::function<void(int)>& work);
-
 // The outcome of one step: success and what the tool printed (or a reason).
 struct TStepResult
 {

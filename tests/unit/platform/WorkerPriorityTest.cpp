@@ -4,6 +4,7 @@
 #include "BatchThread.h"
 #include "CommonThread.h"
 #include "Lifecycle.h"
+#include "ParallelFor.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(WorkerPriority, HelpersOfABoundedLoopRunAtTheLowestPriorityNotTheCaller)
     QMap<pid_t, int> niceness;  // thread -> niceness seen there
     // Four items on four threads: each waits until all four run, so each thread takes one.
     std::latch allRunning(4);
-    ForEachBounded(4, 4, [&](int) {
+    ParallelFor(4, 4, [&](int) {
         {
             QMutexLocker lock(&mutex);
             niceness.insert(::gettid(), CurrentNiceness());

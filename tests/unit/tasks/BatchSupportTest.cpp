@@ -1,5 +1,5 @@
 // What the batches share: reading adb's output for the task list, the gate that
-// bounds the per-tablet workers, the bounded loop over tablets, library paths.
+// bounds the per-tablet workers, library paths.
 #include "BatchThread.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 // Output captured from Debian's adb 1.0.41 against the virtual tablets.
@@ -161,50 +160,4 @@ TEST(WorkerGate, AWaiterThatStopsOrNeverComesDoesNotBlockTheOthers)
     gate.Leave();
     ASSERT_TRUE(b->wait(QDeadlineTimer(10000)));
     EXPECT_EQ(lastResult, 1);
-}
-
-TEST(ForEachBounded, VisitsEveryIndexOnceInOrderOfHandingOutWithinTheBound)
-{
-    for (int bound : {1, 3, 50}) {
-        SCOPED_TRACE(bound);
-        constexpr int kCount = 20;
-        std::vector<std::atomic_int> visits(kCount);
-        std::atomic_int inside{0};
-        std::atomic_int most{0};
-        std::mutex startMutex;
-        std::vector<int> starts;
-        ForEachBounded(kCount, bound, [&](int i) {
-            {
-                std::lock_guard lock(startMutex);
-                starts.push_back(i);
-            }
-            const int now = ++inside;
-            int seen = most;
-            while (now > seen && !most.compare_exchange_weak(seen, now)) {
-            }
-            QThread::msleep(5);
-            ++visits[i];
-            --inside;
-        });
-        for (int i = 0; i < kCount; ++i)
-            EXPECT_EQ(visits[i], 1) << i;
-        EXPECT_LE(most, std::min(bound, kCount));
-        if (bound == 1) {
-            EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
-        }
-    }
-    ForEachBounded(0, 3, [](int) { FAIL() << "no index to visit"; });
-}
-
-TEST(ForEachBounded, AnErrorStopsHandingOutAndIsThrownAtTheEnd)
-{
-    std::atomic_int visited{0};
-    EXPECT_THROW(ForEachBounded(100, 2,
-                                [&](int i) {
-                                    ++visited;
-                                    if (i == 3)
-                                        throw std::runtime_error("broken");
-                                }),
-                 std::runtime_error);
-    EXPECT_LT(visited, 100);
 }
