@@ -124,6 +124,58 @@ void TDeviceExecThread::NotStarted()
         m_DeviceInfo->DeviceState = dsIdle;
 }
 
+// ---- TDispatchThread ---------------------------------------------------------------
+
+TDispatchThread::TDispatchThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
+                                 const TAdbClient& Adb, int nThreadCount, const TLibraryRule& Rule)
+    : m_DeviceList(std::make_unique<TDeviceList>(std::move(DeviceList))),
+      m_strPath(strPath),
+      m_FileList(FileList),
+      m_Adb(Adb),
+      m_nThreadCount(qMax(1, nThreadCount)),
+      m_Rule(Rule)
+{
+}
+
+TDispatchThread::~TDispatchThread() = default;
+
+void TDispatchThread::Execute()
+{
+    // Local check, from the last item to the first: a missing item becomes one
+    // failed task of its own and is left out for every tablet.
+    for (qsizetype i = m_FileList.size() - 1; i >= 0; --i) {
+        if (!Running() || ProgramClosing())
+            break;
+        const QString name = m_FileList.at(i);
+        const QString path = m_Rule.LocalPath(m_strPath, m_Adb.ResPathName(), name);
+        if (m_Rule.IsPresent(path))
+            continue;
+        m_FileList.removeAt(i);
+        RunTaskStep(name, FormatText(CatalogueText(m_Rule.MissingText), name), [&] {
+            return TStepResult{false, QLatin1String(m_Rule.MissingDetail) + path};
+        });
+    }
+
+    // One worker per tablet, each with its own copy of the items; the gate lets
+    // the first nThreadCount of them work and the others follow in list order.
+    const auto gate = std::make_shared<TWorkerGate>(m_nThreadCount);
+    qsizetype started = 0;
+    for (const TDeviceInfoPtr& device : *m_DeviceList) {
+        if (!Running() || ProgramClosing())
+            break;
+        CreateWorker(device, gate)->Start();
+        ++started;
+    }
+    // A tablet that got no worker would otherwise stay busy.
+    for (qsizetype i = started; i < m_DeviceList->size(); ++i) {
+        if (const TDeviceInfoPtr& device = m_DeviceList->at(i))
+            device->DeviceState = dsIdle;
+    }
+
+    if (m_Finished)
+        m_Finished(std::move(m_DeviceList));
+}
+
 // ---- TDeviceBatchThread -----------------------------------------------------------
 
 TDeviceBatchThread::TDeviceBatchThread(TDeviceList DeviceList, const TAdbClient& Adb, int nThreadCount)

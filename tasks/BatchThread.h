@@ -111,6 +111,49 @@ private:
     int m_nTicket = -1;
 };
 
+// What sets the library of a dispatcher apart: where an item lies, whether it
+// is there, and the failed task of an item that is not.
+struct TLibraryRule
+{
+    // The local path of an item: LocalPath(strPath, PATH_NAME, name).
+    QString (*LocalPath)(const QString& strPath, const QString& resPathName, const QString& name);
+    bool (*IsPresent)(const QString& path);
+    // The task name of a missing item, with the item's name for %s.
+    QString (TSrsLanguage::*MissingText)() const;
+    // The failure detail of a missing item: this text and its path.
+    const char* MissingDetail;
+};
+
+// The install and push batches' dispatcher: checks the items against its library
+// (a missing one becomes one failed task of its own and is left out for every
+// tablet), then starts one per-tablet worker for every tablet in list order, at
+// most nThreadCount of them working at once, and hands the device list to the
+// finished handler once they are started (not when they end).
+class TDispatchThread : public TBatchThread
+{
+    Q_OBJECT
+public:
+    ~TDispatchThread() override;
+
+protected:
+    TDispatchThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
+                    const TAdbClient& Adb, int nThreadCount, const TLibraryRule& Rule);
+    // The worker of one tablet, with the items left after the check; not yet started.
+    virtual TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate) = 0;
+
+    std::unique_ptr<TDeviceList> m_DeviceList;
+    QString m_strPath;
+    QStringList m_FileList;
+    TAdbClient m_Adb;
+    TBatchFinished m_Finished;
+
+private:
+    void Execute() final;
+
+    int m_nThreadCount;
+    TLibraryRule m_Rule;
+};
+
 // The uninstall, recycle and shutdown batches: one thread that visits the
 // tablets of its list, at most ThreadCount at once and in list order, each
 // tablet's steps one after the other; when every tablet is done it calls the

@@ -6,7 +6,7 @@
 
 using TInstallAppFinished = TBatchFinished;
 
-class TInstallAppThread : public TBatchThread
+class TInstallAppThread : public TDispatchThread
 {
     Q_OBJECT
 public:
@@ -22,18 +22,10 @@ public:
     // Set before Start. It runs on this thread once the per-tablet workers are
     // started (not when they end) and then owns the device list; without one the
     // list goes with the thread.
-    void SetOnInstallAppFinished(TInstallAppFinished handler) { m_InstallAppFinished = std::move(handler); }
+    void SetOnInstallAppFinished(TInstallAppFinished handler) { m_Finished = std::move(handler); }
 
 protected:
-    void Execute() override;
-
-private:
-    std::unique_ptr<TDeviceList> m_DeviceList;
-    QString m_strPath;
-    QStringList m_FileList;
-    TAdbClient m_Adb;
-    int m_nThreadCount;
-    TInstallAppFinished m_InstallAppFinished;
+    TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate) override;
 };
 
 class TInstallAppExecThread : public TDeviceExecThread

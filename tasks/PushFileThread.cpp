@@ -4,51 +4,29 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// A file-library item is there as a file or as a folder.
+const TLibraryRule kFileLibrary{
+    .LocalPath = FileLibraryPath,
+    .IsPresent = [](const QString& path) { return QFileInfo::exists(path); },
+    .MissingText = &TSrsLanguage::SystemPromptDetectFileExists,
+    .MissingDetail = "Not in the file library: ",
+};
+
+} // namespace
+
 TPushFileThread::TPushFileThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
                                  const TAdbClient& Adb, int nThreadCount)
-    : m_DeviceList(std::make_unique<TDeviceList>(std::move(DeviceList))),
-      m_strPath(strPath),
-      m_FileList(FileList),
-      m_Adb(Adb),
-      m_nThreadCount(qMax(1, nThreadCount))
+    : TDispatchThread(std::move(DeviceList), strPath, FileList, Adb, nThreadCount, kFileLibrary)
 {
 }
 
 TPushFileThread::~TPushFileThread() = default;
 
-void TPushFileThread::Execute()
+TDeviceExecThread* TPushFileThread::CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate)
 {
-    // Local check, from the last item to the first: a missing item becomes one
-    // failed task of its own and is left out for every tablet.
-    for (qsizetype i = m_FileList.size() - 1; i >= 0; --i) {
-        if (!Running() || ProgramClosing())
-            break;
-        const QString name = m_FileList.at(i);
-        const QString path = FileLibraryPath(m_strPath, m_Adb.ResPathName(), name);
-        if (QFileInfo::exists(path))
-            continue;
-        m_FileList.removeAt(i);
-        RunTaskStep(name, FormatText(CatalogueText(&TSrsLanguage::SystemPromptDetectFileExists), name), [&] {
-            return TStepResult{false, QStringLiteral("Not in the file library: ") + path};
-        });
-    }
-
-    const auto gate = std::make_shared<TWorkerGate>(m_nThreadCount);
-    qsizetype started = 0;
-    for (const TDeviceInfoPtr& device : *m_DeviceList) {
-        if (!Running() || ProgramClosing())
-            break;
-        auto* worker = new TPushFileExecThread(device, m_strPath, m_FileList, m_Adb, gate);
-        worker->Start();
-        ++started;
-    }
-    for (qsizetype i = started; i < m_DeviceList->size(); ++i) {
-        if (const TDeviceInfoPtr& device = m_DeviceList->at(i))
-            device->DeviceState = dsIdle;
-    }
-
-    if (m_PushFileFinished)
-        m_PushFileFinished(std::move(m_DeviceList));
+    return new TPushFileExecThread(device, m_strPath, m_FileList, m_Adb, std::move(gate));
 }
 
 TPushFileExecThread::TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath,

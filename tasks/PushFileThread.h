@@ -7,7 +7,7 @@
 
 using TPushFileFinished = TBatchFinished;
 
-class TPushFileThread : public TBatchThread
+class TPushFileThread : public TDispatchThread
 {
     Q_OBJECT
 public:
@@ -24,18 +24,10 @@ public:
     // Set before Start. It runs on this thread once the per-tablet workers are
     // started (not when they end) and then owns the device list; without one the
     // list goes with the thread.
-    void SetOnPushFileFinished(TPushFileFinished handler) { m_PushFileFinished = std::move(handler); }
+    void SetOnPushFileFinished(TPushFileFinished handler) { m_Finished = std::move(handler); }
 
 protected:
-    void Execute() override;
-
-private:
-    std::unique_ptr<TDeviceList> m_DeviceList;
-    QString m_strPath;
-    QStringList m_FileList;
-    TAdbClient m_Adb;
-    int m_nThreadCount;
-    TPushFileFinished m_PushFileFinished;
+    TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate) override;
 };
 
 class TPushFileExecThread : public TDeviceExecThread
