@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "Lifecycle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,19 @@ bool WriteAll(const QString& path, const QByteArray& data)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(data) == data.size();
+}
+
+void DrainEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool WaitWorkersEnded(int timeoutMs)
+{
+    const bool ended = WaitFor([] { return TRunningWorkers::Count() == 0; }, timeoutMs);
+    DrainEvents();
+    return ended;
 }
 
 } // namespace testsupport

@@ -1,7 +1,10 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <QThread>
 
 namespace testsupport {
 
@@ -13,5 +16,28 @@ QString BinDir();
 QByteArray ReadAll(const QString& path);
 // Writes data to path (parents created); false on failure.
 bool WriteAll(const QString& path, const QByteArray& data);
+
+// Processes events until cond holds or the deadline passes; returns cond(). The
+// default deadline is generous: it only matters when the test fails anyway.
+template <typename Cond>
+bool WaitFor(Cond cond, int timeoutMs = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Processes the events waiting now, and those they post in turn.
+void DrainEvents();
+
+// Waits until every batch, pass and one-shot worker has ended, then lets their
+// objects' deferred deletions run. False when some were still running at the deadline.
+bool WaitWorkersEnded(int timeoutMs = 120000);
 
 } // namespace testsupport

@@ -233,7 +233,7 @@ TEST(DeviceMonitorIntegration, SlowTabletDoesNotHoldBackTheOthersTiles)
     const bool othersFirst = WaitFor([&] { return arrived.size() >= 2; });
     const QStringList atThatMoment = arrived;
     pass.join();
-    Drain();
+    DrainEvents();
     ASSERT_TRUE(othersFirst);
     EXPECT_FALSE(atThatMoment.contains(slowSerial));
     EXPECT_EQ(arrived.size(), 3);
@@ -298,7 +298,7 @@ TEST(DeviceMonitorIntegration, MonitorTimersDriveBothPasses)
 
     reg.Device->StopMonitor();
     ASSERT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(60)));
-    Drain();
+    DrainEvents();
 }
 
 TEST(DeviceMonitorIntegration, RefreshBesideARunningPassKeepsOneRecordPerTablet)
@@ -320,7 +320,7 @@ TEST(DeviceMonitorIntegration, RefreshBesideARunningPassKeepsOneRecordPerTablet)
     ASSERT_TRUE(WaitFor([&] { return refreshed.count() >= 2; }));
     reg.Device->StopMonitor();
     ASSERT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(60)));
-    Drain();
+    DrainEvents();
 
     EXPECT_EQ(reg.Device->DeviceCount(), 3);
     QStringList ids;
@@ -359,7 +359,7 @@ TEST(DeviceMonitorIntegration, ClosingDuringAPassStopsBeforeTheNextAdbCommand)
     g_bClosing = true;
     reg.reset();
     const bool ended = TRunningWorkers::WaitAll(std::chrono::seconds(60));
-    Drain();
+    DrainEvents();
     g_bClosing = false;
     ASSERT_TRUE(ended);
     for (int i = 0; i < 4; ++i) {

@@ -4,11 +4,9 @@
 #include "Device.h"
 #include "DeviceImage.h"
 #include "DeviceModel.h"
+#include "TestSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <memory>
 #include <ostream>
@@ -21,26 +19,8 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace devicetest {
 
-// Processes events until cond holds or the deadline passes; returns cond().
-template <typename Cond>
-bool WaitFor(Cond cond, int timeoutMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return cond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-inline void Drain()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using testsupport::DrainEvents;
+using testsupport::WaitFor;
 
 struct TTestRegistry
 {
@@ -58,12 +38,12 @@ struct TTestRegistry
     void Refresh()
     {
         Device->RunRefreshPass();
-        Drain();
+        DrainEvents();
     }
     void Images()
     {
         Device->RunImagePass();
-        Drain();
+        DrainEvents();
     }
     TDeviceInfo Info(const QString& serial) const { return TDevice::CopyOf(Device->GetDeviceById(serial)); }
     QImage TileImage(const QString& serial) const

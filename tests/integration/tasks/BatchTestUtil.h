@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,29 +21,8 @@
 
 namespace batchtest {
 
-// Processes events until cond holds or the deadline passes; returns cond().
-template <typename Cond>
-bool WaitFor(Cond cond, int timeoutMs = 120000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return cond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// Every batch thread and worker has ended and destroyed itself.
-inline bool WaitBatchesEnded(int timeoutMs = 120000)
-{
-    const bool ended = WaitFor([] { return TRunningWorkers::Count() == 0; }, timeoutMs);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();  // the deferred deletions
-    return ended;
-}
+using testsupport::WaitFor;
+using testsupport::WaitWorkersEnded;
 
 // Rows of the tablet with this number, in list order.
 inline QList<TTaskInfo> RowsOf(const QList<TTaskInfo>& rows, int deviceNo)
@@ -121,7 +99,7 @@ struct BatchFixture : ::testing::Test
     void TearDown() override
     {
         // Whatever a test left running ends before the tablets and the catalogue go.
-        EXPECT_TRUE(WaitBatchesEnded());
+        EXPECT_TRUE(WaitWorkersEnded());
         g_bClosing = false;
         g_SrsLanguage = SavedLanguage;
         g_TaskList.Clear();

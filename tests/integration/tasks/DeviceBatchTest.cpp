@@ -41,7 +41,7 @@ TEST_F(DeviceBatches, UninstallVisitsTabletsThenPackagesAndAFailureDoesNotStopTh
         auto* batch = new TUninstallAppThread(devices, {"com.example.one", "com.example.two"}, Adb(), threads);
         batch->SetOnUninstallAppFinished(probe.Handler());
         batch->Start();
-        ASSERT_TRUE(WaitBatchesEnded());
+        ASSERT_TRUE(WaitWorkersEnded());
 
         const QList<TTaskInfo> rows = TaskRows();
         ASSERT_EQ(rows.size(), 6);
@@ -91,7 +91,7 @@ TEST_F(DeviceBatches, RecycleEmptiesTheResourceFolderAndNothingElse)
     auto* batch = new TDeleteFileThread(devices, Adb(), 10);
     batch->SetOnDeleteFileFinished(probe.Handler());
     batch->Start();
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();
     ASSERT_EQ(rows.size(), 3);
@@ -116,7 +116,7 @@ TEST_F(DeviceBatches, ShutdownPowersTheTabletsOffAndNamesTheActionInTheFileColum
     auto* batch = new TShutdownThread(devices, Adb(), 10);
     batch->SetOnShutdownFinished(probe.Handler());
     batch->Start();
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();
     ASSERT_EQ(rows.size(), 2);
@@ -149,7 +149,7 @@ TEST_F(DeviceBatches, RecycleAndShutdownOfAGoneTabletFailWithAdbsWords)
         else
             thread = new TShutdownThread(devices, Adb(), 10);
         thread->Start();
-        ASSERT_TRUE(WaitBatchesEnded());
+        ASSERT_TRUE(WaitWorkersEnded());
         const QList<TTaskInfo> rows = TaskRows();
         ASSERT_EQ(rows.size(), 2);
         EXPECT_EQ(RowsOf(rows, 1).value(0).Result, "Successed");
@@ -173,7 +173,7 @@ TEST_F(DeviceBatches, ClosingStopsTheNextStepButStillHandsTheListBack)
     batch->Start();
     ASSERT_TRUE(WaitFor([&] { return TaskRows().size() == 1; }));
     g_bClosing = true;
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
     const QList<TTaskInfo> rows = TaskRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].Result, "Successed");

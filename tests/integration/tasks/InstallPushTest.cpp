@@ -71,7 +71,7 @@ TEST_F(InstallPush, AMissingApkFailsOnceWithoutPrefixAndTheOtherIsInstalledOnEve
     const TDeviceList devices = Devices();
     THandlerProbe probe;
     StartInstall(devices, {notes, "Missing.apk"}, 10, &probe);
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();
     ASSERT_EQ(rows.size(), 4) << Names(rows).join('\n').toStdString();
@@ -132,7 +132,7 @@ TEST_F(InstallPush, NoMoreTabletsThanTheThreadCountWorkAtOnceAndTheyStartInListO
     EXPECT_EQ(firstTwo, QSet<QString>({"[1] ", "[2] "}));
     for (const TTaskInfo& row : rows)
         EXPECT_EQ(row.Result, "Successed") << row.TaskName.toStdString();
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
     EXPECT_TRUE(AllIdle(devices));
 }
 
@@ -148,7 +148,7 @@ TEST_F(InstallPush, AFolderAFileAndAMissingItemArePushedToEveryTablet)
     const TDeviceList devices = Devices();
     THandlerProbe probe;
     StartPush(devices, {"docs", "note.txt", "gone.txt"}, 10, &probe);
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();
     ASSERT_EQ(rows.size(), 1 + 3 * 3) << Names(rows).join('\n').toStdString();
@@ -186,7 +186,7 @@ TEST_F(InstallPush, ATabletWhoseResourceFolderFailsGetsNoItemTasks)
     Env->Tablet(1).SetFailPattern("shell:mkdir.*");
     const TDeviceList devices = Devices();
     StartPush(devices, {"note.txt"}, 10);
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();
     const QList<TTaskInfo> good = RowsOf(rows, 1);
@@ -216,7 +216,7 @@ TEST_F(InstallPush, AnItemThatLeftTheLibraryBeforeItsTurnFails)
         return mine.size() == 2 && !mine[1].Finished;
     }));
     ASSERT_TRUE(QFile::remove(FileLibrary() + "note.txt"));
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> second = RowsOf(TaskRows(), 2);
     ASSERT_EQ(second.size(), 2);
@@ -241,7 +241,7 @@ TEST_F(InstallPush, ATabletUnpluggedMidBatchFailsItsRemainingStepsAndTheOthersSu
         return !mine.isEmpty() && mine[0].Finished;
     }));
     ASSERT_TRUE(Env->Unplug(0));
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();
     const QList<TTaskInfo> gone = RowsOf(rows, 1);
@@ -289,7 +289,7 @@ TEST_F(InstallPush, ClosingLetsTheRunningStepsFinishAndStartsNoFurtherItem)
     }));
     const QDateTime closeTime = QDateTime::currentDateTime();
     g_bClosing = true;
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();
     for (const TTaskInfo& row : rows) {
@@ -330,7 +330,7 @@ TEST_F(InstallPush, DeletingCompletedTasksKeepsTheExecutingOnesWhichStillFinish)
     EXPECT_EQ(rows[0].TaskName.left(4), "[2] ");
     EXPECT_FALSE(rows[0].Finished);
 
-    ASSERT_TRUE(WaitBatchesEnded());
+    ASSERT_TRUE(WaitWorkersEnded());
     rows = TaskRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].FileName, "One.apk");

@@ -1,6 +1,7 @@
 // TCommonThread: run count, interval, pause, synchronised calls, terminate, self-destruction.
 #include "CommonThread.h"
 #include "Lifecycle.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,7 @@
 
 namespace {
 
-// Processes events until cond holds or the deadline passes; returns cond().
-template <typename Cond>
-bool WaitFor(Cond cond, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return cond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 struct Probe
 {

@@ -17,6 +17,7 @@
 
 #include "ApkFixture.h"
 #include "ProgramDirFixture.h"
+#include "TestSupport.h"
 
 class QWidget;
 class TCheckListPanel;
@@ -57,9 +58,7 @@ private:
 // The application style of the program (once per test process).
 void EnsureAppStyle();
 
-// Waits (generously) until the predicate holds while processing events.
-template <typename Pred>
-bool WaitFor(Pred pred, int nTimeoutMs = 30000);
+using testsupport::WaitFor;
 
 // Real mouse clicks on a shown list: on a row's check box, on a row's text
 // (column nColumn), and on the select-all box.
@@ -75,20 +74,3 @@ QImage IconImage(const QIcon& icon);
 // A widget rendered to a PNG when KESTRO_DIALOG_SHOTS names a folder (for people
 // to look at; tests never compare images).
 void MaybeSaveShot(QWidget* widget, const QString& name);
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
-template <typename Pred>
-bool WaitFor(Pred pred, int nTimeoutMs)
-{
-    QDeadlineTimer deadline(nTimeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}

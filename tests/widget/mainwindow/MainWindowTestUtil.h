@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -48,29 +47,8 @@ inline std::ostream& operator<<(std::ostream& os, const QString& text)
 
 namespace mainwindowtest {
 
-// Processes events until cond holds or the deadline passes; returns cond().
-template <typename Cond>
-bool WaitFor(Cond cond, int timeoutMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return cond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// Every batch, pass and one-shot worker has ended.
-inline bool WaitWorkersEnded(int timeoutMs = 120000)
-{
-    const bool ended = WaitFor([] { return TRunningWorkers::Count() == 0; }, timeoutMs);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    return ended;
-}
+using testsupport::WaitFor;
+using testsupport::WaitWorkersEnded;
 
 // Sets an environment variable for the lifetime of the object.
 class TScopedEnv

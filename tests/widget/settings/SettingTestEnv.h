@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,6 +23,7 @@
 
 #include "ApkFixture.h"
 #include "ProgramDirFixture.h"
+#include "TestSupport.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -64,20 +64,7 @@ private:
 // Applies the program's look once per test program (screenshots, realistic sizes).
 void EnsureAppStyle();
 
-// Processes events until cond holds or the deadline passes; returns cond().
-template <typename Cond>
-bool WaitFor(Cond cond, int nTimeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!cond()) {
-        if (timer.elapsed() > nTimeoutMs)
-            return cond();
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 // Acts on the next modal dialog of type T once it is open (its exec() runs the event
 // loop that delivers the check). Gives up after the deadline; Handled() tells whether
