@@ -1,10 +1,7 @@
 #include "DialogTestEnv.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -16,64 +13,18 @@
 #include "AppBusiness.h"
 #include "AppPaths.h"
 #include "Config.h"
-#include "DbMain.h"
 #include "SrsLanguage.h"
 #include "TaskList.h"
-#include "UiStyle.h"
 
-TDialogTestEnv::TDialogTestEnv(const QString& language)
-    : m_Dir(std::make_unique<TProgramDirFixture>(language))
+TDialogTestEnv::TDialogTestEnv(const QString& language) : TWidgetTestEnv(language)
 {
-    if (!m_Dir->Ok()) {
-        m_strError = m_Dir->Error();
-        return;
-    }
-    if (!m_LocalData.isValid() || !m_Build.isValid()) {
-        m_strError = QStringLiteral("no temporary folder");
-        return;
-    }
-    if (!Db.ConnectDb(m_Dir->DbFile())) {
-        m_strError = QStringLiteral("cannot open ") + m_Dir->DbFile();
-        return;
-    }
-    g_Config = new TConfig(m_Dir->Dir());
-    g_SrsLanguage = new TSrsLanguage(m_Dir->Dir());
-    g_SrsLanguage->SetLanguage(g_Config->Language());
-    ApplyTaskTexts();
-
-    const QString dir = m_Dir->Dir();
-    g_AppPaths = TAppPaths();
-    g_AppPaths.ProgramDir = dir;
-    g_AppPaths.LocalDataDir = m_LocalData.path() + QStringLiteral("/Kestro/");
-    g_AppPaths.DeviceImagePath = m_LocalData.path() + QStringLiteral("/device_thumb/");
-    g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
-    g_AppPaths.PathName = g_Config->PathName();
-    g_AppPaths.AppLibraryDir = m_Dir->AppLibraryDir();
-    g_AppPaths.FileLibraryDir = m_Dir->FileLibraryDir();
-    g_AppPaths.DbFile = m_Dir->DbFile();
-    g_AppPaths.ConfigFile = m_Dir->ConfigFile();
-    g_AppPaths.ToolsDir = m_Dir->ToolsDir();
-    for (const QString& path : {g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
-                                g_AppPaths.FileLibraryDir})
-        QDir().mkpath(path);
-    SetAppLibraryDir(g_AppPaths.AppLibraryDir);
-    SetToolsDir(g_AppPaths.ToolsDir);
+    if (Ok())
+        ApplyTaskTexts();
 }
 
 TDialogTestEnv::~TDialogTestEnv()
 {
-    Db.DisconnectDb();
-    delete g_SrsLanguage;
-    g_SrsLanguage = nullptr;
-    delete g_Config;
-    g_Config = nullptr;
-    g_AppPaths = TAppPaths();
     g_TaskList.Clear();
-}
-
-QString TDialogTestEnv::AppIconPath() const
-{
-    return g_AppPaths.AppIconPath;
 }
 
 void TDialogTestEnv::SetLanguage(const QString& code)
@@ -86,7 +37,7 @@ void TDialogTestEnv::SetLanguage(const QString& code)
 QString TDialogTestEnv::ImportApk(const testsupport::TApkSpec& spec, const QString& apkName, const QString& groupId)
 {
     QString error;
-    const QString built = testsupport::BuildApk(spec, m_Build.path(), apkName, &error);
+    const QString built = testsupport::BuildApk(spec, WorkDir(), apkName, &error);
     if (built.isEmpty())
         return error;
     const QString target = g_AppPaths.AppLibraryDir + apkName;
@@ -95,17 +46,6 @@ QString TDialogTestEnv::ImportApk(const testsupport::TApkSpec& spec, const QStri
         return QStringLiteral("cannot copy into the library: ") + target;
     if (!AddApp(groupId, apkName, g_AppPaths.AppIconPath))
         return QStringLiteral("AddApp refused ") + apkName;
-    return QString();
-}
-
-QString TDialogTestEnv::AddGroup(const QString& name)
-{
-    if (!::AddGroup(name))
-        return QString();
-    for (const TGroupInfo& group : GetGroupList()) {
-        if (group.GroupName == name)
-            return group.GroupId;
-    }
     return QString();
 }
 
@@ -159,21 +99,7 @@ QImage RowIconImage(TCheckListPanel* list, int nRow)
     return IconImage(list->List()->topLevelItem(nRow)->icon(0));
 }
 
-void EnsureAppStyle()
-{
-    static bool s_bDone = false;
-    if (s_bDone)
-        return;
-    s_bDone = true;
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        ApplyAppStyle(*app);
-}
-
 void MaybeSaveShot(QWidget* widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("KESTRO_DIALOG_SHOTS");
-    if (dir.isEmpty() || !widget)
-        return;
-    QDir().mkpath(dir);
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    SaveShotIfAsked("KESTRO_DIALOG_SHOTS", widget, name);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // What the main window sets up before any dialog opens, for dialog tests that
-// run without one: a throw-away program folder (Config.ini, language files, a
-// fresh data.db, tools/), the database connection, g_Config, g_SrsLanguage,
-// g_AppPaths, the library folders and the task texts.
+// run without one: the shared widget-test environment plus the task texts, and
+// the library items and list clicks the dialog tests need.
 //
 //   TDialogTestEnv env("EN");
 //   ASSERT_TRUE(env.Ok()) << env.Error();
@@ -10,32 +9,18 @@
 #include <QIcon>
 #include <QImage>
 #include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
-
-#include <memory>
 
 #include "ApkFixture.h"
-#include "ProgramDirFixture.h"
-#include "TestSupport.h"
+#include "WidgetTestEnv.h"
 
 class QWidget;
 class TCheckListPanel;
 
-class TDialogTestEnv
+class TDialogTestEnv : public TWidgetTestEnv
 {
 public:
     explicit TDialogTestEnv(const QString& language = QStringLiteral("CN"));
-    ~TDialogTestEnv();
-    TDialogTestEnv(const TDialogTestEnv&) = delete;
-    TDialogTestEnv& operator=(const TDialogTestEnv&) = delete;
-
-    bool Ok() const { return m_strError.isEmpty(); }
-    QString Error() const { return m_strError; }
-
-    const TProgramDirFixture& ProgramDir() const { return *m_Dir; }
-    // The icon cache folder (ends in '/').
-    QString AppIconPath() const;
+    ~TDialogTestEnv() override;
 
     // Switches the catalogue (and Config.ini) to another language.
     void SetLanguage(const QString& code);
@@ -43,20 +28,9 @@ public:
     // Builds the APK, copies it into the app library under apkName and adds it to
     // groupId ("0": no group). Empty text on success, else why it failed.
     QString ImportApk(const testsupport::TApkSpec& spec, const QString& apkName, const QString& groupId = "0");
-    // The id of a new group; empty on failure.
-    QString AddGroup(const QString& name);
     // A file of the given size in the file library, recorded with sizeText.
     bool AddLibraryFile(const QString& fileName, qint64 nBytes, const QString& sizeText);
-
-private:
-    std::unique_ptr<TProgramDirFixture> m_Dir;
-    QTemporaryDir m_LocalData;
-    QTemporaryDir m_Build;
-    QString m_strError;
 };
-
-// The application style of the program (once per test process).
-void EnsureAppStyle();
 
 using testsupport::WaitFor;
 

@@ -149,7 +149,7 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     Tick({0, 2});
     TModalScript script;
     QStringList offered;
-    TModalDriver<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+    TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
         ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
         for (int row = 0; row < dialog->AppList()->RowCount(); ++row)
             offered.append(dialog->AppList()->Cell(row, 0));
@@ -157,7 +157,7 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
         QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
     });
     ClickMenu(TFormMain::mnInstallApp);
-    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(driver.Handled());
     EXPECT_TRUE(script.Requests().isEmpty());
     offered.sort();
     EXPECT_EQ(offered, QStringList({QStringLiteral("chess.apk"), QStringLiteral("reader.apk")}));
@@ -176,14 +176,14 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
 
     // The task view, opened from the title bar, shows the four rows finished.
     QList<QStringList> shown;
-    TModalDriver<TFormTaskView> view([&](TFormTaskView* dialog) {
+    TModalAnswer<TFormTaskView> view([&](TFormTaskView* dialog) {
         WaitFor([&] { return dialog->TaskList()->RowCount() == 4; }, 10000);
         for (int row = 0; row < dialog->TaskList()->RowCount(); ++row)
             shown.append(dialog->TaskList()->RowCells(row));
         dialog->reject();
     });
     QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
-    ASSERT_TRUE(view.Done());
+    ASSERT_TRUE(view.Handled());
     ASSERT_EQ(shown.size(), 4);
     for (const QStringList& cells : shown) {
         EXPECT_EQ(cells.value(TFormTaskView::colState), g_strTaskStateFinished) << cells.join(" | ");
@@ -197,13 +197,13 @@ TEST_F(LaunchTest, UninstallRemovesTheTickedPackagesFromTheTickedTablets)
 {
     ImportLibraryApps();
     Tick({1, 2});
-    TModalDriver<TFormUninstallApp> driver([&](TFormUninstallApp* dialog) {
+    TModalAnswer<TFormUninstallApp> driver([&](TFormUninstallApp* dialog) {
         ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
         ASSERT_EQ(TickRows(dialog->AppList(), 3, {kReader}), 1);
         QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
     });
     ClickMenu(TFormMain::mnUninstallApp);
-    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(driver.Handled());
     ASSERT_TRUE(WaitBatch(2)) << TaskRows().size();
     ExpectSucceeded(2, 1);
     ExpectSucceeded(3, 1);
@@ -223,13 +223,13 @@ TEST_F(LaunchTest, SendFilePushesFilesAndFoldersBelowTheResourceFolder)
     ASSERT_TRUE(AddFileRecord(QStringLiteral("notes.txt"), QStringLiteral("5 B")));
     ASSERT_TRUE(AddFileRecord(QStringLiteral("docs"), QStringLiteral("2 B")));
     Tick({1});
-    TModalDriver<TFormSendFile> driver([&](TFormSendFile* dialog) {
+    TModalAnswer<TFormSendFile> driver([&](TFormSendFile* dialog) {
         ASSERT_TRUE(WaitFor([&] { return dialog->FileList()->RowCount() == 2; }, 10000));
         TickRows(dialog->FileList(), 0, {QStringLiteral("notes.txt"), QStringLiteral("docs")});
         QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
     });
     ClickMenu(TFormMain::mnSendFile);
-    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(driver.Handled());
     ASSERT_TRUE(WaitFor([&] { return AllFinished() && Record(1)->DeviceState == dsIdle; }, 120000));
     for (const TTaskInfo& r : TaskRows())
         EXPECT_EQ(r.Result, g_strTaskResultSuccessed) << r.TaskName.toStdString() << " " << r.FailureDetail.toStdString();
@@ -292,7 +292,7 @@ TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
     TModalScript script;
     script.AnswerMessage(idYes);
     QStringList listed;
-    TModalDriver<TFormDeviceDetailed> driver([&](TFormDeviceDetailed* dialog) {
+    TModalAnswer<TFormDeviceDetailed> driver([&](TFormDeviceDetailed* dialog) {
         ASSERT_TRUE(WaitFor([&] { return !dialog->IsLoading() && dialog->AppList()->RowCount() == 2; }, 30000));
         for (int row = 0; row < dialog->AppList()->RowCount(); ++row)
             listed.append(dialog->AppList()->Cell(row, 0));
@@ -303,7 +303,7 @@ TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
         dialog->reject();
     });
     m_Env->Click(TDeviceTileView::DetailedHotSpot(m_Env->TileRect(Serial(1))).center());
-    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(driver.Handled());
     listed.sort();
     EXPECT_EQ(listed, QStringList({QStringLiteral("Chess"), QStringLiteral("Reader")}));
     EXPECT_TRUE(m_Env->Form().TaskHint()->isVisible());
@@ -321,7 +321,7 @@ TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
 // tablet numbers it leaves behind.
 TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
 {
-    TModalDriver<TFormSetting> driver([&](TFormSetting* dialog) {
+    TModalAnswer<TFormSetting> driver([&](TFormSetting* dialog) {
         EXPECT_EQ(dialog->m_Device, g_Device);
         EXPECT_EQ(dialog->m_strAppIconPath, g_AppPaths.AppIconPath);
         // What the options and number pages store.
@@ -332,7 +332,7 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
         dialog->reject();
     });
     QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiSysSetting), Qt::LeftButton);
-    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(driver.Handled());
     EXPECT_EQ(g_AppPaths.PathName, QStringLiteral("shared"));
     EXPECT_EQ(g_AppPaths.AppLibraryDir, m_Env->Dir().Dir() + QStringLiteral("shared/app/"));
     EXPECT_EQ(g_AppPaths.FileLibraryDir, m_Env->Dir().Dir() + QStringLiteral("shared/file/"));
@@ -356,10 +356,10 @@ TEST_F(LaunchTest, CancelledLaunchesLeaveTabletsIdleAndNoTask)
         TModalScript script;
         script.AnswerMessage(idNo);
         // Whichever dialog opens is closed the way the operator closes it.
-        TModalDriver<QDialog> driver([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        TModalAnswer<QDialog> driver([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
         ClickMenu(menu);
         const bool asksQuestion = menu == TFormMain::mnDeleteFile || menu == TFormMain::mnShutdown;
-        EXPECT_EQ(driver.Done(), !asksQuestion);
+        EXPECT_EQ(driver.Handled(), !asksQuestion);
         EXPECT_EQ(script.Requests().size(), asksQuestion ? 1 : 0);
         EXPECT_EQ(Record(0)->DeviceState, dsIdle);
         EXPECT_EQ(Record(1)->DeviceState, dsIdle);
@@ -382,11 +382,11 @@ TEST_F(LaunchTest, NothingTickedSaysSoAndOpensNoDialog)
     for (int menu = 0; menu < TFormMain::mnCount; ++menu) {
         SCOPED_TRACE(menu);
         TModalScript script;
-        TModalDriver<QDialog> driver([](QDialog* dialog) { dialog->reject(); });
+        TModalAnswer<QDialog> driver([](QDialog* dialog) { dialog->reject(); });
         ClickMenu(menu);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
-        EXPECT_FALSE(driver.Done());
+        EXPECT_FALSE(driver.Handled());
         ASSERT_EQ(script.Requests().size(), 1);
         EXPECT_EQ(script.Requests()[0].Text, prompts[menu]);
         EXPECT_EQ(script.Requests()[0].Flags, 64);
@@ -426,13 +426,13 @@ TEST(MainWindowClose, ClosingDuringABatchWaitsForTheRunningStep)
     chess.Package = kChess;
     ASSERT_EQ(ImportApk(chess, QStringLiteral("chess.apk"), build.path()), QString());
     env.ClickTile(env.Adb().Serial(0));
-    TModalDriver<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+    TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
         ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
         TickRows(dialog->AppList(), 0, {QStringLiteral("reader.apk"), QStringLiteral("chess.apk")});
         QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
     });
     env.Form().ActionInstallAppExecute();
-    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(driver.Handled());
     // The first install is under way.
     ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty(); }));
 
@@ -461,13 +461,13 @@ TEST(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
     reader.Package = kReader;
     ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), build.path()), QString());
     env.ClickTile(env.Adb().Serial(0));
-    TModalDriver<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+    TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
         ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 1; }, 10000));
         dialog->AppList()->SetRowChecked(0, true);
         QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
     });
     env.Form().ActionInstallAppExecute();
-    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(driver.Handled());
     ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty() && !RunningChildren().isEmpty(); }));
 
     // The wait says what it is doing while it lasts.

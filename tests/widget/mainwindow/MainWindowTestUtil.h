@@ -13,6 +13,7 @@
 #include "FormLogin.h"
 #include "FormMain.h"
 #include "Lifecycle.h"
+#include "ModalAnswer.h"
 #include "ProgramDirFixture.h"
 #include "TaskList.h"
 #include "TestSupport.h"
@@ -72,33 +73,6 @@ private:
     const char* m_Name;
     QByteArray m_Old;
     bool m_bHad = false;
-};
-
-// Runs an action on the next modal dialog of type T, as soon as it is the active
-// modal window (the caller then starts whatever opens it). Done() tells whether it ran.
-template <class T>
-class TModalDriver
-{
-public:
-    explicit TModalDriver(std::function<void(T*)> action) : m_Action(std::move(action))
-    {
-        m_Timer.setInterval(5);
-        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_Timer.stop();
-            m_bDone = true;
-            m_Action(dialog);
-        });
-        m_Timer.start();
-    }
-    bool Done() const { return m_bDone; }
-
-private:
-    std::function<void(T*)> m_Action;
-    QTimer m_Timer;
-    bool m_bDone = false;
 };
 
 // Stores hand-given tablet numbers in a program folder's database before the window opens.
@@ -190,9 +164,9 @@ public:
     {
         if (!m_Form)
             Create();
-        TModalDriver<TFormLogin> driver([password](TFormLogin* login) { EnterPassword(login, password); });
+        TModalAnswer<TFormLogin> driver([password](TFormLogin* login) { EnterPassword(login, password); });
         m_Form->show();
-        WaitFor([&] { return driver.Done() && !QApplication::activeModalWidget(); }, 30000);
+        WaitFor([&] { return driver.Handled() && !QApplication::activeModalWidget(); }, 30000);
         return m_Form->IsLoggedIn();
     }
 

@@ -134,7 +134,7 @@ TEST(MainWindowLogin, RefusedOrCancelledLoginClosesWithoutTouchingTablets)
         env.Adb().Tablet(0).ClearCommandLog();
         TModalScript script;
         bool stayedOpen = true;
-        TModalDriver<TFormLogin> driver([&](TFormLogin* login) {
+        TModalAnswer<TFormLogin> driver([&](TFormLogin* login) {
             if (!c.Password.isNull()) {
                 EnterPassword(login, c.Password);
                 stayedOpen = login->isVisible() && login->PasswordEdit()->text().isEmpty();
@@ -143,7 +143,7 @@ TEST(MainWindowLogin, RefusedOrCancelledLoginClosesWithoutTouchingTablets)
         });
         TFormMain& form = env.Create();
         form.show();
-        ASSERT_TRUE(WaitFor([&] { return driver.Done() && !form.isVisible(); }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return driver.Handled() && !form.isVisible(); }, 30000));
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(script.Requests().size(), c.Messages);
         EXPECT_FALSE(form.IsLoggedIn());

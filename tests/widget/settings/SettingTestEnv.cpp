@@ -5,49 +5,12 @@
 #include <QFileInfo>
 
 #include "AppBusiness.h"
-#include "AppPaths.h"
-#include "Config.h"
-#include "DbMain.h"
 #include "DeviceNumbers.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
 
-TSettingTestEnv::TSettingTestEnv(const QString& language)
-    : m_Dir(std::make_unique<TProgramDirFixture>(language))
+TSettingTestEnv::TSettingTestEnv(const QString& language) : TWidgetTestEnv(language)
 {
-    if (!m_Dir->Ok()) {
-        m_strError = m_Dir->Error();
+    if (!Ok())
         return;
-    }
-    if (!m_LocalData.isValid() || !m_Work.isValid()) {
-        m_strError = QStringLiteral("no temporary folder");
-        return;
-    }
-    if (!Db.ConnectDb(m_Dir->DbFile())) {
-        m_strError = QStringLiteral("cannot open ") + m_Dir->DbFile();
-        return;
-    }
-    g_Config = new TConfig(m_Dir->Dir());
-    g_SrsLanguage = new TSrsLanguage(m_Dir->Dir());
-    g_SrsLanguage->SetLanguage(g_Config->Language());
-
-    const QString dir = m_Dir->Dir();
-    g_AppPaths = TAppPaths();
-    g_AppPaths.ProgramDir = dir;
-    g_AppPaths.LocalDataDir = m_LocalData.path() + QStringLiteral("/Kestro/");
-    g_AppPaths.DeviceImagePath = m_LocalData.path() + QStringLiteral("/device_thumb/");
-    g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
-    g_AppPaths.PathName = g_Config->PathName();
-    g_AppPaths.AppLibraryDir = m_Dir->AppLibraryDir();
-    g_AppPaths.FileLibraryDir = m_Dir->FileLibraryDir();
-    g_AppPaths.DbFile = m_Dir->DbFile();
-    g_AppPaths.ConfigFile = m_Dir->ConfigFile();
-    g_AppPaths.ToolsDir = m_Dir->ToolsDir();
-    for (const QString& path : {g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
-                                g_AppPaths.FileLibraryDir})
-        QDir().mkpath(path);
-    SetAppLibraryDir(g_AppPaths.AppLibraryDir);
-    SetToolsDir(g_AppPaths.ToolsDir);
     g_DeviceNumbers.Clear();
     LoadDeviceNumbers();
     EnsureAppStyle();
@@ -55,25 +18,12 @@ TSettingTestEnv::TSettingTestEnv(const QString& language)
 
 TSettingTestEnv::~TSettingTestEnv()
 {
-    Db.DisconnectDb();
     g_DeviceNumbers.Clear();
-    delete g_SrsLanguage;
-    g_SrsLanguage = nullptr;
-    delete g_Config;
-    g_Config = nullptr;
-    g_AppPaths = TAppPaths();
-    SetAppLibraryDir(QString());
-    SetToolsDir(QString());
-}
-
-QString TSettingTestEnv::AppIconPath() const
-{
-    return g_AppPaths.AppIconPath;
 }
 
 QString TSettingTestEnv::BuildApk(const testsupport::TApkSpec& spec, const QString& fileName, QString* error) const
 {
-    return testsupport::BuildApk(spec, m_Work.path(), fileName, error);
+    return testsupport::BuildApk(spec, WorkDir(), fileName, error);
 }
 
 QString TSettingTestEnv::MakeFile(const QString& relativePath, qint64 nBytes) const
@@ -87,32 +37,7 @@ QString TSettingTestEnv::MakeFile(const QString& relativePath, qint64 nBytes) co
     return path;
 }
 
-QString TSettingTestEnv::AddGroup(const QString& name)
-{
-    if (!::AddGroup(name))
-        return QString();
-    for (const TGroupInfo& group : GetGroupList()) {
-        if (group.GroupName == name)
-            return group.GroupId;
-    }
-    return QString();
-}
-
-void EnsureAppStyle()
-{
-    static bool s_bDone = false;
-    if (s_bDone)
-        return;
-    s_bDone = true;
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        ApplyAppStyle(*app);
-}
-
 void MaybeSaveShot(QWidget* widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("KESTRO_SETTING_SHOTS");
-    if (dir.isEmpty() || !widget)
-        return;
-    QDir().mkpath(dir);
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    SaveShotIfAsked("KESTRO_SETTING_SHOTS", widget, name);
 }
