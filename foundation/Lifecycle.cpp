@@ -1,5 +1,9 @@
 #include "Lifecycle.h"
 
+#include "Platform.h"
+
+#include <QThread>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -36,4 +40,28 @@ bool TRunningWorkers::WaitAll(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(s_Mutex);
     return s_Changed.wait_for(lock, timeout, [] { return s_nRunning == 0; });
+}
+
+bool StartRegisteredWorker(QThread& thread, std::atomic_bool& bRegistered)
+{
+    TRunningWorkers::Enter();
+    bRegistered = true;
+    thread.start(QThread::LowestPriority);
+    if (thread.isRunning() || thread.isFinished())
+        return true;
+    bRegistered = false;
+    TRunningWorkers::Leave();
+    return false;
+}
+
+TWorkerRunScope::TWorkerRunScope(std::atomic_bool& bRegistered) : m_bRegistered(bRegistered.exchange(false))
+{
+    // QThread's LowestPriority does not lower a normal thread on every system.
+    platform::LowerCurrentThreadPriority();
+}
+
+TWorkerRunScope::~TWorkerRunScope()
+{
+    if (m_bRegistered)
+        TRunningWorkers::Leave();
 }

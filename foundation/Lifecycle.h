@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 
+class QThread;
+
 extern std::atomic_bool g_bClosing;
 
 class TRunningWorkers
@@ -28,4 +30,25 @@ public:
     ~TWorkerGuard() { TRunningWorkers::Leave(); }
     TWorkerGuard(const TWorkerGuard&) = delete;
     TWorkerGuard& operator=(const TWorkerGuard&) = delete;
+};
+
+// Starts a self-destroying background thread at the lowest priority, registered
+// as running from this call on, not from the first line of its run: a close that
+// waits right after this call must not miss it. The run takes the registration
+// over with a TWorkerRunScope. False, registration undone, when the thread could
+// not be created (no run will end the registration).
+bool StartRegisteredWorker(QThread& thread, std::atomic_bool& bRegistered);
+
+// Opens the run of a thread started by StartRegisteredWorker: lowers the thread to
+// the lowest priority and releases the registration when the run ends.
+class TWorkerRunScope
+{
+public:
+    explicit TWorkerRunScope(std::atomic_bool& bRegistered);
+    ~TWorkerRunScope();
+    TWorkerRunScope(const TWorkerRunScope&) = delete;
+    TWorkerRunScope& operator=(const TWorkerRunScope&) = delete;
+
+private:
+    const bool m_bRegistered;
 };

@@ -3,7 +3,6 @@
 #include "Lifecycle.h"
 #include "Log.h"
 #include "ParallelFor.h"
-#include "Platform.h"
 #include "SrsFunction.h"
 
 #include <QCoreApplication>
@@ -28,13 +27,7 @@ TBatchThread::~TBatchThread() = default;
 
 void TBatchThread::Start()
 {
-    // Counted from here: a close that waits right after this call sees the batch.
-    TRunningWorkers::Enter();
-    m_bCounted = true;
-    start(QThread::LowestPriority);
-    if (!isRunning() && !isFinished()) {
-        m_bCounted = false;
-        TRunningWorkers::Leave();
+    if (!StartRegisteredWorker(*this, m_bCounted)) {
         KestroTrace(QStringLiteral("Batch thread error: the thread could not be started"));
         NotStarted();
         deleteLater();
@@ -49,17 +42,7 @@ void TBatchThread::Terminate()
 
 void TBatchThread::run()
 {
-    struct TLeave
-    {
-        bool bCounted;
-        ~TLeave()
-        {
-            if (bCounted)
-                TRunningWorkers::Leave();
-        }
-    } leave{m_bCounted.exchange(false)};
-    // QThread's LowestPriority does not lower a normal thread on every system.
-    platform::LowerCurrentThreadPriority();
+    const TWorkerRunScope scope(m_bCounted);
     try {
         Execute();
     } catch (const std::exception& e) {

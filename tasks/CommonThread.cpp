@@ -2,7 +2,6 @@
 
 #include "Lifecycle.h"
 #include "Log.h"
-#include "Platform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,17 +31,8 @@ void TCommonThread::SetFinished(TFinished finished)
 
 void TCommonThread::Start()
 {
-    // Counted from here, not from the first line of run(): a close that waits for
-    // the running workers right after this call must not miss this one.
-    TRunningWorkers::Enter();
-    m_bCounted = true;
-    start(QThread::LowestPriority);
-    if (!isRunning() && !isFinished()) {
-        // The thread could not be created: no run will end the registration.
-        m_bCounted = false;
-        TRunningWorkers::Leave();
+    if (!StartRegisteredWorker(*this, m_bCounted))
         KestroTrace(QStringLiteral("Common thread error: the thread could not be started"));
-    }
 }
 
 void TCommonThread::Terminate()
@@ -89,17 +79,7 @@ void TCommonThread::CallWork()
 
 void TCommonThread::run()
 {
-    struct TLeave
-    {
-        bool bCounted;
-        ~TLeave()
-        {
-            if (bCounted)
-                TRunningWorkers::Leave();
-        }
-    } leave{m_bCounted.exchange(false)};
-    // QThread's LowestPriority does not lower a normal thread on every system.
-    platform::LowerCurrentThreadPriority();
+    const TWorkerRunScope scope(m_bCounted);
     try {
         int i = 0;
         while (!isInterruptionRequested()) {
