@@ -10,21 +10,6 @@ namespace {
 
 std::atomic<TModalScript*> s_pCurrent{nullptr};
 
-// What closing the box without a button gives, by button set.
-int CloseResult(int flags)
-{
-    switch (flags & 0x0F) {
-    case mbOk:
-        return idOk;
-    case mbYesNo:
-        return idNo;
-    case mbAbortRetryIgnore:
-        return idAbort;
-    default:
-        return idCancel;
-    }
-}
-
 } // namespace
 
 TModalScript::TModalScript()
@@ -104,7 +89,7 @@ TModalRequest TModalScript::Take(TModalRequest request)
     };
     switch (request.Kind) {
     case TModalKind::MessageBox:
-        request.Result = take(m_Messages, CloseResult(request.Flags));
+        request.Result = take(m_Messages, MsgBoxCloseResult(request.Flags));
         break;
     case TModalKind::PickFolder: {
         const QString folder = take(m_Folders, QString());

@@ -85,17 +85,7 @@ int ResultOf(QMessageBox::StandardButton button, int flags)
     case QMessageBox::No:
         return idNo;
     default:
-        // Closed without a button.
-        switch (flags & 0x0F) {
-        case mbOk:
-            return idOk;
-        case mbYesNo:
-            return idNo;
-        case mbAbortRetryIgnore:
-            return idAbort;
-        default:
-            return idCancel;
-        }
+        return MsgBoxCloseResult(flags);
     }
 }
 
@@ -254,6 +244,20 @@ int CompleteMsgBoxFlags(int flags)
     if (flags >= 1 && flags <= 5)
         return flags | mbIconQuestion;
     return flags;
+}
+
+int MsgBoxCloseResult(int flags)
+{
+    switch (flags & 0x0F) {
+    case mbOk:
+        return idOk;
+    case mbYesNo:
+        return idNo;
+    case mbAbortRetryIgnore:
+        return idAbort;
+    default:
+        return idCancel;
+    }
 }
 
 int ShowMsgBox(const QString& text, int flags, QWidget* parent)

@@ -30,6 +30,10 @@ enum TMsgBoxResult : int { idOk = 1, idCancel = 2, idAbort = 3, idRetry = 4, idI
 // anything else is used unchanged. (0 -> 64, 4 -> 36.)
 int CompleteMsgBoxFlags(int flags);
 
+// The result of a message box closed without a button: No for Yes/No, Abort for
+// Abort/Retry/Ignore, OK for a lone OK button, Cancel otherwise.
+int MsgBoxCloseResult(int flags);
+
 // Modal message box captioned with the application's display name (the catalogue's
 // SystemTitle, set at start-up). Returns the button's number (TMsgBoxResult); closing
 // the box counts as Cancel, or as No for Yes/No, or OK for a lone OK button. Called
