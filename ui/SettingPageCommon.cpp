@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "AppBusiness.h"
 #include "CheckListPanel.h"
@@ -74,5 +77,35 @@ QPushButton* MakePageButton(const QString& text, QWidget* parent, bool bPrimary)
     button->setCursor(Qt::PointingHandCursor);
     if (bPrimary)
         MarkPrimaryButton(button);
+    return button;
+}
+
+QFormLayout* MakeFieldPage(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 0);
+    layout->setSpacing(18);
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(16);
+    layout->addLayout(form);
+    return form;
+}
+
+QPushButton* AddFieldPageButton(QWidget* page, QFormLayout* form, const QString& text)
+{
+    auto* button = MakePageButton(text, page, true);
+    button->setMinimumWidth(110);
+    int nLabelWidth = 0;
+    for (int n = 0; n < form->rowCount(); ++n)
+        nLabelWidth = qMax(nLabelWidth, form->itemAt(n, QFormLayout::LabelRole)->sizeHint().width());
+    auto* buttons = new QHBoxLayout;
+    buttons->addSpacing(nLabelWidth + form->horizontalSpacing());
+    buttons->addWidget(button);
+    buttons->addStretch(1);
+    auto* layout = static_cast<QVBoxLayout*>(page->layout());
+    layout->addLayout(buttons);
+    layout->addStretch(1);
     return button;
 }

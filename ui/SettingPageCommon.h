@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QFormLayout;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -40,3 +41,11 @@ enum TFileListColumn { flcFileName = 0, flcFileSize = 1, flcFileId = 2 };
 
 // A command button of the pages (37 pixels high, wide enough for its text).
 QPushButton* MakePageButton(const QString& text, QWidget* parent, bool bPrimary = false);
+
+// The layout of a page of fields (options, password): the form at the top, its
+// labels right-aligned beside the fields; the caller adds the rows, then the
+// page's command button with AddFieldPageButton.
+QFormLayout* MakeFieldPage(QWidget* page);
+// The command button below the form, lined up with the fields; the rest of the
+// page stays empty.
+QPushButton* AddFieldPageButton(QWidget* page, QFormLayout* form, const QString& text);

@@ -1,12 +1,9 @@
 #include "SettingPageOptions.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "AppBusiness.h"
 #include "AppPaths.h"
@@ -25,14 +22,7 @@ constexpr int kFieldWidth = 220;
 TSettingPageOptions::TSettingPageOptions(QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 0);
-    layout->setSpacing(18);
-
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setHorizontalSpacing(12);
-    form->setVerticalSpacing(16);
+    QFormLayout* form = MakeFieldPage(this);
     m_SpinThreadCount = new QSpinBox(this);
     m_SpinThreadCount->setRange(kMinThreads, kMaxThreads);
     m_SpinThreadCount->setSingleStep(1);
@@ -42,20 +32,7 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent)
     m_EditResPathName->setFixedWidth(kFieldWidth);
     form->addRow(g_SrsLanguage->SysSetSettingThreadCount(), m_SpinThreadCount);
     form->addRow(g_SrsLanguage->SysSetSettingResPathName(), m_EditResPathName);
-    layout->addLayout(form);
-
-    auto* buttons = new QHBoxLayout;
-    m_BtnConfirm = MakePageButton(g_SrsLanguage->SysSetModifyPwd(), this, true);
-    m_BtnConfirm->setMinimumWidth(110);
-    buttons->addWidget(m_BtnConfirm);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
-
-    // The button lines up with the fields, right of the labels.
-    const int nLabelWidth = form->itemAt(0, QFormLayout::LabelRole)->sizeHint().width();
-    buttons->insertSpacing(0, qMax(nLabelWidth, form->itemAt(1, QFormLayout::LabelRole)->sizeHint().width())
-                                  + form->horizontalSpacing());
+    m_BtnConfirm = AddFieldPageButton(this, form, g_SrsLanguage->SysSetModifyPwd());
 
     connect(m_SpinThreadCount, &QSpinBox::valueChanged, this, [this] { m_BtnConfirm->setEnabled(true); });
     connect(m_EditResPathName, &QLineEdit::textChanged, this, &TSettingPageOptions::OnResPathNameEdited);

@@ -1,10 +1,8 @@
 #include "SettingPagePassword.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "AppBusiness.h"
 #include "Config.h"
@@ -27,33 +25,14 @@ QLineEdit* MakePasswordBox(QWidget* parent)
 TSettingPagePassword::TSettingPagePassword(QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 0);
-    layout->setSpacing(18);
-
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setHorizontalSpacing(12);
-    form->setVerticalSpacing(16);
+    QFormLayout* form = MakeFieldPage(this);
     m_EditOriginal = MakePasswordBox(this);
     m_EditNew = MakePasswordBox(this);
     m_EditConfirm = MakePasswordBox(this);
     form->addRow(g_SrsLanguage->SysSetOriginalPwd(), m_EditOriginal);
     form->addRow(g_SrsLanguage->SysSetNewPwd(), m_EditNew);
     form->addRow(g_SrsLanguage->SysSetConfirmPwd(), m_EditConfirm);
-    layout->addLayout(form);
-
-    auto* buttons = new QHBoxLayout;
-    m_BtnConfirm = MakePageButton(g_SrsLanguage->SysSetModifyPwd(), this, true);
-    m_BtnConfirm->setMinimumWidth(110);
-    int nLabelWidth = 0;
-    for (int n = 0; n < form->rowCount(); ++n)
-        nLabelWidth = qMax(nLabelWidth, form->itemAt(n, QFormLayout::LabelRole)->sizeHint().width());
-    buttons->addSpacing(nLabelWidth + form->horizontalSpacing());
-    buttons->addWidget(m_BtnConfirm);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
+    m_BtnConfirm = AddFieldPageButton(this, form, g_SrsLanguage->SysSetModifyPwd());
 
     // The pre-fill is a setting (empty: none), never a password written into the program.
     if (g_Config)
