@@ -365,14 +365,14 @@ bool TDb::CloseQuery(std::unique_ptr<TDbTable>& table)
     return true;
 }
 
-bool TDb::ExecSQL(const QString& sSql, const QVariantList& params)
+bool TDb::RunInTransaction(const QString& sSql, const std::function<bool()>& statements)
 {
     if (sSql.isEmpty())
         return false;
     QMutexLocker locker(&CSOperationDB);
     bool ok = slDatabase && BeginTransaction();
     const bool begun = ok;
-    ok = ok && RunStatement(sSql.toUtf8(), params);
+    ok = ok && statements();
     ok = ok && Commit();
     if (!ok) {
         if (begun)
@@ -380,6 +380,11 @@ bool TDb::ExecSQL(const QString& sSql, const QVariantList& params)
         KestroTrace(sSql);
     }
     return ok;
+}
+
+bool TDb::ExecSQL(const QString& sSql, const QVariantList& params)
+{
+    return RunInTransaction(sSql, [&] { return RunStatement(sSql.toUtf8(), params); });
 }
 
 qint64 TDb::GetLastInsertRowid()
@@ -392,31 +397,18 @@ qint64 TDb::GetLastInsertRowid()
 
 bool TDb::ExecMultSQL(const QString& sSql)
 {
-    if (sSql.isEmpty())
-        return false;
-    QMutexLocker locker(&CSOperationDB);
-    bool ok = slDatabase && BeginTransaction();
-    const bool begun = ok;
-    if (ok) {
+    return RunInTransaction(sSql, [&] {
         static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
         const QStringList lines = sSql.split(kLineBreak);
         for (const QString& raw : lines) {
             const QString line = raw.trimmed();
             if (line.isEmpty() || !line.endsWith(QLatin1Char(';')))
                 continue;
-            if (!RunStatement(line.toUtf8(), {})) {
-                ok = false;
-                break;
-            }
+            if (!RunStatement(line.toUtf8(), {}))
+                return false;
         }
-    }
-    ok = ok && Commit();
-    if (!ok) {
-        if (begun)
-            Rollback();
-        KestroTrace(sSql);
-    }
-    return ok;
+        return true;
+    });
 }
 
 void TDb::UpdateBlob(const QString& sSql, const QByteArray& BlobData)

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -129,6 +130,10 @@ public:
 
 private:
     bool RunStatement(const QByteArray& sql, const QVariantList& params);
+    // Runs the statements in a transaction of their own under the statement lock:
+    // committed when they succeed, else rolled back with sSql to the trace.
+    // False for an empty sSql or without a connection.
+    bool RunInTransaction(const QString& sSql, const std::function<bool()>& statements);
     bool BeginTransaction();
     bool Commit();
     void Rollback();
