@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRunnable>
 #include <QTcpSocket>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 
 #include "SimShell.h"
 #include "SimTablet.h"
@@ -128,6 +130,41 @@ private:
 
 namespace {
 
+// Runs work (a shell command) on the connection's worker pool and hands its
+// result to done on the tablet's thread, unless the stream has gone meanwhile.
+template <class TStream>
+void RunOnPool(TSimConnection& conn, TStream* stream, std::function<TSimShellResult()> work,
+               void (TStream::*done)(const TSimShellResult&))
+{
+    TSimTablet* tablet = &conn.Tablet();
+    QPointer<TStream> self(stream);
+    conn.Pool().start([tablet, self, work = std::move(work), done] {
+        const TSimShellResult result = work();
+        QMetaObject::invokeMethod(
+            tablet,
+            [self, result, done] {
+                if (self)
+                    (self.data()->*done)(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// A command that shut the tablet down or rebooted it takes effect once its
+// answer has left, as on a tablet that shuts down.
+void PowerOffAfterAnswer(TSimTablet* tablet, const TSimShellResult& result)
+{
+    if (!result.PowerOff && !result.Reboot)
+        return;
+    const bool reboot = result.Reboot;
+    QTimer::singleShot(50, tablet, [tablet, reboot] {
+        if (reboot)
+            tablet->PowerOffForReboot();
+        else
+            tablet->PowerOff();
+    });
+}
+
 // "shell:" runs on the tablet's pseudo-terminal (LF becomes CR LF, stderr is
 // mixed in); "exec:" is raw and may read an APK from its input.
 class TShellStream : public TSimStream {
@@ -191,21 +228,17 @@ private:
     {
         m_bRunning = true;
         TSimTablet* tablet = &m_Conn.Tablet();
-        QPointer<TShellStream> self(this);
         const QString command = m_strCommand;
         const QString stdinFile = m_strStdinFile;
-        m_Conn.Pool().start([tablet, self, command, stdinFile] {
-            const TSimShellResult result = TSimShell(*tablet).Run(command, stdinFile);
-            if (!stdinFile.isEmpty())
-                QFile::remove(stdinFile);
-            QMetaObject::invokeMethod(
-                tablet,
-                [self, result] {
-                    if (self)
-                        self->Finished(result);
-                },
-                Qt::QueuedConnection);
-        });
+        RunOnPool(
+            m_Conn, this,
+            [tablet, command, stdinFile] {
+                const TSimShellResult result = TSimShell(*tablet).Run(command, stdinFile);
+                if (!stdinFile.isEmpty())
+                    QFile::remove(stdinFile);
+                return result;
+            },
+            &TShellStream::Finished);
     }
 
     void Finished(const TSimShellResult& result)
@@ -215,17 +248,7 @@ private:
             out.replace("\n", "\r\n");
         Write(out);
         CloseWhenFlushed();
-        if (result.PowerOff || result.Reboot) {
-            // Go away only after the answer has left, as a tablet that shuts down.
-            TSimTablet* tablet = &m_Conn.Tablet();
-            const bool reboot = result.Reboot;
-            QTimer::singleShot(50, tablet, [tablet, reboot] {
-                if (reboot)
-                    tablet->PowerOffForReboot();
-                else
-                    tablet->PowerOff();
-            });
-        }
+        PowerOffAfterAnswer(&m_Conn.Tablet(), result);
     }
 
     QString m_strCommand;
@@ -315,19 +338,8 @@ private:
     void RunLine(const QString& line)
     {
         m_bBusy = true;
-        TSimTablet* tablet = &m_Conn.Tablet();
-        QPointer<TInteractiveShellStream> self(this);
         std::shared_ptr<TSimShell> shell = m_pShell;
-        m_Conn.Pool().start([tablet, self, line, shell] {
-            const TSimShellResult result = shell->Run(line);
-            QMetaObject::invokeMethod(
-                tablet,
-                [self, result] {
-                    if (self)
-                        self->LineDone(result);
-                },
-                Qt::QueuedConnection);
-        });
+        RunOnPool(m_Conn, this, [line, shell] { return shell->Run(line); }, &TInteractiveShellStream::LineDone);
     }
 
     void LineDone(const TSimShellResult& result)
@@ -338,14 +350,7 @@ private:
         if (result.PowerOff || result.Reboot) {
             m_bDone = true;
             CloseWhenFlushed();
-            TSimTablet* tablet = &m_Conn.Tablet();
-            const bool reboot = result.Reboot;
-            QTimer::singleShot(50, tablet, [tablet, reboot] {
-                if (reboot)
-                    tablet->PowerOffForReboot();
-                else
-                    tablet->PowerOff();
-            });
+            PowerOffAfterAnswer(&m_Conn.Tablet(), result);
             return;
         }
         Write(Prompt());
