@@ -12,9 +12,6 @@
 
 #include "SimAdbHost.h"
 
-namespace {
-
-// A port nobody listens on now; adb's own ranges are avoided.
 quint16 PickFreePort()
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -27,8 +24,6 @@ quint16 PickFreePort()
     }
     return 0;
 }
-
-} // namespace
 
 TAdbTestEnv::TAdbTestEnv(int nTablets)
 {

@@ -46,6 +46,10 @@
 
 #include "SimFarm.h"
 
+// A loopback port nobody listens on now, away from 5037 and 5555-5585 (adb's own
+// ports); 0 when none was found.
+quint16 PickFreePort();
+
 struct TAdbTestOptions {
     int Tablets = 1;
     TSimTabletSpec Spec;                   // for every tablet

@@ -12,10 +12,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -25,18 +23,6 @@
 using namespace devicetest;
 
 namespace {
-
-quint16 FreePort()
-{
-    for (;;) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return 0;
-        const quint16 port = probe.serverPort();
-        if (port != 5037 && (port < 5555 || port > 5585))
-            return port;
-    }
-}
 
 bool Listening(quint16 port)
 {
@@ -105,7 +91,7 @@ bool StartFakeServer(const QTemporaryDir& dir, const QString& name, quint16 port
 
 TEST(AdbRestart, AnObedientServerEndsByRequest)
 {
-    const quint16 port = FreePort();
+    const quint16 port = PickFreePort();
     TServerPortEnv env(port);
     TChild server;
     server.Process->setStandardOutputFile(QProcess::nullDevice());
@@ -127,7 +113,7 @@ TEST(AdbRestart, AnAdbServerThatDoesNotObeyIsKilled)
     for (const char* mode : {"close", "silent"}) {
         SCOPED_TRACE(mode);
         QTemporaryDir dir;
-        const quint16 port = FreePort();
+        const quint16 port = PickFreePort();
         TServerPortEnv env(port);
         TChild fake;
         ASSERT_TRUE(StartFakeServer(dir, "adb", port, mode, &fake));
@@ -142,12 +128,12 @@ TEST(AdbRestart, AnAdbServerThatDoesNotObeyIsKilled)
 TEST(AdbRestart, AnotherProgramOnThePortIsLeftAlone)
 {
     QTemporaryDir dir;
-    const quint16 port = FreePort();
+    const quint16 port = PickFreePort();
     TServerPortEnv env(port);
     TChild other;
     ASSERT_TRUE(StartFakeServer(dir, "other-server", port, "close", &other));
     // An adb on another port is no concern of this one either.
-    const quint16 otherPort = FreePort();
+    const quint16 otherPort = PickFreePort();
     TChild otherAdb;
     ASSERT_TRUE(StartFakeServer(dir, "adb", otherPort, "close", &otherAdb));
 

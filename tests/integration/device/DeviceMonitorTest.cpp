@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 
 #include <thread>
 
@@ -34,19 +33,6 @@ TAdbTestOptions ThreeDistinctTablets()
         spec.StorageUsedKb = 1000 * (i + 1);
     };
     return options;
-}
-
-// A loopback port nothing listens on, away from adb's default and emulator ports.
-quint16 FreePort()
-{
-    for (;;) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return 0;
-        const quint16 port = probe.serverPort();
-        if (port != 5037 && (port < 5555 || port > 5585))
-            return port;
-    }
 }
 
 int CountContaining(const QStringList& log, const QString& text)
@@ -374,7 +360,7 @@ TEST(DeviceMonitorIntegration, RefreshCommandEndsOnlyTheServerOfItsOwnPort)
     TAdbTestEnv env(2);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
     // Another program's adb server on another port.
-    const QString otherPort = QString::number(FreePort());
+    const QString otherPort = QString::number(PickFreePort());
     ASSERT_EQ(env.RunAdb({"-P", otherPort, "start-server"}).ExitCode, 0);
     TTestRegistry reg;
     reg.Refresh();
