@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace testsupport {
 
@@ -33,6 +35,18 @@ bool WriteAll(const QString& path, const QByteArray& data)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(data) == data.size();
+}
+
+QStringList ReadLines(QProcess& process, int count, int timeoutMs)
+{
+    QStringList lines;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (lines.size() < count && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        while (process.canReadLine())
+            lines.append(QString::fromUtf8(process.readLine()).trimmed());
+    }
+    return lines;
 }
 
 void DrainEvents()

@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QThread>
+
+class QProcess;
 
 namespace testsupport {
 
@@ -16,6 +19,10 @@ QString BinDir();
 QByteArray ReadAll(const QString& path);
 // Writes data to path (parents created); false on failure.
 bool WriteAll(const QString& path, const QByteArray& data);
+
+// The lines a started process prints, trimmed, read until there are at least count
+// of them (all that have arrived by then), the process ends or the deadline passes.
+QStringList ReadLines(QProcess& process, int count, int timeoutMs = 60000);
 
 // Processes events until cond holds or the deadline passes; returns cond(). The
 // default deadline is generous: it only matters when the test fails anyway.

@@ -2,7 +2,6 @@
 // program's USB code reads back, numbered 1 to N with the shipped port mapping.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -32,13 +31,7 @@ TEST(SimProgramSysfs, TabletsSitOnDistinctHubPortsNumberedOneToN)
     farm.start(kFarm, {"--tablets", "3", "--timing", "fast", "--adb-port", QString::number(env.AdbPort()), "--sysfs",
                        sysfs});
     ASSERT_TRUE(farm.waitForStarted(10000)) << farm.errorString().toStdString();
-    QStringList serials;
-    const QDeadlineTimer deadline(60000);
-    while (serials.size() < 3 && !deadline.hasExpired() && farm.state() == QProcess::Running) {
-        farm.waitForReadyRead(200);
-        while (farm.canReadLine())
-            serials.append(QString::fromUtf8(farm.readLine()).trimmed());
-    }
+    const QStringList serials = testsupport::ReadLines(farm, 3);
     ASSERT_EQ(serials.size(), 3) << farm.readAllStandardError().toStdString();
 
     const std::shared_ptr<const TUsbTree> tree = LoadUsbTree(sysfs);

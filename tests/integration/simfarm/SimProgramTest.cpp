@@ -2,12 +2,12 @@
 // their serials on stdout, and a clean exit on SIGTERM.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "AdbTestEnv.h"
+#include "TestSupport.h"
 
 TEST(SimProgramTest, ConnectsTabletsPrintsSerialsAndLeavesOnSigterm)
 {
@@ -29,13 +29,7 @@ TEST(SimProgramTest, ConnectsTabletsPrintsSerialsAndLeavesOnSigterm)
     farm.start(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"),
                {QStringLiteral("--config"), config, QStringLiteral("--adb-port"), QString::number(env.AdbPort())});
     ASSERT_TRUE(farm.waitForStarted(10000)) << farm.errorString().toStdString();
-    QStringList serials;
-    const QDeadlineTimer deadline(60000);
-    while (serials.size() < 3 && !deadline.hasExpired() && farm.state() == QProcess::Running) {
-        farm.waitForReadyRead(200);
-        while (farm.canReadLine())
-            serials.append(QString::fromUtf8(farm.readLine()).trimmed());
-    }
+    const QStringList serials = testsupport::ReadLines(farm, 3);
     ASSERT_EQ(serials.size(), 3) << farm.readAllStandardError().toStdString();
 
     const QMap<QString, QString> devices = env.Devices();
