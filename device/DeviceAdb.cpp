@@ -185,54 +185,52 @@ QList<TAppInfo> TAdbClient::GetAppList(const QString& strDeviceId) const
     return apps;
 }
 
-QString TAdbClient::GetModel(const QString& Id) const
+namespace {
+
+// One detail of a tablet: what parse makes of adb's output, or empty text (the
+// failure traced) when adb reported an error.
+QString QueryDetail(const TAdbClient& adb, const QStringList& args, const char* failure, const QString& serial,
+                    QString (*parse)(const QString& output))
 {
-    const QString output = RunAdb(adbargs::Model(Id), kRunQueryTimeoutMs);
+    const QString output = adb.RunAdb(args, kRunQueryTimeoutMs);
     if (HasErrorText(output)) {
-        Trace("Device: %1 get model failed!", Id);
+        Trace(failure, serial);
         return {};
     }
+    return parse(output);
+}
+
+QString FirstLineTrimmed(const QString& output)
+{
     return ParseFirstLine(output, true);
+}
+
+} // namespace
+
+QString TAdbClient::GetModel(const QString& Id) const
+{
+    return QueryDetail(*this, adbargs::Model(Id), "Device: %1 get model failed!", Id, FirstLineTrimmed);
 }
 
 QString TAdbClient::GetVendor(const QString& Id) const
 {
-    const QString output = RunAdb(adbargs::Vendor(Id), kRunQueryTimeoutMs);
-    if (HasErrorText(output)) {
-        Trace("Device: %1 get vendor failed!", Id);
-        return {};
-    }
-    return ParseFirstLine(output, true);
+    return QueryDetail(*this, adbargs::Vendor(Id), "Device: %1 get vendor failed!", Id, FirstLineTrimmed);
 }
 
 QString TAdbClient::GetAndroidVersion(const QString& Id) const
 {
-    const QString output = RunAdb(adbargs::AndroidVersion(Id), kRunQueryTimeoutMs);
-    if (HasErrorText(output)) {
-        Trace("Device: %1 get android version failed!", Id);
-        return {};
-    }
-    return ParseFirstLine(output, false);
+    return QueryDetail(*this, adbargs::AndroidVersion(Id), "Device: %1 get android version failed!", Id,
+                       [](const QString& output) { return ParseFirstLine(output, false); });
 }
 
 QString TAdbClient::GetBattery(const QString& Id) const
 {
-    const QString output = RunAdb(adbargs::Battery(Id), kRunQueryTimeoutMs);
-    if (HasErrorText(output)) {
-        Trace("Device: %1 get battery failed!", Id);
-        return {};
-    }
-    return ParseBattery(output);
+    return QueryDetail(*this, adbargs::Battery(Id), "Device: %1 get battery failed!", Id, ParseBattery);
 }
 
 QString TAdbClient::GetStorage(const QString& Id) const
 {
-    const QString output = RunAdb(adbargs::Storage(Id), kRunQueryTimeoutMs);
-    if (HasErrorText(output)) {
-        Trace("Device: %1 get storage info failed!", Id);
-        return {};
-    }
-    return ParseStorage(output);
+    return QueryDetail(*this, adbargs::Storage(Id), "Device: %1 get storage info failed!", Id, ParseStorage);
 }
 
 QString TAdbClient::ListDevices() const
