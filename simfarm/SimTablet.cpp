@@ -458,16 +458,15 @@ void TSimTablet::SetPlugged(bool bPlugged)
 
 void TSimTablet::PowerOff()
 {
-    {
-        QMutexLocker lock(&m_Mutex);
-        if (!m_bPoweredOn)
-            return;
-        m_bPoweredOn = false;
-    }
-    emit PoweredOff(m_nIndex, false);
+    SwitchOff(false);
 }
 
 void TSimTablet::PowerOffForReboot()
+{
+    SwitchOff(true);
+}
+
+void TSimTablet::SwitchOff(bool bReboot)
 {
     {
         QMutexLocker lock(&m_Mutex);
@@ -475,7 +474,7 @@ void TSimTablet::PowerOffForReboot()
             return;
         m_bPoweredOn = false;
     }
-    emit PoweredOff(m_nIndex, true);
+    emit PoweredOff(m_nIndex, bReboot);
 }
 
 void TSimTablet::PowerOn()

@@ -155,6 +155,7 @@ signals:
 
 private:
     void OnNewConnection();
+    void SwitchOff(bool bReboot);
 
     TSimFarm& m_Farm;
     const int m_nIndex;
