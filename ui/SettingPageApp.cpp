@@ -13,7 +13,6 @@
 #include "AppBusiness.h"
 #include "AppPaths.h"
 #include "CheckListPanel.h"
-#include "Log.h"
 #include "SettingPageCommon.h"
 #include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
@@ -187,17 +186,5 @@ void TSettingPageApp::ActionDeleteAppExecute()
         return;
     if (ShowMsgBox(g_SrsLanguage->SysSetPromptConfirmDelApp(), mbYesNo | mbIconQuestion, this) != idYes)
         return;
-    const QString appDir = g_AppPaths.AppLibraryDir;
-    QList<int> removed;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const QString caption = m_ListApp->Cell(*it, alcApkName);
-        if (DeleteApp(m_ListApp->Cell(*it, alcAppId))) {
-            // The cached icon stays: other apps of the package may use it.
-            DeleteStoredApk(appDir, caption);
-            removed.append(*it);
-        } else {
-            KestroTrace(QStringLiteral("Delete app: %1 failed").arg(caption));
-        }
-    }
-    m_ListApp->RemoveRows(removed);
+    DeleteAppRows(m_ListApp, rows, g_AppPaths.AppLibraryDir, QStringLiteral("Delete app: %1 failed"));
 }

@@ -49,6 +49,22 @@ void DeleteStoredApk(const QString& appLibraryDir, const QString& apkName)
         QFile::remove(stored);
 }
 
+void DeleteAppRows(TCheckListPanel* list, const QList<int>& rows, const QString& appLibraryDir,
+                   const QString& failure)
+{
+    QList<int> removed;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const QString caption = list->Cell(*it, alcApkName);
+        if (DeleteApp(list->Cell(*it, alcAppId))) {
+            DeleteStoredApk(appLibraryDir, caption);
+            removed.append(*it);
+        } else {
+            KestroTrace(failure.arg(caption));
+        }
+    }
+    list->RemoveRows(removed);
+}
+
 void SetAppListColumns(TCheckListPanel* list, const QString& name, int nNameWidth, const QString& group,
                        const QString& groupId, const QString& appId)
 {

@@ -25,6 +25,13 @@ bool ImportCopiedApk(const QString& appLibraryDir, const QString& apkName, const
 // Deletes the stored file of a library app (appLibraryDir + MakeStoreFileName(apkName)).
 void DeleteStoredApk(const QString& appLibraryDir, const QString& apkName);
 
+// Deletes the apps of the given rows of an app list, from the last row to the first:
+// the record, the stored file and the row go (the cached icon stays: other apps of
+// the package may use it). A row whose record stays is kept, and failure, with %1
+// for its name, goes to the trace.
+void DeleteAppRows(TCheckListPanel* list, const QList<int>& rows, const QString& appLibraryDir,
+                   const QString& failure);
+
 // The columns of an app list (name, group name, hidden group id, hidden app id).
 void SetAppListColumns(TCheckListPanel* list, const QString& name, int nNameWidth, const QString& group,
                        const QString& groupId, const QString& appId);

@@ -219,16 +219,6 @@ void TSettingPageGroup::ActionAppDeleteFromGroupExecute()
         return;
     if (ShowMsgBox(g_SrsLanguage->SysSetPromptConfirmDelAppFromGroup(), mbYesNo | mbIconQuestion, this) != idYes)
         return;
-    const QString appDir = g_AppPaths.AppLibraryDir;
-    QList<int> removed;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const QString caption = m_ListGroupApp->Cell(*it, alcApkName);
-        if (DeleteApp(m_ListGroupApp->Cell(*it, alcAppId))) {
-            DeleteStoredApk(appDir, caption);
-            removed.append(*it);
-        } else {
-            KestroTrace(QStringLiteral("Delete app: %1 failed!").arg(caption));
-        }
-    }
-    m_ListGroupApp->RemoveRows(removed);
+    // The app leaves the library altogether, not only the group.
+    DeleteAppRows(m_ListGroupApp, rows, g_AppPaths.AppLibraryDir, QStringLiteral("Delete app: %1 failed!"));
 }
