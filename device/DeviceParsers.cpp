@@ -1,5 +1,7 @@
 #include "DeviceParsers.h"
 
+#include "SrsFunction.h"
+
 #include <QRegularExpression>
 
 QStringList SplitOutputLines(const QString& output)
@@ -103,6 +105,23 @@ QString ParseStorage(const QString& output)
         break;
     }
     return used + QStringLiteral(" / ") + size;
+}
+
+QString StorageDisplayText(const QString& storage)
+{
+    const QStringList parts = storage.split(QStringLiteral(" / "));
+    if (parts.size() != 2)
+        return storage;
+    QStringList shown;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const qint64 blocks = part.toLongLong(&ok);
+        // Digits only; a block count this large would overflow as bytes.
+        if (!ok || blocks < 0 || part.startsWith(QLatin1Char('+')) || blocks > (qint64(1) << 52))
+            return storage;
+        shown << FormatFileSize(blocks * 1024);
+    }
+    return shown.join(QStringLiteral(" / "));
 }
 
 QStringList ParseAppList(const QString& output)

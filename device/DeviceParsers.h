@@ -44,6 +44,11 @@ QString ParseBattery(const QString& output);
 // mentions "/storage/" and has both; at worst " / ".
 QString ParseStorage(const QString& output);
 
+// The stored "used / size" for people: toybox counts 1K blocks, so two plain
+// numbers become sizes ("4.34G / 24.93G"); any other text (older tablets print
+// "12.5G" themselves) is shown as it is.
+QString StorageDisplayText(const QString& storage);
+
 // Package names of `pm list packages -3`: the text after the first ':' of every
 // line that holds "package" and ':'.
 QStringList ParseAppList(const QString& output);

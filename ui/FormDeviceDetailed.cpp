@@ -20,6 +20,7 @@
 #include "AppPaths.h"
 #include "CheckListPanel.h"
 #include "DeviceAdb.h"
+#include "DeviceParsers.h"
 #include "FormAppSelectBase.h"
 #include "Lifecycle.h"
 #include "MenuEntry.h"
@@ -171,7 +172,7 @@ void TFormDeviceDetailed::ShowDeviceInfo()
     m_LabelVendor->setText(FormatText(g_SrsLanguage->DevDetailVendor(), info.Vendor));
     m_LabelRelease->setText(FormatText(g_SrsLanguage->DevDetailRelease(), info.AndroidVer));
     m_LabelBattery->setText(FormatText(g_SrsLanguage->DevDetailBattery(), info.Battery));
-    m_LabelStorage->setText(FormatText(g_SrsLanguage->DevDetailStorage(), info.Storage));
+    m_LabelStorage->setText(FormatText(g_SrsLanguage->DevDetailStorage(), StorageDisplayText(info.Storage)));
 }
 
 void TFormDeviceDetailed::StartReadAppList()

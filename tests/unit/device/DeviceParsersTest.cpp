@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLocale>
 
 namespace {
 
@@ -130,6 +131,26 @@ TEST(StorageParser, IncompleteRowsDoNotEndTheSearch)
     EXPECT_EQ(ParseStorage(QStringLiteral("x /storage/a\r\ny 10 /storage/b\r\n")), QStringLiteral(" / 10"));
     EXPECT_EQ(ParseStorage(QStringLiteral("y 10 /storage/b\r\n/dev/fuse 100 50 50 50% /storage/emulated\r\n")),
               QStringLiteral("50 / 100"));
+}
+
+TEST(StorageParser, DisplayTextTurnsBlockCountsIntoSizes)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    const std::pair<const char*, const char*> cases[] = {
+        {"5342160 / 24801092", "5.09G / 23.65G"},  // toybox 1K blocks
+        {"0 / 1023", "0B / 1023.00K"},
+        {"1.7G / 12.5G", "1.7G / 12.5G"},  // sizes the tablet printed itself
+        {" / ", " / "},                    // no shared storage row
+        {" / 10", " / 10"},
+        {"-1 / 10", "-1 / 10"},
+        {"+1 / 10", "+1 / 10"},
+        {"99999999999999999999 / 10", "99999999999999999999 / 10"},
+        {"", ""},
+    };
+    for (const auto& [stored, shown] : cases)
+        EXPECT_EQ(StorageDisplayText(QString::fromUtf8(stored)), QString::fromUtf8(shown)) << stored;
+    QLocale::setDefault(previous);
 }
 
 TEST(AppListParser, PackageNamesOfUserApps)

@@ -6,6 +6,7 @@
 #include "DeviceModel.h"
 #include "Lifecycle.h"
 #include "TestSupport.h"
+#include "UsbMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,28 @@ TEST(DeviceMonitor, TimerIntervalsOfStartUsbEventsAndRefresh)
     f.device->RefreshDevice();
     EXPECT_EQ(f.device->RefreshTimerInterval(), 1000);
     EXPECT_TRUE(f.device->IsRefreshTimerActive());
+}
+
+TEST(DeviceMonitor, EventsOfTheProgramsUsbMonitorReachTheRegistry)
+{
+    // The registry listens to the program's monitor when the monitor exists
+    // before it, as at start-up.
+    CreateUsbMonitor();
+    ASSERT_NE(g_UsbMonitor, nullptr);
+    {
+        Fixture f;
+        g_UsbMonitor->InjectArrival();  // before the monitor runs: nothing
+        EXPECT_FALSE(f.device->IsRefreshTimerActive());
+        f.device->StartMonitor();
+        g_UsbMonitor->InjectArrival();
+        EXPECT_EQ(f.device->RefreshTimerInterval(), 3000);
+        g_UsbMonitor->InjectRemove();
+        EXPECT_EQ(f.device->RefreshTimerInterval(), 1000);
+        EXPECT_TRUE(f.device->IsRefreshTimerActive());
+        f.device->StopMonitor();
+    }
+    g_UsbMonitor->InjectArrival();  // the registry is gone; the monitor outlives it safely
+    DestroyUsbMonitor();
 }
 
 TEST(DeviceMonitor, ATickStartsAPassAndTheEndArmsThe30SecondInterval)

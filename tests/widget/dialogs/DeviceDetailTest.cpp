@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -67,7 +68,7 @@ protected:
         m_Device->DeviceName = "Simfarm-SimTab 10";
         m_Device->AndroidVer = "11";
         m_Device->Battery = "64";
-        m_Device->Storage = "3.83 GB / 24.93 GB";
+        m_Device->Storage = "4018000 / 26139256";  // 1K blocks, as toybox df counts
     }
 
     void TearDown() override
@@ -100,6 +101,8 @@ protected:
 
 TEST_F(DeviceDetail, ShowsTheRecordAndListsTheTabletsAppsWithLibraryLabels)
 {
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
     TFormDeviceDetailed dlg;
     Open(dlg);
     EXPECT_EQ(dlg.size(), QSize(794, 571));
@@ -109,7 +112,8 @@ TEST_F(DeviceDetail, ShowsTheRecordAndListsTheTabletsAppsWithLibraryLabels)
     EXPECT_EQ(dlg.VendorLabel()->text(), "Brand: Simfarm");
     EXPECT_EQ(dlg.ReleaseLabel()->text(), "Release: 11");
     EXPECT_EQ(dlg.BatteryLabel()->text(), QString::fromUtf8("Battery：64%"));
-    EXPECT_EQ(dlg.StorageLabel()->text(), QString::fromUtf8("Storage：3.83 GB / 24.93 GB"));
+    EXPECT_EQ(dlg.StorageLabel()->text(), QString::fromUtf8("Storage：3.83G / 24.93G"));
+    QLocale::setDefault(previous);
     EXPECT_EQ(dlg.AppManageEntry()->Text(), g_SrsLanguage->DevDetailAppManage());
     // Its label is whole, not cut short.
     QFont bold = dlg.AppManageEntry()->font();
