@@ -151,10 +151,9 @@ TEST_F(KillProcessByPathTest, NothingMatchingGivesFalse)
 
 // Runs in a uniquely named copy of this test program (see below), so that no other
 // test program of the same name is in reach of the call.
-TEST(KillProcessByPath, SelfChild)
+// Runs only as the child of NeverEndsTheCallingProcess (disabled, so test runs leave it out).
+TEST(KillProcessByPath, DISABLED_SelfChild)
 {
-    if (qEnvironmentVariableIsEmpty("KESTRO_KILL_SELF_CHILD"))
-        GTEST_SKIP() << "runs only as the child of NeverEndsTheCallingProcess";
     const bool result = KillProcessByPath(QCoreApplication::applicationFilePath(), true);
     printf("survived result=%d\n", int(result));
 }
@@ -164,9 +163,8 @@ TEST(KillProcessByPath, NeverEndsTheCallingProcess)
     QTemporaryDir dir;
     const QString copy = dir.path() + "/kestro-self-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
     ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
-    qputenv("KESTRO_KILL_SELF_CHILD", "1");
-    const QString out = RunCommand(copy, {"--gtest_filter=KillProcessByPath.SelfChild"});
-    qunsetenv("KESTRO_KILL_SELF_CHILD");
+    const QString out =
+        RunCommand(copy, {"--gtest_also_run_disabled_tests", "--gtest_filter=KillProcessByPath.DISABLED_SelfChild"});
     EXPECT_TRUE(out.contains("survived result=0")) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
