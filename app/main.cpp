@@ -7,6 +7,7 @@
 //                  (the virtual tablets can write one), instead of the system's
 #include "FormMain.h"
 #include "Log.h"
+#include "Platform.h"
 #include "UiStyle.h"
 #include "UsbMonitor.h"
 
@@ -63,12 +64,20 @@ int main(int argc, char** argv)
     // Before any window: the USB monitor (the task list and the tablet numbers are
     // program-wide objects that exist from the start).
     CreateUsbMonitor();
+    // A request to end from outside (the desktop session ending, Ctrl-C in a
+    // terminal) closes Kestro as the operator would: every event loop ends and
+    // the window's close waits, bounded, for the work still running.
+    platform::WatchQuitRequests([] {
+        KestroTrace(QStringLiteral("Quit requested from outside"));
+        QCoreApplication::exit(0);
+    });
     int result = 0;
     {
         TFormMain formMain(QCoreApplication::applicationDirPath() + QStringLiteral("/"));
         formMain.show();
         result = app.exec();
     }
+    platform::StopWatchingQuitRequests();
     DestroyUsbMonitor();
     return result;
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // The user's temporary folder and per-user local application-data folder, ending in '/'.
@@ -31,5 +33,15 @@ QList<TProcessEntry> ListProcessesListeningOnLoopbackPort(quint16 port);
 // It cannot be raised again afterwards without such rights, so call it only on a
 // thread of its own. True on success.
 bool LowerCurrentThreadPriority();
+
+// From now on a request to end the program from outside (on Linux SIGTERM, as at
+// the end of the desktop session, SIGINT from a terminal, SIGHUP) no longer ends
+// it at once: onQuit runs on the calling thread's event loop instead, so the
+// program can close as if the operator had closed it. Call on the user-interface
+// thread after the application object exists; a second call replaces onQuit.
+// False when the requests cannot be watched (they then end the program as before).
+bool WatchQuitRequests(std::function<void()> onQuit);
+// Gives those requests their default effect again.
+void StopWatchingQuitRequests();
 
 } // namespace platform

@@ -470,6 +470,7 @@ void TFormMain::FormShow()
     int result = QDialog::Rejected;
     {
         TFormLogin login(this);
+        KestroTrace(QStringLiteral("Waiting for the login"));
         result = login.exec();
     }
     if (result == QDialog::Accepted && g_Device && !m_bClosed) {
