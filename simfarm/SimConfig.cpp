@@ -17,7 +17,7 @@ QStringList ToStringList(const QJsonValue& v)
 
 void ApplyTablet(const QJsonObject& o, TSimTabletConfig& c)
 {
-    TSimTabletSpec& s = c.Spec;
+    TSimTabletProfile& s = c.Profile;
     if (o.contains(QLatin1String("model")))
         s.Model = o.value(QLatin1String("model")).toString();
     if (o.contains(QLatin1String("maker")))
@@ -84,19 +84,19 @@ TSimTabletConfig TSimFarmConfig::ForTablet(int nIndex) const
         return Tablets[nIndex];
     TSimTabletConfig c = Defaults;
     if (Varied) {
-        const TSimTabletSpec v = VariedSpec(nIndex);
-        c.Spec.Model = v.Model;
-        c.Spec.Maker = v.Maker;
-        c.Spec.Product = v.Product;
-        c.Spec.Device = v.Device;
-        c.Spec.Release = v.Release;
-        c.Spec.BatteryLevel = v.BatteryLevel;
-        c.Spec.StorageUsedKb = v.StorageUsedKb;
+        const TSimTabletProfile v = VariedProfile(nIndex);
+        c.Profile.Model = v.Model;
+        c.Profile.Maker = v.Maker;
+        c.Profile.Product = v.Product;
+        c.Profile.Device = v.Device;
+        c.Profile.Release = v.Release;
+        c.Profile.BatteryLevel = v.BatteryLevel;
+        c.Profile.StorageUsedKb = v.StorageUsedKb;
     }
     return c;
 }
 
-TSimTabletSpec VariedSpec(int nIndex)
+TSimTabletProfile VariedProfile(int nIndex)
 {
     struct TModel {
         const char* Model;
@@ -111,7 +111,7 @@ TSimTabletSpec VariedSpec(int nIndex)
         {"ClassTab S", "Nordwind", "classtab_s", "8.1.0"},
     };
     const TModel& m = models[nIndex % 4];
-    TSimTabletSpec s;
+    TSimTabletProfile s;
     s.Model = QString::fromLatin1(m.Model);
     s.Maker = QString::fromLatin1(m.Maker);
     s.Product = s.Device = QString::fromLatin1(m.Product);

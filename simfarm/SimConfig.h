@@ -17,7 +17,7 @@
 #include "SimTablet.h"
 
 struct TSimTabletConfig {
-    TSimTabletSpec Spec;
+    TSimTabletProfile Profile;
     bool Failing = false;
     QString FailPattern;
 };
@@ -34,4 +34,4 @@ struct TSimFarmConfig {
 
 bool LoadSimFarmConfig(const QString& strFile, TSimFarmConfig* pConfig, QString* pError);
 // Tablets that differ a little from each other, as a real room of tablets.
-TSimTabletSpec VariedSpec(int nIndex);
+TSimTabletProfile VariedProfile(int nIndex);

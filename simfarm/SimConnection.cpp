@@ -577,11 +577,11 @@ private:
         Write(out);
     }
 
-    void BeginSend(const QByteArray& spec)
+    void BeginSend(const QByteArray& target)
     {
         // "PATH,MODE": the mode follows the last comma.
-        const qsizetype comma = spec.lastIndexOf(',');
-        const QString abs = AbsPath(comma >= 0 ? spec.left(comma) : spec);
+        const qsizetype comma = target.lastIndexOf(',');
+        const QString abs = AbsPath(comma >= 0 ? target.left(comma) : target);
         m_bReceiving = true;
         m_strSendError.clear();
         m_strSendPath.clear();

@@ -42,15 +42,15 @@ void TSimFarm::OnFarmThread(F&& f)
         QMetaObject::invokeMethod(m_pContext, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
-bool TSimFarm::Start(int nCount, const TSimTabletSpec& spec, const TSimTiming& timing, QString* pError)
+bool TSimFarm::Start(int nCount, const TSimTabletProfile& profile, const TSimTiming& timing, QString* pError)
 {
     for (int i = 0; i < nCount; ++i)
-        if (!AddTablet(spec, timing, pError))
+        if (!AddTablet(profile, timing, pError))
             return false;
     return true;
 }
 
-TSimTablet* TSimFarm::AddTablet(const TSimTabletSpec& spec, const TSimTiming& timing, QString* pError)
+TSimTablet* TSimFarm::AddTablet(const TSimTabletProfile& profile, const TSimTiming& timing, QString* pError)
 {
     if (!m_TempDir.isValid()) {
         if (pError)
@@ -65,7 +65,7 @@ TSimTablet* TSimFarm::AddTablet(const TSimTabletSpec& spec, const TSimTiming& ti
             QMutexLocker lock(&m_Mutex);
             index = m_nNextIndex++;
         }
-        auto* t = new TSimTablet(*this, index, spec, timing,
+        auto* t = new TSimTablet(*this, index, profile, timing,
                                  m_TempDir.path() + QStringLiteral("/tablet%1").arg(index));
         if (!t->Listen(&error)) {
             delete t;

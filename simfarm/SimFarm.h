@@ -34,9 +34,9 @@ public:
     bool IsVerbose() const { return m_bVerbose; }
 
     // Adds nCount tablets listening on free loopback ports (not yet known to adb).
-    bool Start(int nCount, const TSimTabletSpec& spec = {}, const TSimTiming& timing = TSimTiming::Fast(),
+    bool Start(int nCount, const TSimTabletProfile& profile = {}, const TSimTiming& timing = TSimTiming::Fast(),
                QString* pError = nullptr);
-    TSimTablet* AddTablet(const TSimTabletSpec& spec, const TSimTiming& timing, QString* pError = nullptr);
+    TSimTablet* AddTablet(const TSimTabletProfile& profile, const TSimTiming& timing, QString* pError = nullptr);
 
     int Count() const;
     TSimTablet* Tablet(int nIndex) const;

@@ -1629,7 +1629,7 @@ private:
 
     int CmdWm(const QStringList& argv, const TIo& io)
     {
-        const QSize s = m_Tablet.Spec().ScreenSize;
+        const QSize s = m_Tablet.Profile().ScreenSize;
         if (argv.value(1) == QLatin1String("size"))
             io.Print(QStringLiteral("Physical size: %1x%2\n").arg(s.width()).arg(s.height()));
         else if (argv.value(1) == QLatin1String("density"))

@@ -45,12 +45,12 @@ int TSimTiming::LatencyFor(const QString& strKey) const
 
 // ---------------------------------------------------------------- tablet
 
-TSimTablet::TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletSpec& spec, const TSimTiming& timing,
+TSimTablet::TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletProfile& profile, const TSimTiming& timing,
                        const QString& strHostRoot)
     : m_Farm(farm)
     , m_nIndex(nIndex)
     , m_FileSystem(strHostRoot)
-    , m_Spec(spec)
+    , m_Profile(profile)
     , m_Timing(timing)
 {
 }
@@ -66,17 +66,17 @@ QString TSimTablet::Serial() const
     return QStringLiteral("127.0.0.1:%1").arg(m_nPort);
 }
 
-TSimTabletSpec TSimTablet::Spec() const
+TSimTabletProfile TSimTablet::Profile() const
 {
     QMutexLocker lock(&m_Mutex);
-    return m_Spec;
+    return m_Profile;
 }
 
 QString TSimTablet::Banner() const
 {
     QMutexLocker lock(&m_Mutex);
     return QStringLiteral("device::ro.product.name=%1;ro.product.model=%2;ro.product.device=%3;features=%4")
-        .arg(m_Spec.Product, m_Spec.Model, m_Spec.Device, m_Spec.Features.join(QLatin1Char(',')));
+        .arg(m_Profile.Product, m_Profile.Model, m_Profile.Device, m_Profile.Features.join(QLatin1Char(',')));
 }
 
 void TSimTablet::SetTiming(const TSimTiming& timing)
@@ -94,13 +94,13 @@ TSimTiming TSimTablet::Timing() const
 void TSimTablet::SetBatteryLevel(int nLevel)
 {
     QMutexLocker lock(&m_Mutex);
-    m_Spec.BatteryLevel = qBound(0, nLevel, 100);
+    m_Profile.BatteryLevel = qBound(0, nLevel, 100);
 }
 
 void TSimTablet::SetModel(const QString& strModel)
 {
     QMutexLocker lock(&m_Mutex);
-    m_Spec.Model = strModel;
+    m_Profile.Model = strModel;
 }
 
 void TSimTablet::SetFailing(bool bFailing)
@@ -119,7 +119,7 @@ void TSimTablet::SetAuthorized(bool bAuthorized)
 {
     {
         QMutexLocker lock(&m_Mutex);
-        m_Spec.Authorized = bAuthorized;
+        m_Profile.Authorized = bAuthorized;
     }
     if (bAuthorized)
         QMetaObject::invokeMethod(this, [this] {
@@ -138,7 +138,7 @@ void TSimTablet::SetScreenOn(bool bOn)
 void TSimTablet::SetPackages(const QStringList& packages)
 {
     QMutexLocker lock(&m_Mutex);
-    m_Spec.Packages = packages;
+    m_Profile.Packages = packages;
 }
 
 TSimTabletState TSimTablet::State() const
@@ -149,10 +149,10 @@ TSimTabletState TSimTablet::State() const
     s.Plugged = m_bPlugged;
     s.PoweredOn = m_bPoweredOn;
     s.ScreenOn = m_bScreenOn;
-    s.Authorized = m_Spec.Authorized;
+    s.Authorized = m_Profile.Authorized;
     s.Failing = m_bFailing;
-    s.BatteryLevel = m_Spec.BatteryLevel;
-    s.Packages = m_Spec.Packages;
+    s.BatteryLevel = m_Profile.BatteryLevel;
+    s.Packages = m_Profile.Packages;
     s.Connections = m_nConnectionCount;
     return s;
 }
@@ -178,19 +178,19 @@ bool TSimTablet::IsPlugged() const
 bool TSimTablet::IsAuthorized() const
 {
     QMutexLocker lock(&m_Mutex);
-    return m_Spec.Authorized;
+    return m_Profile.Authorized;
 }
 
 QStringList TSimTablet::Packages() const
 {
     QMutexLocker lock(&m_Mutex);
-    return m_Spec.Packages;
+    return m_Profile.Packages;
 }
 
 bool TSimTablet::HasPackage(const QString& strPackage) const
 {
     QMutexLocker lock(&m_Mutex);
-    return m_Spec.Packages.contains(strPackage);
+    return m_Profile.Packages.contains(strPackage);
 }
 
 QStringList TSimTablet::CommandLog() const
@@ -236,9 +236,9 @@ QImage TSimTablet::Screen() const
     TSimScreenInfo info;
     {
         QMutexLocker lock(&m_Mutex);
-        info.Size = m_Spec.ScreenSize;
+        info.Size = m_Profile.ScreenSize;
         info.On = m_bScreenOn && m_bPoweredOn;
-        info.Title = m_Spec.Model;
+        info.Title = m_Profile.Model;
     }
     info.Subtitle = Serial();
     info.TimeMs = QDateTime::currentMSecsSinceEpoch();
@@ -263,13 +263,13 @@ QMap<QString, QString> TSimTablet::Props() const
         {QStringLiteral("12"), QStringLiteral("31")},  {QStringLiteral("13"), QStringLiteral("33")},
     };
     QMap<QString, QString> p;
-    p[QStringLiteral("ro.product.model")] = m_Spec.Model;
-    p[QStringLiteral("ro.product.manufacturer")] = m_Spec.Maker;
-    p[QStringLiteral("ro.product.brand")] = m_Spec.Maker;
-    p[QStringLiteral("ro.product.name")] = m_Spec.Product;
-    p[QStringLiteral("ro.product.device")] = m_Spec.Device;
-    p[QStringLiteral("ro.build.version.release")] = m_Spec.Release;
-    p[QStringLiteral("ro.build.version.sdk")] = sdkOf.value(m_Spec.Release, QStringLiteral("28"));
+    p[QStringLiteral("ro.product.model")] = m_Profile.Model;
+    p[QStringLiteral("ro.product.manufacturer")] = m_Profile.Maker;
+    p[QStringLiteral("ro.product.brand")] = m_Profile.Maker;
+    p[QStringLiteral("ro.product.name")] = m_Profile.Product;
+    p[QStringLiteral("ro.product.device")] = m_Profile.Device;
+    p[QStringLiteral("ro.build.version.release")] = m_Profile.Release;
+    p[QStringLiteral("ro.build.version.sdk")] = sdkOf.value(m_Profile.Release, QStringLiteral("28"));
     p[QStringLiteral("ro.build.type")] = QStringLiteral("user");
     p[QStringLiteral("ro.serialno")] = QStringLiteral("SIM%1").arg(m_nIndex, 6, 10, QLatin1Char('0'));
     p[QStringLiteral("ro.hardware")] = QStringLiteral("simtab");
@@ -282,34 +282,34 @@ QMap<QString, QString> TSimTablet::Props() const
 int TSimTablet::BatteryLevel() const
 {
     QMutexLocker lock(&m_Mutex);
-    return m_Spec.BatteryLevel;
+    return m_Profile.BatteryLevel;
 }
 
 qint64 TSimTablet::StorageTotalKb() const
 {
     QMutexLocker lock(&m_Mutex);
-    return m_Spec.StorageTotalKb;
+    return m_Profile.StorageTotalKb;
 }
 
 qint64 TSimTablet::StorageUsedKb() const
 {
     QMutexLocker lock(&m_Mutex);
-    return m_Spec.StorageUsedKb;
+    return m_Profile.StorageUsedKb;
 }
 
 bool TSimTablet::AddPackage(const QString& strPackage)
 {
     QMutexLocker lock(&m_Mutex);
-    if (m_Spec.Packages.contains(strPackage))
+    if (m_Profile.Packages.contains(strPackage))
         return false;
-    m_Spec.Packages.append(strPackage);
+    m_Profile.Packages.append(strPackage);
     return true;
 }
 
 bool TSimTablet::RemovePackage(const QString& strPackage)
 {
     QMutexLocker lock(&m_Mutex);
-    return m_Spec.Packages.removeAll(strPackage) > 0;
+    return m_Profile.Packages.removeAll(strPackage) > 0;
 }
 
 void TSimTablet::PressKey(int nKeyCode)
@@ -333,9 +333,9 @@ QByteArray TSimTablet::ScreenshotPng() const
         key = QStringLiteral("%1/%2/%3/%4x%5")
                   .arg(second)
                   .arg(m_bScreenOn && m_bPoweredOn)
-                  .arg(m_Spec.Model)
-                  .arg(m_Spec.ScreenSize.width())
-                  .arg(m_Spec.ScreenSize.height());
+                  .arg(m_Profile.Model)
+                  .arg(m_Profile.ScreenSize.width())
+                  .arg(m_Profile.ScreenSize.height());
         if (key == m_strPngKey)
             return m_CachedPng;
     }

@@ -25,7 +25,7 @@ class TSimConnection;
 class TSimFarm;
 
 // What a tablet is: set before it starts; most fields may change later.
-struct TSimTabletSpec {
+struct TSimTabletProfile {
     QString Model = QStringLiteral("SimTab 10");
     QString Maker = QStringLiteral("Simfarm");
     QString Product = QStringLiteral("simtab10");
@@ -73,7 +73,7 @@ struct TSimTabletState {
 class TSimTablet : public QObject {
     Q_OBJECT
 public:
-    TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletSpec& spec, const TSimTiming& timing,
+    TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletProfile& profile, const TSimTiming& timing,
                const QString& strHostRoot);
     ~TSimTablet() override;
 
@@ -82,7 +82,7 @@ public:
     quint16 Port() const { return m_nPort; }
     // "127.0.0.1:PORT", as adb lists a tablet reached over TCP.
     QString Serial() const;
-    TSimTabletSpec Spec() const;
+    TSimTabletProfile Profile() const;
     QString Banner() const;
 
     // ---- controls (thread-safe) ----
@@ -163,7 +163,7 @@ private:
     TSimFileSystem m_FileSystem;
 
     mutable QMutex m_Mutex;
-    TSimTabletSpec m_Spec;
+    TSimTabletProfile m_Profile;
     TSimTiming m_Timing;
     bool m_bPlugged = true;
     bool m_bPoweredOn = true;

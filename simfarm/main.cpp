@@ -107,7 +107,7 @@ int main(int argc, char** argv)
         farm.SetAaptPath(parser.value(aaptOpt));
     for (int i = 0; i < config.Count; ++i) {
         const TSimTabletConfig c = config.ForTablet(i);
-        TSimTablet* t = farm.AddTablet(c.Spec, config.Timing, &error);
+        TSimTablet* t = farm.AddTablet(c.Profile, config.Timing, &error);
         if (!t) {
             std::fprintf(stderr, "kestro-simfarm: %s\n", qPrintable(error));
             return 1;

@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         TAdbTestOptions options;
         options.Tablets = n;
         options.Timing = TSimTiming::Realistic();
-        options.Customize = [](int i, TSimTabletSpec& spec) { spec.Model = QStringLiteral("Bench %1").arg(i); };
+        options.Customize = [](int i, TSimTabletProfile& profile) { profile.Model = QStringLiteral("Bench %1").arg(i); };
         TAdbTestEnv env(options);
         if (!env.Ok()) {
             std::fprintf(stderr, "virtual tablets failed: %s\n", qPrintable(env.Error()));

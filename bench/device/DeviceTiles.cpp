@@ -32,9 +32,9 @@ int main(int argc, char** argv)
 
     TAdbTestOptions options;
     options.Tablets = tablets;
-    options.Customize = [](int i, TSimTabletSpec& spec) {
-        spec.Model = QStringLiteral("Tab %1").arg(i + 1);
-        spec.BatteryLevel = 20 + (i * 13) % 80;
+    options.Customize = [](int i, TSimTabletProfile& profile) {
+        profile.Model = QStringLiteral("Tab %1").arg(i + 1);
+        profile.BatteryLevel = 20 + (i * 13) % 80;
     };
     TAdbTestEnv env(options);
     if (!env.Ok()) {

@@ -61,11 +61,11 @@ int main(int argc, char** argv)
     const int reps = qMax(1, parser.value(repsOpt).toInt());
 
     QTemporaryDir dir;
-    testsupport::TApkSpec spec;
-    spec.Package = QStringLiteral("com.example.bench");
-    spec.PaddingBytes = 1024 * 1024;
+    testsupport::TApkRecipe recipe;
+    recipe.Package = QStringLiteral("com.example.bench");
+    recipe.PaddingBytes = 1024 * 1024;
     QString error;
-    const QString apk = testsupport::BuildApk(spec, dir.path(), {}, &error);
+    const QString apk = testsupport::BuildApk(recipe, dir.path(), {}, &error);
     if (apk.isEmpty()) {
         std::fprintf(stderr, "cannot build the APK: %s\n", qPrintable(error));
         return 1;
@@ -102,8 +102,8 @@ int main(int argc, char** argv)
         Print("install -r (1 MB APK, streamed)",
               Measure(reps, [&](int) { adb({QStringLiteral("-s"), s, QStringLiteral("install"), QStringLiteral("-r"), apk}); }));
         Print("uninstall PKG (installed)",
-              Measure(reps, [&](int) { adb({QStringLiteral("-s"), s, QStringLiteral("uninstall"), spec.Package}); },
-                      [&](int) { env.Tablet(0).AddPackage(spec.Package); }));
+              Measure(reps, [&](int) { adb({QStringLiteral("-s"), s, QStringLiteral("uninstall"), recipe.Package}); },
+                      [&](int) { env.Tablet(0).AddPackage(recipe.Package); }));
         Print("shell mkdir '/sdcard/<Chinese name>' (new)",
               Measure(reps, [&](int) { shell(QStringLiteral("mkdir '/sdcard/管理文件'")); },
                       [&](int) { shell(QStringLiteral("rm -rf '/sdcard/管理文件'")); }));

@@ -98,11 +98,11 @@ void TAdbTestEnv::Init(const TAdbTestOptions& options)
 
     m_pFarm = std::make_unique<TSimFarm>();
     for (int i = 0; i < options.Tablets; ++i) {
-        TSimTabletSpec spec = options.Spec;
+        TSimTabletProfile profile = options.Profile;
         if (options.Customize)
-            options.Customize(i, spec);
+            options.Customize(i, profile);
         QString error;
-        if (!m_pFarm->AddTablet(spec, options.Timing, &error)) {
+        if (!m_pFarm->AddTablet(profile, options.Timing, &error)) {
             m_strError = QStringLiteral("tablet %1: %2").arg(i).arg(error);
             return;
         }

@@ -18,7 +18,7 @@
 //   the previous value is restored by the destructor;
 // - starts the tablets in-process (TSimFarm, on its own network thread, so the
 //   test thread may block on adb meanwhile) and connects them, waiting until
-//   the server lists each as "device" ("unauthorized" for tablets whose spec
+//   the server lists each as "device" ("unauthorized" for tablets whose profile
 //   says Authorized = false);
 // - in the destructor takes the tablets out of the server, stops them, sends
 //   `adb -P PORT kill-server` and kills the server process (SIGKILL) if it lingers.
@@ -52,10 +52,10 @@ quint16 PickFreePort();
 
 struct TAdbTestOptions {
     int Tablets = 1;
-    TSimTabletSpec Spec;                   // for every tablet
+    TSimTabletProfile Profile;              // for every tablet
     TSimTiming Timing = TSimTiming::Fast(); // zero latency, unlimited transfer
-    // Adjusts the spec of tablet i before it starts (model, packages, Authorized...).
-    std::function<void(int, TSimTabletSpec&)> Customize;
+    // Adjusts the profile of tablet i before it starts (model, packages, Authorized...).
+    std::function<void(int, TSimTabletProfile&)> Customize;
     // false: tablets listen but are not connected to the server (call Farm().ConnectAll).
     bool Connect = true;
     int ConnectTimeoutMs = 60000;

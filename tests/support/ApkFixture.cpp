@@ -116,7 +116,7 @@ QColor ApkIconColor(int density)
     }
 }
 
-QString BuildApk(const TApkSpec& spec, const QString& outDir, const QString& fileName, QString* errorText)
+QString BuildApk(const TApkRecipe& recipe, const QString& outDir, const QString& fileName, QString* errorText)
 {
     QString error;
     const auto fail = [&](const QString& reason) {
@@ -131,10 +131,10 @@ QString BuildApk(const TApkSpec& spec, const QString& outDir, const QString& fil
     if (!work.isValid())
         return fail(QStringLiteral("no temporary folder"));
     const QString root = work.path() + QLatin1Char('/');
-    const bool hasIcon = !spec.IconDensities.isEmpty() || spec.XmlIcon;
+    const bool hasIcon = !recipe.IconDensities.isEmpty() || recipe.XmlIcon;
 
     // Icons: one PNG per density, solid colour of that density with a dark frame.
-    for (int density : spec.IconDensities) {
+    for (int density : recipe.IconDensities) {
         const QString qualifier = ApkDensityName(density);
         if (qualifier.isEmpty())
             return fail(QStringLiteral("unknown icon density %1").arg(density));
@@ -150,7 +150,7 @@ QString BuildApk(const TApkSpec& spec, const QString& outDir, const QString& fil
         if (!image.save(path, "PNG"))
             return fail(QStringLiteral("cannot write %1").arg(path));
     }
-    if (spec.XmlIcon) {
+    if (recipe.XmlIcon) {
         const QByteArray shape =
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
             "<shape xmlns:android=\"http://schemas.android.com/apk/res/android\" android:shape=\"oval\">\n"
@@ -160,16 +160,16 @@ QString BuildApk(const TApkSpec& spec, const QString& outDir, const QString& fil
             return fail(error);
     }
 
-    if (!spec.Label.isEmpty()) {
+    if (!recipe.Label.isEmpty()) {
         const QString strings = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                                "<resources>\n  <string name=\"app_name\">%1</string>\n</resources>\n")
-                                    .arg(AaptStringEscape(spec.Label));
+                                    .arg(AaptStringEscape(recipe.Label));
         if (!WriteFile(root + QStringLiteral("res/values/strings.xml"), strings.toUtf8(), &error))
             return fail(error);
     }
 
     QString application;
-    if (!spec.Label.isEmpty())
+    if (!recipe.Label.isEmpty())
         application += QStringLiteral(" android:label=\"@string/app_name\"");
     if (hasIcon)
         application += QStringLiteral(" android:icon=\"@drawable/ic_launcher\"");
@@ -187,9 +187,9 @@ QString BuildApk(const TApkSpec& spec, const QString& outDir, const QString& fil
                        "    </activity>\n"
                        "  </application>\n"
                        "</manifest>\n")
-            .arg(XmlEscape(spec.Package))
-            .arg(spec.VersionCode)
-            .arg(AaptStringEscape(spec.VersionName), application);
+            .arg(XmlEscape(recipe.Package))
+            .arg(recipe.VersionCode)
+            .arg(AaptStringEscape(recipe.VersionName), application);
     if (!WriteFile(root + QStringLiteral("AndroidManifest.xml"), manifest.toUtf8(), &error))
         return fail(error);
     QDir().mkpath(root + QStringLiteral("res"));
@@ -198,8 +198,8 @@ QString BuildApk(const TApkSpec& spec, const QString& outDir, const QString& fil
                      QStringLiteral("-M"), root + QStringLiteral("AndroidManifest.xml"),
                      QStringLiteral("-S"), root + QStringLiteral("res"),
                      QStringLiteral("-I"), FrameworkResApk()};
-    if (spec.PaddingBytes > 0) {
-        if (!WritePadding(root + QStringLiteral("assets/padding.bin"), spec.PaddingBytes, &error))
+    if (recipe.PaddingBytes > 0) {
+        if (!WritePadding(root + QStringLiteral("assets/padding.bin"), recipe.PaddingBytes, &error))
             return fail(error);
         // Random bytes do not shrink: store them instead of spending time deflating.
         args << QStringLiteral("-A") << root + QStringLiteral("assets") << QStringLiteral("-0") << QStringLiteral("bin");
@@ -207,7 +207,7 @@ QString BuildApk(const TApkSpec& spec, const QString& outDir, const QString& fil
 
     if (!QDir().mkpath(outDir))
         return fail(QStringLiteral("cannot create %1").arg(outDir));
-    const QString name = fileName.isEmpty() ? spec.Package + QStringLiteral(".apk") : fileName;
+    const QString name = fileName.isEmpty() ? recipe.Package + QStringLiteral(".apk") : fileName;
     const QString apk = QDir(outDir).absoluteFilePath(name);
     QFile::remove(apk);
     args << QStringLiteral("-F") << apk;

@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-struct TApkSpec
+struct TApkRecipe
 {
     QString Package = QStringLiteral("com.example.app");
     QString VersionName = QStringLiteral("1.0");
@@ -28,10 +28,10 @@ struct TApkSpec
     qint64 PaddingBytes = 0;
 };
 
-// Builds the APK described by spec as outDir/fileName (default: Package + ".apk") and
+// Builds the APK described by recipe as outDir/fileName (default: Package + ".apk") and
 // returns its full path. On failure returns empty text and, when errorText is given,
 // the reason (the tool's output included); the reason also goes to the test log.
-QString BuildApk(const TApkSpec& spec, const QString& outDir, const QString& fileName = {},
+QString BuildApk(const TApkRecipe& recipe, const QString& outDir, const QString& fileName = {},
                  QString* errorText = nullptr);
 
 // The solid colour of the PNG icon drawn for a density, so tests can tell which

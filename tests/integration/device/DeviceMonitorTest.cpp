@@ -24,13 +24,13 @@ TAdbTestOptions ThreeDistinctTablets()
 {
     TAdbTestOptions options;
     options.Tablets = 3;
-    options.Customize = [](int i, TSimTabletSpec& spec) {
-        spec.Model = QStringLiteral("Tab %1").arg(i);
-        spec.Maker = i == 1 ? QStringLiteral("Lenovo") : QStringLiteral("Samsung");
-        spec.Release = QString::number(9 + i);
-        spec.BatteryLevel = 50 + i;
-        spec.StorageTotalKb = 1000000;
-        spec.StorageUsedKb = 1000 * (i + 1);
+    options.Customize = [](int i, TSimTabletProfile& profile) {
+        profile.Model = QStringLiteral("Tab %1").arg(i);
+        profile.Maker = i == 1 ? QStringLiteral("Lenovo") : QStringLiteral("Samsung");
+        profile.Release = QString::number(9 + i);
+        profile.BatteryLevel = 50 + i;
+        profile.StorageTotalKb = 1000000;
+        profile.StorageUsedKb = 1000 * (i + 1);
     };
     return options;
 }
@@ -124,7 +124,7 @@ TEST(DeviceMonitorIntegration, TabletListedInAnotherStateGetsNoTileUntilReady)
 {
     TAdbTestOptions options;
     options.Tablets = 2;
-    options.Customize = [](int i, TSimTabletSpec& spec) { spec.Authorized = i == 0; };
+    options.Customize = [](int i, TSimTabletProfile& profile) { profile.Authorized = i == 0; };
     TAdbTestEnv env(options);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
     ASSERT_EQ(env.Devices().value(env.Serial(1)), "unauthorized");
@@ -230,10 +230,10 @@ TEST(DeviceMonitorIntegration, ParallelPassesGiveTheSequentialResults)
 {
     TAdbTestOptions options;
     options.Tablets = 6;
-    options.Customize = [](int i, TSimTabletSpec& spec) {
-        spec.Model = QStringLiteral("M%1").arg(i);
-        spec.BatteryLevel = 10 + i;
-        spec.StorageUsedKb = 500 + i;
+    options.Customize = [](int i, TSimTabletProfile& profile) {
+        profile.Model = QStringLiteral("M%1").arg(i);
+        profile.BatteryLevel = 10 + i;
+        profile.StorageUsedKb = 500 + i;
     };
     TAdbTestEnv env(options);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();

@@ -88,10 +88,10 @@ TEST_F(Operations, DelFileEmptiesOnlyTheResourceFolder)
 
 TEST_F(Operations, InstallUninstallAndAppList)
 {
-    testsupport::TApkSpec spec;
-    spec.Package = "com.example.notes";
-    spec.Label = "Notes";
-    const QString apk = testsupport::BuildApk(spec, programDir.filePath("apks"), "[Notes app].apk");
+    testsupport::TApkRecipe recipe;
+    recipe.Package = "com.example.notes";
+    recipe.Label = "Notes";
+    const QString apk = testsupport::BuildApk(recipe, programDir.filePath("apks"), "[Notes app].apk");
     ASSERT_FALSE(apk.isEmpty());
     EXPECT_TRUE(reg.Device->InstallApp(serial, apk));
     EXPECT_TRUE(Tablet().HasPackage("com.example.notes"));

@@ -29,7 +29,7 @@ TEST(SimFarmTest, ListedAsDeviceAndAnswersDetailQueries)
 {
     TAdbTestOptions options;
     options.Tablets = 2;
-    options.Customize = [](int i, TSimTabletSpec& s) {
+    options.Customize = [](int i, TSimTabletProfile& s) {
         s.Model = i == 0 ? QStringLiteral("Tab A") : QStringLiteral("Tab B");
         s.Maker = QStringLiteral("Acme");
         s.Release = QStringLiteral("10");
@@ -78,7 +78,7 @@ TEST(SimFarmTest, ListedAsDeviceAndAnswersDetailQueries)
         ASSERT_EQ(cols.size(), 6) << row.toStdString();
         if (cols[5] == QLatin1String("/storage/emulated")) {
             storage = true;
-            EXPECT_EQ(cols[1].toLongLong(), TSimTabletSpec().StorageTotalKb);
+            EXPECT_EQ(cols[1].toLongLong(), TSimTabletProfile().StorageTotalKb);
             EXPECT_EQ(cols[1].toLongLong(), cols[2].toLongLong() + cols[3].toLongLong());
         }
     }
@@ -104,7 +104,7 @@ TEST_P(SimInstallTest, InstallReadsThePackageAndUninstallRemovesIt)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString error;
-    testsupport::TApkSpec apk;
+    testsupport::TApkRecipe apk;
     apk.Package = QStringLiteral("com.example.reader");
     // Blanks and Chinese in the local path reach adb as one argument.
     const QString apkPath = testsupport::BuildApk(apk, dir.path(), QStringLiteral("阅读 器.apk"), &error);
@@ -117,7 +117,7 @@ TEST_P(SimInstallTest, InstallReadsThePackageAndUninstallRemovesIt)
     }
 
     TAdbTestOptions options;
-    options.Spec.Features = GetParam();
+    options.Profile.Features = GetParam();
     TAdbTestEnv env(options);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
     const QString serial = env.Serial(0);
@@ -159,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(Features, SimInstallTest,
 TEST(SimFarmTest, TwentyConcurrentInstallsAllSucceed)
 {
     QTemporaryDir dir;
-    testsupport::TApkSpec spec;
-    spec.Package = QStringLiteral("com.example.bulk");
-    spec.PaddingBytes = 512 * 1024;
+    testsupport::TApkRecipe recipe;
+    recipe.Package = QStringLiteral("com.example.bulk");
+    recipe.PaddingBytes = 512 * 1024;
     QString error;
-    const QString apk = testsupport::BuildApk(spec, dir.path(), {}, &error);
+    const QString apk = testsupport::BuildApk(recipe, dir.path(), {}, &error);
     ASSERT_FALSE(apk.isEmpty()) << error.toStdString();
 
     TAdbTestEnv env(20);
@@ -243,7 +243,7 @@ TEST(SimFarmTest, UnauthorizedTabletIsListedSoUntilTheKeyIsAccepted)
 {
     TAdbTestOptions options;
     options.Tablets = 2;
-    options.Customize = [](int i, TSimTabletSpec& s) { s.Authorized = i != 1; };
+    options.Customize = [](int i, TSimTabletProfile& s) { s.Authorized = i != 1; };
     TAdbTestEnv env(options);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
 

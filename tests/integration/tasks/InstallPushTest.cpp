@@ -21,10 +21,10 @@ struct InstallPush : BatchFixture
     // An APK in the app library under its store name; returns the library name.
     QString LibraryApk(const QString& package, const QString& name)
     {
-        testsupport::TApkSpec spec;
-        spec.Package = package;
-        spec.Label = name;
-        const QString apk = testsupport::BuildApk(spec, AppLibrary(), MakeStoreFileName(name));
+        testsupport::TApkRecipe recipe;
+        recipe.Package = package;
+        recipe.Label = name;
+        const QString apk = testsupport::BuildApk(recipe, AppLibrary(), MakeStoreFileName(name));
         EXPECT_FALSE(apk.isEmpty());
         return name;
     }

@@ -39,9 +39,9 @@ protected:
     {
         ASSERT_TRUE(m_Env.Ok()) << m_Env.Error().toStdString();
         TAdbTestOptions options;
-        options.Spec.Packages = kPackages;
-        options.Spec.Release = "11";
-        options.Spec.BatteryLevel = 64;
+        options.Profile.Packages = kPackages;
+        options.Profile.Release = "11";
+        options.Profile.BatteryLevel = 64;
         m_Adb = std::make_unique<TAdbTestEnv>(options);
         ASSERT_TRUE(m_Adb->Ok()) << m_Adb->Error().toStdString();
 
@@ -50,12 +50,12 @@ protected:
         for (const auto& [package, label, version, icons, apk] :
              {std::tuple{"com.example.chess", "Chess", "2.1", QList<int>{160}, "chess.apk"},
               std::tuple{"com.example.notes", "Notes", "1.0", QList<int>{}, "notes.apk"}}) {
-            testsupport::TApkSpec spec;
-            spec.Package = package;
-            spec.Label = label;
-            spec.VersionName = version;
-            spec.IconDensities = icons;
-            const QString error = m_Env.ImportApk(spec, apk, games);
+            testsupport::TApkRecipe recipe;
+            recipe.Package = package;
+            recipe.Label = label;
+            recipe.VersionName = version;
+            recipe.IconDensities = icons;
+            const QString error = m_Env.ImportApk(recipe, apk, games);
             ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         }
 

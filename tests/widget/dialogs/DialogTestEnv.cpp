@@ -34,10 +34,10 @@ void TDialogTestEnv::SetLanguage(const QString& code)
     ApplyTaskTexts();
 }
 
-QString TDialogTestEnv::ImportApk(const testsupport::TApkSpec& spec, const QString& apkName, const QString& groupId)
+QString TDialogTestEnv::ImportApk(const testsupport::TApkRecipe& recipe, const QString& apkName, const QString& groupId)
 {
     QString error;
-    const QString built = testsupport::BuildApk(spec, WorkDir(), apkName, &error);
+    const QString built = testsupport::BuildApk(recipe, WorkDir(), apkName, &error);
     if (built.isEmpty())
         return error;
     const QString target = g_AppPaths.AppLibraryDir + apkName;

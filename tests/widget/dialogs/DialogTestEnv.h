@@ -5,7 +5,7 @@
 //
 //   TDialogTestEnv env("EN");
 //   ASSERT_TRUE(env.Ok()) << env.Error();
-//   env.ImportApk(spec, "a.apk");   // a real APK built, copied into the library and added
+//   env.ImportApk(recipe, "a.apk");   // a real APK built, copied into the library and added
 #include <QIcon>
 #include <QImage>
 #include <QString>
@@ -27,7 +27,7 @@ public:
 
     // Builds the APK, copies it into the app library under apkName and adds it to
     // groupId ("0": no group). Empty text on success, else why it failed.
-    QString ImportApk(const testsupport::TApkSpec& spec, const QString& apkName, const QString& groupId = "0");
+    QString ImportApk(const testsupport::TApkRecipe& recipe, const QString& apkName, const QString& groupId = "0");
     // A file of the given size in the file library, recorded with sizeText.
     bool AddLibraryFile(const QString& fileName, qint64 nBytes, const QString& sizeText);
 };

@@ -22,16 +22,16 @@
 
 namespace {
 
-using testsupport::TApkSpec;
+using testsupport::TApkRecipe;
 
-TApkSpec Apk(const QString& package, const QString& label, const QString& version, QList<int> icons = {})
+TApkRecipe Apk(const QString& package, const QString& label, const QString& version, QList<int> icons = {})
 {
-    TApkSpec spec;
-    spec.Package = package;
-    spec.Label = label;
-    spec.VersionName = version;
-    spec.IconDensities = icons;
-    return spec;
+    TApkRecipe recipe;
+    recipe.Package = package;
+    recipe.Label = label;
+    recipe.VersionName = version;
+    recipe.IconDensities = icons;
+    return recipe;
 }
 
 // The library of every test here: two groups and four apps; one with an icon,
@@ -48,12 +48,12 @@ protected:
         m_strOffice = m_Env.AddGroup("Office");
         m_strEmpty = m_Env.AddGroup("Empty");
         ASSERT_FALSE(m_strOffice.isEmpty());
-        for (const auto& [spec, apk, group] :
+        for (const auto& [recipe, apk, group] :
              {std::tuple{Apk("com.example.chess", "Chess", "2.1", {160}), "chess.apk", m_strGames},
               std::tuple{Apk("com.example.notes", "Notes", "1.0"), "notes.apk", m_strOffice},
               std::tuple{Apk("com.example.zeta", "Zeta", "3.0"), "zeta.apk", QString("0")},
               std::tuple{Apk("com.example.bare", "", "0.1"), "bare.apk", m_strOffice}}) {
-            const QString error = m_Env.ImportApk(spec, apk, group);
+            const QString error = m_Env.ImportApk(recipe, apk, group);
             ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         }
     }

@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         TAdbTestOptions options;
-        options.Spec.Packages = {kReader, kChess};
+        options.Profile.Packages = {kReader, kChess};
         m_Env = std::make_unique<TMainWindowEnv>(QStringLiteral("EN"), 3, options);
         ASSERT_TRUE(m_Env->Ok()) << m_Env->Error();
         const QStringList s = m_Env->Adb().Serials();
@@ -92,11 +92,11 @@ protected:
 
     void ImportLibraryApps()
     {
-        testsupport::TApkSpec reader;
+        testsupport::TApkRecipe reader;
         reader.Package = kReader;
         reader.Label = QStringLiteral("Reader");
         reader.IconDensities = {160};
-        testsupport::TApkSpec chess;
+        testsupport::TApkRecipe chess;
         chess.Package = kChess;
         chess.Label = QStringLiteral("Chess");
         ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), m_Build.path()), QString());
@@ -419,10 +419,10 @@ TEST(MainWindowClose, ClosingDuringABatchWaitsForTheRunningStep)
     ASSERT_TRUE(env.Ok()) << env.Error();
     ASSERT_TRUE(env.StartWithTablets());
     QTemporaryDir build;
-    testsupport::TApkSpec reader;
+    testsupport::TApkRecipe reader;
     reader.Package = kReader;
     ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), build.path()), QString());
-    testsupport::TApkSpec chess;
+    testsupport::TApkRecipe chess;
     chess.Package = kChess;
     ASSERT_EQ(ImportApk(chess, QStringLiteral("chess.apk"), build.path()), QString());
     env.ClickTile(env.Adb().Serial(0));
@@ -457,7 +457,7 @@ TEST(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
     ASSERT_TRUE(env.Ok()) << env.Error();
     ASSERT_TRUE(env.StartWithTablets());
     QTemporaryDir build;
-    testsupport::TApkSpec reader;
+    testsupport::TApkRecipe reader;
     reader.Package = kReader;
     ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), build.path()), QString());
     env.ClickTile(env.Adb().Serial(0));

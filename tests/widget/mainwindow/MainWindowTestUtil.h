@@ -89,10 +89,10 @@ inline bool StoreDeviceNumbers(const QString& dbFile, const QList<QPair<QString,
 
 // Builds a real APK and imports it into the running program's app library the way
 // the settings dialog does (copied under its name, added, stored as "[name].apk").
-inline QString ImportApk(const testsupport::TApkSpec& spec, const QString& apkName, const QString& buildDir)
+inline QString ImportApk(const testsupport::TApkRecipe& recipe, const QString& apkName, const QString& buildDir)
 {
     QString error;
-    const QString built = testsupport::BuildApk(spec, buildDir, apkName, &error);
+    const QString built = testsupport::BuildApk(recipe, buildDir, apkName, &error);
     if (built.isEmpty())
         return error;
     const QString copied = g_AppPaths.AppLibraryDir + apkName;

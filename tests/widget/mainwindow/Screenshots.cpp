@@ -82,10 +82,10 @@ int main(int argc, char** argv)
     const QStringList models = {QStringLiteral("SimTab 10"), QStringLiteral("SimTab 8 Lite"), QStringLiteral("EduPad 11"),
                                 QStringLiteral("SimTab 10 Pro")};
     TAdbTestOptions options;
-    options.Customize = [&](int i, TSimTabletSpec& spec) {
-        spec.Model = models[i % models.size()];
-        spec.BatteryLevel = 100 - (i * 7) % 80;
-        spec.Release = QString::number(9 + i % 4);
+    options.Customize = [&](int i, TSimTabletProfile& profile) {
+        profile.Model = models[i % models.size()];
+        profile.BatteryLevel = 100 - (i * 7) % 80;
+        profile.Release = QString::number(9 + i % 4);
     };
     TMainWindowEnv env(QStringLiteral("CN"), 12, options);
     if (!env.Ok()) {

@@ -26,18 +26,18 @@
 #include "UiStyle.h"
 
 using testsupport::ApkIconColor;
-using testsupport::TApkSpec;
+using testsupport::TApkRecipe;
 
 namespace {
 
-TApkSpec Spec(const QString& package, const QString& label, int density)
+TApkRecipe Recipe(const QString& package, const QString& label, int density)
 {
-    TApkSpec spec;
-    spec.Package = package;
-    spec.Label = label;
-    spec.VersionName = QStringLiteral("2.1");
-    spec.IconDensities = {density};
-    return spec;
+    TApkRecipe recipe;
+    recipe.Package = package;
+    recipe.Label = label;
+    recipe.VersionName = QStringLiteral("2.1");
+    recipe.IconDensities = {density};
+    return recipe;
 }
 
 // The colour in the middle of a row's icon.
@@ -92,10 +92,10 @@ protected:
         m_Form->show();
     }
 
-    QString Build(const TApkSpec& spec, const QString& fileName)
+    QString Build(const TApkRecipe& recipe, const QString& fileName)
     {
         QString error;
-        const QString path = m_Env.BuildApk(spec, fileName, &error);
+        const QString path = m_Env.BuildApk(recipe, fileName, &error);
         EXPECT_FALSE(path.isEmpty()) << error.toStdString();
         return path;
     }
@@ -110,8 +110,8 @@ protected:
 
 TEST_F(SettingAppPage, ImportedApksAreListedWithTheirIconsUnderTheirStoredNames)
 {
-    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
-    const QString reader = Build(Spec(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
+    const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    const QString reader = Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
                                  "reader 2.apk");
     ASSERT_FALSE(reader.isEmpty());
 
@@ -152,13 +152,13 @@ TEST_F(SettingAppPage, ImportedApksAreListedWithTheirIconsUnderTheirStoredNames)
 
 TEST_F(SettingAppPage, AFileNameAlreadyInTheLibraryStaysUnderItsPlainNameAndTheOthersAreImported)
 {
-    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
     TModalScript script;
     ImportThroughPage(*m_Form, script, {math});
     ASSERT_EQ(Captions(List()), QStringList({"math.apk"}));
 
     // The same name again, together with a new APK listed before it.
-    const QString reader = Build(Spec(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
+    const QString reader = Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
                                  "reader.apk");
     ImportThroughPage(*m_Form, script, {reader, math});
 
@@ -174,7 +174,7 @@ TEST_F(SettingAppPage, AFileNameAlreadyInTheLibraryStaysUnderItsPlainNameAndTheO
 
 TEST_F(SettingAppPage, ACancelledCopyRecordsNothingAndSaysSo)
 {
-    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
     // A copy left by an earlier failed import: the copy asks before replacing it.
     ASSERT_TRUE(QFile::copy(math, g_AppPaths.AppLibraryDir + "math.apk"));
 
@@ -202,7 +202,7 @@ TEST_F(SettingAppPage, AStaleFileUnderTheStoredNameIsReplacedByTheImportedApk)
 {
     // Left behind by an app whose row is gone; an install must not send it.
     ASSERT_TRUE(testsupport::WriteAll(g_AppPaths.AppLibraryDir + "[math].apk", "stale"));
-    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
     TModalScript script;
     ImportThroughPage(*m_Form, script, {math});
 
@@ -212,8 +212,8 @@ TEST_F(SettingAppPage, AStaleFileUnderTheStoredNameIsReplacedByTheImportedApk)
 
 TEST_F(SettingAppPage, DeletingCheckedAppsRemovesRowsRecordsAndStoredFilesAfterYes)
 {
-    const QString math = Build(Spec(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
-    const QString reader = Build(Spec(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
+    const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    const QString reader = Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
                                  "reader.apk");
     TModalScript script;
     ImportThroughPage(*m_Form, script, {math, reader});
@@ -249,7 +249,7 @@ TEST_F(SettingAppPage, ClosingDuringAnImportEndsItAndLeavesNoUnrecordedCopy)
 {
     QStringList files;
     for (int n = 0; n < 4; ++n)
-        files.append(Build(Spec(QStringLiteral("com.kestro.app%1").arg(n), QStringLiteral("App %1").arg(n), 160),
+        files.append(Build(Recipe(QStringLiteral("com.kestro.app%1").arg(n), QStringLiteral("App %1").arg(n), 160),
                            QStringLiteral("app%1.apk").arg(n)));
     TModalScript script;
     script.AnswerFiles(files);

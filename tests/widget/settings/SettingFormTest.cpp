@@ -62,9 +62,9 @@ TEST(SettingForm, ShowingAndMenuEntriesLoadWhatThePagesShow)
 {
     TSettingTestEnv env;
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
-    testsupport::TApkSpec spec;
-    spec.Label = "Clock";
-    const QString apk = env.BuildApk(spec, "clock.apk");
+    testsupport::TApkRecipe recipe;
+    recipe.Label = "Clock";
+    const QString apk = env.BuildApk(recipe, "clock.apk");
     ASSERT_FALSE(apk.isEmpty());
     ASSERT_TRUE(QFile::copy(apk, g_AppPaths.AppLibraryDir + "clock.apk"));
     ASSERT_TRUE(AddApp("0", "clock.apk", env.AppIconPath()));

@@ -81,12 +81,12 @@ protected:
     // A real APK in the library, as an import leaves it.
     void AddLibraryApp(const QString& apkName, const QString& package, const QString& label, const QString& groupId)
     {
-        testsupport::TApkSpec spec;
-        spec.Package = package;
-        spec.Label = label;
-        spec.IconDensities = {160};
+        testsupport::TApkRecipe recipe;
+        recipe.Package = package;
+        recipe.Label = label;
+        recipe.IconDensities = {160};
         QString error;
-        const QString built = m_Env.BuildApk(spec, apkName, &error);
+        const QString built = m_Env.BuildApk(recipe, apkName, &error);
         ASSERT_FALSE(built.isEmpty()) << error.toStdString();
         ASSERT_TRUE(QFile::copy(built, g_AppPaths.AppLibraryDir + apkName));
         ASSERT_TRUE(AddApp(groupId, apkName, m_Env.AppIconPath()));

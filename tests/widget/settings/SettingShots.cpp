@@ -53,12 +53,12 @@ bool FillLibrary(TSettingTestEnv& env, const QString& lang)
         {"clock.apk", "com.kestro.clock", "Clock", 480, "0"},
     };
     for (const TApp& app : apps) {
-        testsupport::TApkSpec spec;
-        spec.Package = app.Package;
-        spec.Label = app.Label;
+        testsupport::TApkRecipe recipe;
+        recipe.Package = app.Package;
+        recipe.Label = app.Label;
         if (app.Density)
-            spec.IconDensities = {app.Density};
-        const QString built = env.BuildApk(spec, app.File);
+            recipe.IconDensities = {app.Density};
+        const QString built = env.BuildApk(recipe, app.File);
         if (built.isEmpty() || !QFile::copy(built, g_AppPaths.AppLibraryDir + app.File)
             || !AddApp(app.Group, app.File, env.AppIconPath()))
             return false;
@@ -144,11 +144,11 @@ int main(int argc, char** argv)
         // A batch of APKs being read.
         QStringList batch;
         for (int n = 0; n < 8; ++n) {
-            testsupport::TApkSpec spec;
-            spec.Package = QStringLiteral("com.kestro.batch%1").arg(n);
-            spec.Label = QStringLiteral("Batch %1").arg(n);
-            spec.IconDensities = {160};
-            batch.append(env.BuildApk(spec, QStringLiteral("batch-app-%1.apk").arg(n)));
+            testsupport::TApkRecipe recipe;
+            recipe.Package = QStringLiteral("com.kestro.batch%1").arg(n);
+            recipe.Label = QStringLiteral("Batch %1").arg(n);
+            recipe.IconDensities = {160};
+            batch.append(env.BuildApk(recipe, QStringLiteral("batch-app-%1.apk").arg(n)));
         }
         form.MenuEntry(TFormSetting::spAppManage)->clicked();
         TModalScript script;

@@ -21,9 +21,9 @@ TSettingTestEnv::~TSettingTestEnv()
     g_DeviceNumbers.Clear();
 }
 
-QString TSettingTestEnv::BuildApk(const testsupport::TApkSpec& spec, const QString& fileName, QString* error) const
+QString TSettingTestEnv::BuildApk(const testsupport::TApkRecipe& recipe, const QString& fileName, QString* error) const
 {
-    return testsupport::BuildApk(spec, WorkDir(), fileName, error);
+    return testsupport::BuildApk(recipe, WorkDir(), fileName, error);
 }
 
 QString TSettingTestEnv::MakeFile(const QString& relativePath, qint64 nBytes) const

@@ -29,7 +29,7 @@ public:
     ~TSettingTestEnv() override;
 
     // Builds a real APK in the work folder; its path, or empty text (error filled).
-    QString BuildApk(const testsupport::TApkSpec& spec, const QString& fileName, QString* error = nullptr) const;
+    QString BuildApk(const testsupport::TApkRecipe& recipe, const QString& fileName, QString* error = nullptr) const;
     // A file of nBytes bytes in the work folder (subfolders created); its path.
     QString MakeFile(const QString& relativePath, qint64 nBytes) const;
 };

@@ -15,7 +15,7 @@
 
 using testsupport::ApkIconColor;
 using testsupport::BuildApk;
-using testsupport::TApkSpec;
+using testsupport::TApkRecipe;
 
 namespace {
 
@@ -32,10 +32,10 @@ protected:
     }
     void TearDown() override { SetToolsDir(QString()); }
 
-    QString Build(const TApkSpec& spec, const QString& fileName = {})
+    QString Build(const TApkRecipe& recipe, const QString& fileName = {})
     {
         QString error;
-        const QString apk = BuildApk(spec, m_strApkDir, fileName, &error);
+        const QString apk = BuildApk(recipe, m_strApkDir, fileName, &error);
         EXPECT_FALSE(apk.isEmpty()) << error.toStdString();
         return apk;
     }
@@ -45,16 +45,16 @@ protected:
     QString m_strIconDir;
 };
 
-TApkSpec Spec(const QString& package, const QString& label, QList<int> densities, bool xmlIcon = false)
+TApkRecipe Recipe(const QString& package, const QString& label, QList<int> densities, bool xmlIcon = false)
 {
-    TApkSpec spec;
-    spec.Package = package;
-    spec.VersionCode = 3;
-    spec.VersionName = QStringLiteral("1.2");
-    spec.Label = label;
-    spec.IconDensities = densities;
-    spec.XmlIcon = xmlIcon;
-    return spec;
+    TApkRecipe recipe;
+    recipe.Package = package;
+    recipe.VersionCode = 3;
+    recipe.VersionName = QStringLiteral("1.2");
+    recipe.Label = label;
+    recipe.IconDensities = densities;
+    recipe.XmlIcon = xmlIcon;
+    return recipe;
 }
 
 // The cached icon shows the colour of the density it was made from.
@@ -72,22 +72,22 @@ TEST_F(ApkInspectTest, ReadsTextsAndCachesTheIcon)
     struct Case
     {
         const char* Name;
-        TApkSpec Apk;
+        TApkRecipe Apk;
         QString FileName;
         QString AppName;
         int IconDensity;  // the density the cached icon comes from; 0: no icon cached
     };
     const QList<Case> cases = {
         {"Chinese label, two densities, blanks in the file name",
-         Spec("com.example.notes", QString::fromUtf8("记事本"), {160, 320}), "my notes (1).apk",
+         Recipe("com.example.notes", QString::fromUtf8("记事本"), {160, 320}), "my notes (1).apk",
          QString::fromUtf8("记事本"), 160},
-        {"apostrophe in the label", Spec("com.example.toms", "Tom's Notes", {240}), "", "Toms Notes", 240},
+        {"apostrophe in the label", Recipe("com.example.toms", "Tom's Notes", {240}), "", "Toms Notes", 240},
         // Without a label line the second icon is converted as well and wins.
-        {"no label", Spec("com.example.nolabel", "", {160, 320}), "", "", 320},
-        {"no icon", Spec("com.example.noicon", "No Icon", {}), "", "No Icon", 0},
+        {"no label", Recipe("com.example.nolabel", "", {160, 320}), "", "", 320},
+        {"no icon", Recipe("com.example.noicon", "No Icon", {}), "", "No Icon", 0},
         // An XML drawable is no image: skipped, the import goes on.
-        {"XML icon only", Spec("com.example.vector", "Vector", {}, true), "", "Vector", 0},
-        {"XML icon, then a PNG", Spec("com.example.mixed", "Mixed", {320}, true), "", "Mixed", 320},
+        {"XML icon only", Recipe("com.example.vector", "Vector", {}, true), "", "Vector", 0},
+        {"XML icon, then a PNG", Recipe("com.example.mixed", "Mixed", {320}, true), "", "Mixed", 320},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -116,16 +116,16 @@ TEST_F(ApkInspectTest, ReadsTextsAndCachesTheIcon)
 
 TEST_F(ApkInspectTest, VersionIsTheVersionNameOnly)
 {
-    TApkSpec spec = Spec("com.example.beta", "Beta", {});
-    spec.VersionName = QStringLiteral("2.0 beta 1");
-    const TAppInfo info = GetApkInfo(Build(spec), m_strIconDir);
+    TApkRecipe recipe = Recipe("com.example.beta", "Beta", {});
+    recipe.VersionName = QStringLiteral("2.0 beta 1");
+    const TAppInfo info = GetApkInfo(Build(recipe), m_strIconDir);
     EXPECT_EQ(info.Version, QStringLiteral("2.0 beta 1"));
 }
 
 TEST_F(ApkInspectTest, LastImportOfAPackageOwnsItsIcon)
 {
-    GetApkInfo(Build(Spec("com.example.same", "Old", {160}), "old.apk"), m_strIconDir);
-    GetApkInfo(Build(Spec("com.example.same", "New", {320}), "new.apk"), m_strIconDir);
+    GetApkInfo(Build(Recipe("com.example.same", "Old", {160}), "old.apk"), m_strIconDir);
+    GetApkInfo(Build(Recipe("com.example.same", "New", {320}), "new.apk"), m_strIconDir);
     QImage icon;
     ASSERT_TRUE(LoadAppIcon(m_strIconDir, QStringLiteral("com.example.same"), &icon));
     EXPECT_TRUE(ShowsColour(icon, ApkIconColor(320)));
@@ -137,7 +137,7 @@ TEST_F(ApkInspectTest, LastImportOfAPackageOwnsItsIcon)
 // of an APK whose own icon could not be extracted.
 TEST_F(ApkInspectTest, FailedExtractionCachesNoIcon)
 {
-    const QString apk = Build(Spec("com.example.stale", "Stale", {160}));
+    const QString apk = Build(Recipe("com.example.stale", "Stale", {160}));
     QImage leftover(48, 48, QImage::Format_RGB32);
     leftover.fill(Qt::green);
     ASSERT_TRUE(leftover.save(m_strIconDir + QStringLiteral("ic_launcher.png")));
@@ -171,7 +171,7 @@ TEST_F(ApkInspectTest, ToolsFolderLinksToTheSystemTools)
     SetToolsDir(tools);
     EXPECT_EQ(ToolPath(QStringLiteral("aapt")), tools + QStringLiteral("aapt"));
 
-    const TAppInfo info = GetApkInfo(Build(Spec("com.example.linked", "Linked", {160})), m_strIconDir);
+    const TAppInfo info = GetApkInfo(Build(Recipe("com.example.linked", "Linked", {160})), m_strIconDir);
     EXPECT_EQ(info.AppName, QStringLiteral("Linked"));
     QImage icon;
     EXPECT_TRUE(LoadAppIcon(m_strIconDir, QStringLiteral("com.example.linked"), &icon));
@@ -179,7 +179,7 @@ TEST_F(ApkInspectTest, ToolsFolderLinksToTheSystemTools)
 
 TEST_F(ApkInspectTest, LoadAppIconWithoutBitmapOrCachedIcon)
 {
-    GetApkInfo(Build(Spec("com.example.icon", "Icon", {160})), m_strIconDir);
+    GetApkInfo(Build(Recipe("com.example.icon", "Icon", {160})), m_strIconDir);
     EXPECT_FALSE(LoadAppIcon(m_strIconDir, QStringLiteral("com.example.icon"), nullptr));
     QImage icon;
     EXPECT_FALSE(LoadAppIcon(m_strIconDir, QString(), &icon));
@@ -199,8 +199,8 @@ TEST_F(ApkInspectTest, AddAppImportsIntoTheLibrary)
     ASSERT_TRUE(Db.ConnectDb(db));
     SetAppLibraryDir(m_strApkDir);
 
-    Build(Spec("com.example.reader", "Tom's Reader", {160}), "reader.apk");
-    Build(Spec("com.example.chess", QString::fromUtf8("象棋"), {320}), "chess game.apk");
+    Build(Recipe("com.example.reader", "Tom's Reader", {160}), "reader.apk");
+    Build(Recipe("com.example.chess", QString::fromUtf8("象棋"), {320}), "chess game.apk");
     ASSERT_TRUE(AddGroup(QStringLiteral("Kids' games")));
     const QString group = GetGroupList().value(0).GroupId;
 
