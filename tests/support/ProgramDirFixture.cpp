@@ -16,12 +16,18 @@ TProgramDirFixture::TProgramDirFixture(const QString& language, const QString& p
     }
     const QString bin = testsupport::BinDir() + QLatin1Char('/');
     const QString dir = Dir();
-    const QStringList files = {QStringLiteral("Config.ini"), QStringLiteral("Language_CN.ini"),
-                               QStringLiteral("Language_EN.ini"), QStringLiteral("data/data.db")};
-    for (const QString& f : files) {
+    // The files as shipped, not the copies beside the programs, which a run of the
+    // program from the build may have changed.
+    const QString resources = testsupport::SourceDir() + QStringLiteral("/resources/");
+    const QList<std::pair<QString, QString>> files = {
+        {resources + QStringLiteral("Config.ini"), QStringLiteral("Config.ini")},
+        {resources + QStringLiteral("Language_CN.ini"), QStringLiteral("Language_CN.ini")},
+        {resources + QStringLiteral("Language_EN.ini"), QStringLiteral("Language_EN.ini")},
+        {testsupport::DeliveredDbFile(), QStringLiteral("data/data.db")}};
+    for (const auto& [from, f] : files) {
         QDir().mkpath(QFileInfo(dir + f).absolutePath());
-        if (!QFile::copy(bin + f, dir + f)) {
-            m_strError = QStringLiteral("cannot copy %1 (is the build complete?)").arg(bin + f);
+        if (!QFile::copy(from, dir + f)) {
+            m_strError = QStringLiteral("cannot copy %1 (is the build complete?)").arg(from);
             return;
         }
         QFile::setPermissions(dir + f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);

@@ -20,6 +20,11 @@ QString BinDir()
     return QStringLiteral(KESTRO_BIN_DIR);
 }
 
+QString DeliveredDbFile()
+{
+    return QStringLiteral(KESTRO_DELIVERED_DB);
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);

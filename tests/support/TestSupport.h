@@ -14,6 +14,8 @@ namespace testsupport {
 // Root of the source tree and folder of the built programs (compile-time paths of this build).
 QString SourceDir();
 QString BinDir();
+// The database as the build delivers it (never used by a program run).
+QString DeliveredDbFile();
 
 // Whole content of a file, or an empty array when it cannot be read.
 QByteArray ReadAll(const QString& path);

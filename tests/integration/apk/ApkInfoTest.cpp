@@ -4,6 +4,7 @@
 
 #include "AppBusiness.h"
 #include "DbMain.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ TEST_F(ApkInspectTest, LoadAppIconWithoutBitmapOrCachedIcon)
 TEST_F(ApkInspectTest, AddAppImportsIntoTheLibrary)
 {
     const QString db = m_Dir.path() + QStringLiteral("/data.db");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRO_BIN_DIR "/data/data.db"), db));
+    ASSERT_TRUE(QFile::copy(testsupport::DeliveredDbFile(), db));
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(Db.ConnectDb(db));
     SetAppLibraryDir(m_strApkDir);

@@ -2,21 +2,18 @@
 
 #include "DbMain.h"
 #include "DeviceNumbers.h"
+#include "TestSupport.h"
 
 #include <QFile>
 
 #include <sqlite3.h>
 
-QString DeliveredDbFile()
-{
-    return QStringLiteral(KESTRO_BIN_DIR "/data/data.db");
-}
-
 void DeliveredDbTest::SetUp()
 {
     ASSERT_TRUE(m_TempDir.isValid());
     m_strDbFile = m_TempDir.filePath(QStringLiteral("data.db"));
-    ASSERT_TRUE(QFile::copy(DeliveredDbFile(), m_strDbFile)) << "the build delivers " << DeliveredDbFile().toStdString();
+    const QString delivered = testsupport::DeliveredDbFile();
+    ASSERT_TRUE(QFile::copy(delivered, m_strDbFile)) << "the build delivers " << delivered.toStdString();
     QFile::setPermissions(m_strDbFile, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(Db.ConnectDb(m_strDbFile));
     g_DeviceNumbers.Clear();

@@ -7,9 +7,6 @@
 
 struct sqlite3;
 
-// The database the build delivers (bin/data/data.db).
-QString DeliveredDbFile();
-
 // Copies the delivered database into a temporary folder and connects Db to the copy;
 // disconnects and empties g_DeviceNumbers afterwards.
 class DeliveredDbTest : public ::testing::Test
