@@ -492,6 +492,7 @@ void TFormMain::ChangeLanguage(const QString& code)
     g_Config->SetLanguage(code);
     const QString language = g_Config->Language();
     g_SrsLanguage->SetLanguage(language);
+    UseStandardDialogLanguage(language);
 
     m_NLangChinese->setChecked(false);
     m_NLangEnglish->setChecked(false);

@@ -205,8 +205,8 @@ QMenu::item:selected { background: @menu; color: @blue; }
 QMenu::indicator { width: 16px; height: 16px; left: 6px; }
 QMenu::indicator:checked { image: url(:/icons/style/menu-check.svg); }
 QMessageBox { background: #ffffff; }
-QMessageBox QLabel#qt_msgbox_label { min-width: 240px; }
 QMessageBox QPushButton { min-width: 72px; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QDialog { background: #ffffff; }
 )CSS");
     css.replace(QLatin1String("@text"), Rgb(UiColor::Text));

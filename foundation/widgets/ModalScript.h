@@ -45,6 +45,9 @@ struct TModalRequest
     int Flags = 0;
     // PickOpenFiles: the default extension.
     QString DefaultExt;
+    // PickFolder, PickOpenFiles: the folder the chooser would open in (empty: the
+    // current folder).
+    QString StartDir;
     // The answer given (MessageBox: the result number; ReplaceFile: a TReplaceAnswer).
     int Result = 0;
     QStringList Paths;  // PickFolder, PickOpenFiles: the answer given (empty: cancel)

@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
+#include <QTranslator>
 
 namespace {
 
@@ -29,6 +31,28 @@ QString WithoutTrailingSlash(QString path)
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
+}
+
+// Where the operator last left a file or folder chooser in this run.
+QString& LastChooserFolder()
+{
+    static QString s_strFolder;
+    return s_strFolder;
+}
+
+QString ChooserStart(const QString& initialDir)
+{
+    if (!initialDir.isEmpty())
+        return initialDir;
+    const QString& last = LastChooserFolder();
+    return QFileInfo(last).isDir() ? last : QString();
+}
+
+void RememberChooserFolder(const QString& chosen)
+{
+    const QString path = WithoutTrailingSlash(chosen);
+    if (!path.isEmpty())
+        LastChooserFolder() = QFileInfo(path).absolutePath();
 }
 
 // ---- message box -------------------------------------------------------------
@@ -276,47 +300,79 @@ int ShowMsgBox(const QString& text, int flags, QWidget* parent)
         KestroTrace(QStringLiteral("Message box off the user-interface thread not shown: ") + text);
         return idCancel;
     }
-    QMessageBox box(IconOf(completed), caption, text, QMessageBox::NoButton, parent);
+    const std::unique_ptr<QMessageBox> box = MakeMsgBox(text, flags, parent);
+    box->exec();
+    return ResultOf(box->standardButton(box->clickedButton()), completed);
+}
+
+std::unique_ptr<QMessageBox> MakeMsgBox(const QString& text, int flags, QWidget* parent)
+{
+    const int completed = CompleteMsgBoxFlags(flags);
+    auto box = std::make_unique<QMessageBox>(IconOf(completed), QGuiApplication::applicationDisplayName(), text,
+                                             QMessageBox::NoButton, parent);
     const QList<QMessageBox::StandardButton> buttons = ButtonsOf(completed);
     for (QMessageBox::StandardButton b : buttons)
-        box.addButton(b);
+        box->addButton(b);
     const int defaultIndex = (completed & mbDefButton3) ? 2 : (completed & mbDefButton2) ? 1 : 0;
     if (defaultIndex < buttons.size())
-        box.setDefaultButton(buttons[defaultIndex]);
-    box.exec();
-    return ResultOf(box.standardButton(box.clickedButton()), completed);
+        box->setDefaultButton(buttons[defaultIndex]);
+    return box;
+}
+
+bool UseStandardDialogLanguage(const QString& language)
+{
+    static QTranslator* s_Translator = nullptr;
+    if (s_Translator) {
+        QCoreApplication::removeTranslator(s_Translator);
+        delete s_Translator;
+        s_Translator = nullptr;
+    }
+    if (language.compare(QLatin1String("CN"), Qt::CaseInsensitive) != 0)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    // Qt's installed catalogues, or a translations folder beside the program (as a
+    // Windows installation ships them).
+    const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                 QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString& folder : folders) {
+        if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+            s_Translator = translator.release();
+            QCoreApplication::installTranslator(s_Translator);
+            return true;
+        }
+    }
+    KestroTrace(QStringLiteral("Qt's Chinese catalogue (qtbase_zh_CN.qm) not found"));
+    return false;
 }
 
 QString PickFolder(QWidget* parent, const QString& initialDir)
 {
     const QString title = QStringLiteral("请选择目录...");
+    const QString start = ChooserStart(initialDir);
     QString chosen;
     if (TModalScript* script = TModalScript::Current()) {
         TModalRequest request;
         request.Kind = TModalKind::PickFolder;
         request.Text = title;
         request.Detail = initialDir;
+        request.StartDir = start;
         const QStringList answer = script->Take(request).Paths;
         chosen = answer.isEmpty() ? QString() : answer.first();
     } else {
-        chosen = QFileDialog::getExistingDirectory(parent, title, initialDir, QFileDialog::ShowDirsOnly);
+        chosen = QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
     }
     if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
         return QString();
+    RememberChooserFolder(chosen);
     return chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/');
 }
 
-QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt)
+namespace {
+
+QStringList RunOpenFilesDialog(QWidget* parent, const QString& title, const QString& filter,
+                               const QString& defaultExt, const QString& start)
 {
-    if (TModalScript* script = TModalScript::Current()) {
-        TModalRequest request;
-        request.Kind = TModalKind::PickOpenFiles;
-        request.Text = title;
-        request.Detail = filter;
-        request.DefaultExt = defaultExt;
-        return script->Take(request).Paths;
-    }
-    QFileDialog dialog(parent, title);
+    QFileDialog dialog(parent, title, start);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const QStringList filters = QtNameFilters(filter);
@@ -330,6 +386,28 @@ QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& 
     if (dialog.exec() != QDialog::Accepted)
         return QStringList();
     return dialog.selectedFiles();
+}
+
+} // namespace
+
+QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt)
+{
+    const QString start = ChooserStart(QString());
+    QStringList chosen;
+    if (TModalScript* script = TModalScript::Current()) {
+        TModalRequest request;
+        request.Kind = TModalKind::PickOpenFiles;
+        request.Text = title;
+        request.Detail = filter;
+        request.DefaultExt = defaultExt;
+        request.StartDir = start;
+        chosen = script->Take(request).Paths;
+    } else {
+        chosen = RunOpenFilesDialog(parent, title, filter, defaultExt, start);
+    }
+    if (!chosen.isEmpty())
+        RememberChooserFolder(chosen.first());
+    return chosen;
 }
 
 bool ShellCopy(QWidget* parent, const QStringList& sources, const QString& destDir)

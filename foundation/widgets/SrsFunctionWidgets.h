@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 // Message-box style word: one button set plus at most one icon (and default-button bits).
@@ -39,13 +42,22 @@ int MsgBoxCloseResult(int flags);
 // the box counts as Cancel, or as No for Yes/No, or OK for a lone OK button. Called
 // off the user-interface thread it shows nothing and returns idCancel.
 int ShowMsgBox(const QString& text, int flags, QWidget* parent = nullptr);
+// The box ShowMsgBox shows, not yet shown (flags as given to ShowMsgBox).
+std::unique_ptr<QMessageBox> MakeMsgBox(const QString& text, int flags, QWidget* parent = nullptr);
 
-// Folder chooser titled "请选择目录...", starting at initialDir (when given). The chosen
-// folder ending in '/', or empty text when the operator cancels or the choice is no
-// existing folder.
+// Qt's own texts (the buttons of message boxes, the file and folder choosers) in the
+// program's language: "CN" loads Qt's Simplified Chinese catalogue, any other code
+// Qt's built-in English. False when the catalogue for "CN" cannot be found (Qt's
+// English stays).
+bool UseStandardDialogLanguage(const QString& language);
+
+// Folder chooser titled "请选择目录...", starting at initialDir (when given; else where
+// the last chooser of this run was left). The chosen folder ending in '/', or empty
+// text when the operator cancels or the choice is no existing folder.
 QString PickFolder(QWidget* parent, const QString& initialDir);
 
-// File chooser for existing files, several at once. filter in either form:
+// File chooser for existing files, several at once, opening where the last chooser of
+// this run was left (an operator imports from one folder many times). filter in either form:
 // "*.apk|*.apk" (description|patterns pairs, patterns separated by ';') or Qt's
 // "APK (*.apk);;All (*)". defaultExt (".apk" or "apk") may be empty. Empty list on cancel.
 QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt);

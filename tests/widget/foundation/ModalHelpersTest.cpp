@@ -235,6 +235,35 @@ TEST(PickOpenFiles, ScriptRecordsTitleFilterAndExtension)
     EXPECT_EQ(r.DefaultExt, ".apk");
 }
 
+TEST(PickOpenFiles, ChoosersOpenWhereTheLastOneWasLeft)
+{
+    QTemporaryDir apps;
+    QTemporaryDir lessons;
+    ASSERT_TRUE(QDir(lessons.path()).mkdir("Lesson 3"));
+    TModalScript script;
+    script.AnswerFiles({apps.filePath("a.apk")})
+        .AnswerFiles({})  // cancelled: the folder stays
+        .AnswerFiles({apps.filePath("b.apk")})
+        .AnswerFolder(lessons.filePath("Lesson 3"))
+        .AnswerFiles({});
+    PickOpenFiles(nullptr, "Import", "*.apk|*.apk", ".apk");
+    PickOpenFiles(nullptr, "Import", "*.apk|*.apk", ".apk");
+    PickOpenFiles(nullptr, "Import", "*.apk|*.apk", ".apk");
+    PickFolder(nullptr, QString());
+    PickOpenFiles(nullptr, "Import", "*.*|*.*", QString());
+    const QList<TModalRequest> asked = script.Requests();
+    ASSERT_EQ(asked.size(), 5);
+    EXPECT_EQ(asked[1].StartDir, apps.path());
+    EXPECT_EQ(asked[2].StartDir, apps.path());
+    EXPECT_EQ(asked[3].StartDir, apps.path());
+    // A chosen folder leaves the chooser in the folder that holds it.
+    EXPECT_EQ(asked[4].StartDir, lessons.path());
+    // A folder given by the caller wins.
+    script.AnswerFolder({});
+    PickFolder(nullptr, apps.path());
+    EXPECT_EQ(script.Requests().last().StartDir, apps.path());
+}
+
 // ---- ShellCopy ---------------------------------------------------------------------
 
 class ShellCopyTest : public ::testing::Test

@@ -22,6 +22,9 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
+#include <memory>
+
+#include "SrsFunctionWidgets.h"
 #include "UiStyle.h"
 
 namespace {
@@ -219,6 +222,44 @@ TEST_F(TAppStyle, SheetParsesOnEveryStyledControl)
     EXPECT_EQ(QApplication::font().family(), QString::fromLatin1(kInterfaceFontFamily));
     EXPECT_EQ(QApplication::font().pixelSize(), 16);
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST(UiStyle, MessageBoxesShowTheirWholeTextAndButtonsInTheProgramsLanguage)
+{
+    const struct
+    {
+        const char* Language;
+        const char* Text;
+        const char* Yes;
+        const char* No;
+    } cases[] = {
+        {"CN", "确定要删除所选设备上分发的全部文件吗？", "是(&Y)", "否(&N)"},
+        {"CN", "删除成功", "是(&Y)", "否(&N)"},
+        {"EN", "Are you sure you want to delete all distributed files from the selected devices?", "&Yes", "&No"},
+        {"CN",
+         "设备：[Nordwind-EduPad M2] 上的文件无法删除，请检查设备是否仍然连接，然后再试一次；"
+         "如果问题仍然存在，请重新插拔设备的数据线。",
+         "是(&Y)", "否(&N)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        ASSERT_TRUE(UseStandardDialogLanguage(c.Language));
+        const std::unique_ptr<QMessageBox> box = MakeMsgBox(QString::fromUtf8(c.Text), mbYesNo | mbIconQuestion);
+        box->show();
+        QCoreApplication::processEvents();
+        const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        // Nothing of the question is cut off: one line as wide as the text, or wrapped
+        // lines that all fit.
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        else
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QString::fromUtf8(c.Yes));
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), QString::fromUtf8(c.No));
+        EXPECT_TRUE(box->button(QMessageBox::Yes)->icon().isNull());
+    }
+    UseStandardDialogLanguage("EN");
 }
 
 int CountNear(const QImage& image, const QColor& colour, int nTolerance = 20)
