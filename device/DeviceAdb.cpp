@@ -169,11 +169,14 @@ bool TAdbClient::RemoteControl(const QString& strDeviceId) const
     return QProcess::startDetached(program, adbargs::RemoteControl(strDeviceId), QFileInfo(program).absolutePath());
 }
 
-QList<TAppInfo> TAdbClient::GetAppList(const QString& strDeviceId) const
+QList<TAppInfo> TAdbClient::GetAppList(const QString& strDeviceId, bool* pbRead) const
 {
     const QString output = RunAdb(adbargs::AppList(strDeviceId), kRunQueryTimeoutMs);
     QList<TAppInfo> apps;
-    if (HasErrorText(output)) {
+    const bool bRead = !HasErrorText(output);
+    if (pbRead)
+        *pbRead = bRead;
+    if (!bRead) {
         Trace("Device: %1 get app failed!", strDeviceId);
         return apps;
     }

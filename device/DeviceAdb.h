@@ -44,7 +44,9 @@ public:
     // Starts the screen-mirroring tool for the tablet and returns without waiting;
     // false when the tool is missing or could not be started.
     bool RemoteControl(const QString& strDeviceId) const;
-    QList<TAppInfo> GetAppList(const QString& strDeviceId) const;
+    // pbRead (when given) tells an empty list of a tablet without apps from a list
+    // that could not be read.
+    QList<TAppInfo> GetAppList(const QString& strDeviceId, bool* pbRead = nullptr) const;
 
     // Details; empty text when adb reports an error.
     QString GetModel(const QString& Id) const;

@@ -147,6 +147,12 @@ TFormDeviceDetailed::TFormDeviceDetailed(QWidget* parent)
     busyLayout->addWidget(m_BarBusy, 0, Qt::AlignHCenter);
     busyLayout->addStretch(1);
     m_PanelBusy->hide();
+    m_LabelEmpty = new QLabel(viewport);
+    m_LabelEmpty->setAlignment(Qt::AlignCenter);
+    m_LabelEmpty->setWordWrap(true);
+    m_LabelEmpty->setContentsMargins(20, 0, 20, 0);
+    SetTextColor(m_LabelEmpty, UiColor::Text);
+    m_LabelEmpty->hide();
     viewport->installEventFilter(this);
 
     connect(m_BtnUninstallApp, &QPushButton::clicked, this, &TFormDeviceDetailed::ActionUninstallApp);
@@ -184,21 +190,37 @@ void TFormDeviceDetailed::StartReadAppList()
     const QString serial = m_DeviceInfo->DeviceId;  // never changes once registered
     // The worker writes here and finishes; the dialog reads it after the
     // finished signal, if it still exists.
-    auto result = std::make_shared<QList<TAppInfo>>();
+    struct TResult
+    {
+        QList<TAppInfo> Apps;
+        bool Read = false;
+    };
+    auto result = std::make_shared<TResult>();
     QThread* thread = QThread::create([adb, serial, result] {
         const TWorkerGuard guard;
         if (!g_bClosing)
-            *result = adb.GetAppList(serial);
+            result->Apps = adb.GetAppList(serial, &result->Read);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, result] { FillAppList(*result); });
+    connect(thread, &QThread::finished, this, [this, result] { FillAppList(result->Apps, result->Read); });
     SetLoading(true);
     thread->start(QThread::LowPriority);
 }
 
-void TFormDeviceDetailed::FillAppList(const QList<TAppInfo>& apps)
+void TFormDeviceDetailed::FillAppList(const QList<TAppInfo>& apps, bool bRead)
 {
     SetLoading(false);
+    if (apps.isEmpty()) {
+        m_LabelEmpty->setText(bRead ? DialogText("DEVICE_DETAILED", "NO_APP", u"这台设备上没有安装App。",
+                                                 "No apps are installed on this device.")
+                                    : DialogText("DEVICE_DETAILED", "READ_APP_LIST_FAILED",
+                                                 u"无法读取设备上的App，请检查设备是否仍然连接。",
+                                                 "Could not read the apps on this device. Check that it is still connected."));
+        PlaceBusyIndicator();
+        m_LabelEmpty->show();
+    } else {
+        m_LabelEmpty->hide();
+    }
     m_ListApp->Clear();
     const QIcon defaultIcon = UiIcon(TUiIcon::DefaultApp);
     m_ListApp->List()->setUpdatesEnabled(false);
@@ -231,11 +253,13 @@ void TFormDeviceDetailed::SetLoading(bool bLoading)
 void TFormDeviceDetailed::PlaceBusyIndicator()
 {
     m_PanelBusy->setGeometry(m_ListApp->List()->viewport()->rect());
+    m_LabelEmpty->setGeometry(m_ListApp->List()->viewport()->rect());
 }
 
 bool TFormDeviceDetailed::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_ListApp->List()->viewport() && event->type() == QEvent::Resize && m_PanelBusy->isVisible())
+    if (watched == m_ListApp->List()->viewport() && event->type() == QEvent::Resize
+        && (m_PanelBusy->isVisible() || m_LabelEmpty->isVisible()))
         PlaceBusyIndicator();
     return QDialog::eventFilter(watched, event);
 }

@@ -55,6 +55,8 @@ public:
     TMenuEntry* AppManageEntry() const { return m_EntryAppManage; }
     TCheckListPanel* AppList() const { return m_ListApp; }
     QWidget* BusyIndicator() const { return m_PanelBusy; }
+    // Over an empty list once it is read: no apps, or the list could not be read.
+    QLabel* EmptyNotice() const { return m_LabelEmpty; }
     QPushButton* UninstallButton() const { return m_BtnUninstallApp; }
 
 signals:
@@ -71,7 +73,7 @@ protected:
 private:
     void ShowDeviceInfo();
     void StartReadAppList();
-    void FillAppList(const QList<TAppInfo>& apps);
+    void FillAppList(const QList<TAppInfo>& apps, bool bRead);
     void SetLoading(bool bLoading);
     void PlaceBusyIndicator();
 
@@ -86,6 +88,7 @@ private:
     QWidget* m_PanelBusy = nullptr;
     QLabel* m_LabelBusy = nullptr;
     QProgressBar* m_BarBusy = nullptr;
+    QLabel* m_LabelEmpty = nullptr;
     QPushButton* m_BtnUninstallApp = nullptr;
     bool m_bLoading = false;
     bool m_bShown = false;

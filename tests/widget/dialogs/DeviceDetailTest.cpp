@@ -256,6 +256,7 @@ TEST_F(DeviceDetail, ShowsItIsLoadingAndMayCloseBeforeTheListArrives)
         MaybeSaveShot(&dlg, "dialog-device-detail-loading-en");
         ASSERT_TRUE(WaitFor([&] { return !dlg.IsLoading(); }));
         EXPECT_EQ(dlg.AppList()->RowCount(), 4);
+        EXPECT_FALSE(dlg.EmptyNotice()->isVisible());
     }
     // Closed and destroyed while adb is still reading: the late answer goes nowhere.
     {
@@ -271,14 +272,36 @@ TEST_F(DeviceDetail, ShowsItIsLoadingAndMayCloseBeforeTheListArrives)
     QTest::qWait(100);  // the finished worker's queued calls are delivered (to nobody)
 }
 
-TEST_F(DeviceDetail, TabletThatDoesNotAnswerGivesAnEmptyList)
+TEST_F(DeviceDetail, AnEmptyListSaysWhetherTheTabletHasNoAppsOrCouldNotBeRead)
 {
-    m_Adb->Tablet(0).SetFailing(true);
-    TFormDeviceDetailed dlg;
-    Open(dlg);
-    ASSERT_TRUE(WaitFor([&] { return !dlg.IsLoading(); }, 90000));
-    EXPECT_EQ(dlg.AppList()->RowCount(), 0);
-    EXPECT_EQ(dlg.AppList()->CounterText(), "Selected 0");
+    const struct
+    {
+        const char* Name;
+        const char* Language;
+        bool Failing;
+        const char* Notice;
+    } cases[] = {
+        {"no-apps-en", "EN", false, "No apps are installed on this device."},
+        {"unread-en", "EN", true, "Could not read the apps on this device. Check that it is still connected."},
+        {"no-apps-cn", "CN", false, "这台设备上没有安装App。"},
+        {"unread-cn", "CN", true, "无法读取设备上的App，请检查设备是否仍然连接。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        m_Env.SetLanguage(c.Language);
+        m_Adb->Tablet(0).SetPackages({});
+        m_Adb->Tablet(0).SetFailing(c.Failing);
+        TFormDeviceDetailed dlg;
+        Open(dlg);
+        EXPECT_FALSE(dlg.EmptyNotice()->isVisible());  // not while reading
+        ASSERT_TRUE(WaitFor([&] { return !dlg.IsLoading(); }, 90000));
+        EXPECT_EQ(dlg.AppList()->RowCount(), 0);
+        EXPECT_EQ(dlg.AppList()->CounterText(), FormatText(g_SrsLanguage->DevDetailSelAppCount(), 0));
+        EXPECT_TRUE(dlg.EmptyNotice()->isVisible());
+        EXPECT_EQ(dlg.EmptyNotice()->text(), QString::fromUtf8(c.Notice));
+        EXPECT_EQ(dlg.EmptyNotice()->geometry(), dlg.AppList()->List()->viewport()->rect());
+        MaybeSaveShot(&dlg, QStringLiteral("dialog-device-detail-") + c.Name);
+    }
 }
 
 TEST_F(DeviceDetail, ChineseTexts)
