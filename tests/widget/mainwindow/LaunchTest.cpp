@@ -409,30 +409,46 @@ TEST_F(LaunchTest, UnpluggedTickedTabletIsLeftOut)
     devices[0]->DeviceState = dsIdle;
 }
 
+// One tablet whose installs take nInstallMs, the apps of the given packages in the
+// library (stored as <last part of the package>.apk), and an install of all of them
+// started on the tablet.
+class MainWindowClose : public ::testing::Test
+{
+protected:
+    void StartInstall(int nInstallMs, const QStringList& packages)
+    {
+        TAdbTestOptions options;
+        options.Timing.CommandLatencyMs.insert(QStringLiteral("install"), nInstallMs);
+        m_Env = std::make_unique<TMainWindowEnv>(QStringLiteral("EN"), 1, options);
+        ASSERT_TRUE(m_Env->Ok()) << m_Env->Error();
+        ASSERT_TRUE(m_Env->StartWithTablets());
+        QStringList apks;
+        for (const QString& package : packages) {
+            testsupport::TApkRecipe recipe;
+            recipe.Package = package;
+            apks << package.section(QLatin1Char('.'), -1) + QStringLiteral(".apk");
+            ASSERT_EQ(ImportApk(recipe, apks.last(), m_Build.path()), QString());
+        }
+        m_Env->ClickTile(m_Env->Adb().Serial(0));
+        TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+            ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == apks.size(); }, 10000));
+            TickRows(dialog->AppList(), 0, apks);
+            QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
+        });
+        m_Env->Form().ActionInstallAppExecute();
+        ASSERT_TRUE(driver.Handled());
+    }
+
+    std::unique_ptr<TMainWindowEnv> m_Env;
+    QTemporaryDir m_Build;
+};
+
 // Closing while an install step runs: the close waits for the step, then takes the
 // program down; nothing the batch uses is gone before it ends.
-TEST(MainWindowClose, ClosingDuringABatchWaitsForTheRunningStep)
+TEST_F(MainWindowClose, ClosingDuringABatchWaitsForTheRunningStep)
 {
-    TAdbTestOptions options;
-    options.Timing.CommandLatencyMs.insert(QStringLiteral("install"), 2500);
-    TMainWindowEnv env(QStringLiteral("EN"), 1, options);
-    ASSERT_TRUE(env.Ok()) << env.Error();
-    ASSERT_TRUE(env.StartWithTablets());
-    QTemporaryDir build;
-    testsupport::TApkRecipe reader;
-    reader.Package = kReader;
-    ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), build.path()), QString());
-    testsupport::TApkRecipe chess;
-    chess.Package = kChess;
-    ASSERT_EQ(ImportApk(chess, QStringLiteral("chess.apk"), build.path()), QString());
-    env.ClickTile(env.Adb().Serial(0));
-    TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
-        ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
-        TickRows(dialog->AppList(), 0, {QStringLiteral("reader.apk"), QStringLiteral("chess.apk")});
-        QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
-    });
-    env.Form().ActionInstallAppExecute();
-    ASSERT_TRUE(driver.Handled());
+    ASSERT_NO_FATAL_FAILURE(StartInstall(2500, {kReader, kChess}));
+    TMainWindowEnv& env = *m_Env;
     // The first install is under way.
     ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty(); }));
 
@@ -449,25 +465,10 @@ TEST(MainWindowClose, ClosingDuringABatchWaitsForTheRunningStep)
 
 // A step that outlasts the wait is cut short: its adb command ends, the task is
 // recorded as failed, and no child process is left behind.
-TEST(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
+TEST_F(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
 {
-    TAdbTestOptions options;
-    options.Timing.CommandLatencyMs.insert(QStringLiteral("install"), 60000);
-    TMainWindowEnv env(QStringLiteral("EN"), 1, options);
-    ASSERT_TRUE(env.Ok()) << env.Error();
-    ASSERT_TRUE(env.StartWithTablets());
-    QTemporaryDir build;
-    testsupport::TApkRecipe reader;
-    reader.Package = kReader;
-    ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), build.path()), QString());
-    env.ClickTile(env.Adb().Serial(0));
-    TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
-        ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 1; }, 10000));
-        dialog->AppList()->SetRowChecked(0, true);
-        QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
-    });
-    env.Form().ActionInstallAppExecute();
-    ASSERT_TRUE(driver.Handled());
+    ASSERT_NO_FATAL_FAILURE(StartInstall(60000, {kReader}));
+    TMainWindowEnv& env = *m_Env;
     ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty() && !RunningChildren().isEmpty(); }));
 
     // The wait says what it is doing while it lasts.
