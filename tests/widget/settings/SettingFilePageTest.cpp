@@ -38,9 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Env.Ok()) << m_Env.Error().toStdString();
-        m_Form = std::make_unique<TFormSetting>();
-        m_Form->m_strAppIconPath = m_Env.AppIconPath();
-        m_Form->show();
+        m_Form = m_Env.OpenForm();
         m_Form->ActionFileManageExecute();
     }
 

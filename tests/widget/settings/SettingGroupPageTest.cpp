@@ -72,9 +72,7 @@ protected:
         AddLibraryApp("novels.apk", "com.kestro.novels", "Novels", m_strReading);
         AddLibraryApp("tools.apk", "com.kestro.tools", "Tools", "0");
 
-        m_Form = std::make_unique<TFormSetting>();
-        m_Form->m_strAppIconPath = m_Env.AppIconPath();
-        m_Form->show();
+        m_Form = m_Env.OpenForm();
         m_Form->MenuEntry(TFormSetting::spGroupManage)->clicked();
     }
 

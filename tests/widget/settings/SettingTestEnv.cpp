@@ -41,3 +41,11 @@ void MaybeSaveShot(QWidget* widget, const QString& name)
 {
     SaveShotIfAsked("KESTRO_SETTING_SHOTS", widget, name);
 }
+
+std::unique_ptr<TFormSetting> TSettingTestEnv::OpenForm() const
+{
+    auto form = std::make_unique<TFormSetting>();
+    form->m_strAppIconPath = AppIconPath();
+    form->show();
+    return form;
+}

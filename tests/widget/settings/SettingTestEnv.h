@@ -6,13 +6,14 @@
 //
 //   TSettingTestEnv env("EN");
 //   ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
-//   TFormSetting form;
-//   form.m_strAppIconPath = env.AppIconPath();
+//   const std::unique_ptr<TFormSetting> form = env.OpenForm();
 #include <QString>
 
+#include <memory>
 #include <ostream>
 
 #include "ApkFixture.h"
+#include "FormSetting.h"
 #include "ModalAnswer.h"
 #include "WidgetTestEnv.h"
 
@@ -32,6 +33,8 @@ public:
     QString BuildApk(const testsupport::TApkRecipe& recipe, const QString& fileName, QString* error = nullptr) const;
     // A file of nBytes bytes in the work folder (subfolders created); its path.
     QString MakeFile(const QString& relativePath, qint64 nBytes) const;
+    // The settings dialog as the main window opens it (icon folder set), shown.
+    std::unique_ptr<TFormSetting> OpenForm() const;
 };
 
 using testsupport::WaitFor;
