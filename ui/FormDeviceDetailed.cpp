@@ -216,7 +216,7 @@ void TFormDeviceDetailed::FillAppList(const QList<TAppInfo>& apps, bool bRead)
                                     : DialogText("DEVICE_DETAILED", "READ_APP_LIST_FAILED",
                                                  u"无法读取设备上的App，请检查设备是否仍然连接。",
                                                  "Could not read the apps on this device. Check that it is still connected."));
-        PlaceBusyIndicator();
+        PlaceOverlays();
         m_LabelEmpty->show();
     } else {
         m_LabelEmpty->hide();
@@ -241,7 +241,7 @@ void TFormDeviceDetailed::SetLoading(bool bLoading)
     m_bLoading = bLoading;
     m_PanelBusy->setVisible(bLoading);
     if (bLoading)
-        PlaceBusyIndicator();
+        PlaceOverlays();
     m_BtnUninstallApp->setEnabled(!bLoading);
     m_ListApp->SelectAllBox()->setEnabled(!bLoading);
     if (bLoading)
@@ -250,7 +250,7 @@ void TFormDeviceDetailed::SetLoading(bool bLoading)
         m_ListApp->List()->viewport()->unsetCursor();
 }
 
-void TFormDeviceDetailed::PlaceBusyIndicator()
+void TFormDeviceDetailed::PlaceOverlays()
 {
     m_PanelBusy->setGeometry(m_ListApp->List()->viewport()->rect());
     m_LabelEmpty->setGeometry(m_ListApp->List()->viewport()->rect());
@@ -260,7 +260,7 @@ bool TFormDeviceDetailed::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ListApp->List()->viewport() && event->type() == QEvent::Resize
         && (m_PanelBusy->isVisible() || m_LabelEmpty->isVisible()))
-        PlaceBusyIndicator();
+        PlaceOverlays();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -75,7 +75,7 @@ private:
     void StartReadAppList();
     void FillAppList(const QList<TAppInfo>& apps, bool bRead);
     void SetLoading(bool bLoading);
-    void PlaceBusyIndicator();
+    void PlaceOverlays();
 
     TTitlePanel* m_PanelTitle = nullptr;
     QPlainTextEdit* m_MemoDeviceName = nullptr;
