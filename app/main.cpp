@@ -1,11 +1,13 @@
 // Kestro: one operator, many Android tablets over adb.
 //
 //   Kestro [--debug] [--usb-sysfs DIR]
+//   Kestro --version
 //
 // --debug          turns the "kestro" diagnostics on (stderr)
 // --usb-sysfs DIR  reads the USB topology from DIR, a tree laid out like /sys
 //                  (the virtual tablets can write one), instead of the system's
 #include "FormMain.h"
+#include "KestroVersion.h"
 #include "Log.h"
 #include "Platform.h"
 #include "UiStyle.h"
@@ -15,6 +17,8 @@
 #include <QCommandLineParser>
 #include <QLoggingCategory>
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -43,11 +47,20 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Before the application object: it needs a display, printing the version does not.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Kestro %s\n", KESTRO_VERSION);
+            return 0;
+        }
+    }
     TKestroApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRO_VERSION));
 
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption debugOption(QStringLiteral("debug"), QStringLiteral("Write diagnostics to stderr."));
     const QCommandLineOption sysfsOption(QStringLiteral("usb-sysfs"),
                                          QStringLiteral("Read the USB topology from DIR instead of the system's."),

@@ -44,6 +44,17 @@ QString TSrsLanguage::Text(const char* section, const char* key, const char16_t*
     return IniReadValue(file, QString::fromLatin1(section), QString::fromLatin1(key), strDefault);
 }
 
+QString TSrsLanguage::OptionalText(const char* section, const char* key, const char16_t* chinese,
+                                   const char* english) const
+{
+    const bool bEnglish = Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    const QString builtIn = bEnglish ? QString::fromUtf8(english) : QString::fromUtf16(chinese);
+    const QString file = LangFile();
+    if (file.isEmpty())
+        return builtIn;
+    return IniReadValue(file, QString::fromLatin1(section), QString::fromLatin1(key), builtIn);
+}
+
 #define SRS_ENTRY(prop, section, key, def) \
     QString TSrsLanguage::prop() const { return Text(section, key, def); }
 #include "SrsLanguageEntries.h"

@@ -36,6 +36,9 @@ public:
 
     // Any entry by section and key (the default when the file lacks it).
     QString Text(const char* section, const char* key, const char16_t* def) const;
+    // A text the shipped files may lack: the file's text when it has the key, else the
+    // built-in text of the current language (english for "EN", chinese otherwise).
+    QString OptionalText(const char* section, const char* key, const char16_t* chinese, const char* english) const;
 
     // The whole table, in declaration order (for tests and tools).
     static const QList<TSrsLanguageEntry>& Entries();

@@ -1,0 +1,79 @@
+// UnInstall: removes the installation it lies in (launchers, uninstall record, the
+// installation folder with everything in it). Per-user data (icon cache,
+// screenshots) stays.
+//
+//   UnInstall        the window
+//   UnInstall s      no window: reports on stderr; exit 0 (removed), 2 (refused:
+//                    nothing touched), 3 (some files stayed), 6 (interrupted)
+//   UnInstall --version
+#include "Config.h"
+#include "FormUninstall.h"
+#include "KestroVersion.h"
+#include "Platform.h"
+#include "SrsLanguage.h"
+#include "UiStyle.h"
+#include "UninstallWork.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+QString ProgramDir()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+int RunSilent()
+{
+    const QString dir = ProgramDir();
+    TSrsLanguage lang(dir);
+    lang.SetLanguage(TConfig(dir).Language());
+    TUninstaller uninstaller(dir, lang.SystemTitle());
+    TUninstallOutcome outcome;
+    QThread* worker = QThread::create([&] { outcome = uninstaller.Run(); });
+    platform::WatchQuitRequests([&] { uninstaller.Stop(); });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    platform::StopWatchingQuitRequests();
+    const QString text = outcome.Status == TUninstallStatus::Stopped ? QStringLiteral("interrupted")
+                                                                       : OutcomeText(outcome, lang);
+    std::fprintf(stderr, "UnInstall: %s\n", text.toLocal8Bit().constData());
+    return ExitCodeOf(outcome.Status);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool silent = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--version")) {
+            std::printf("UnInstall %s\n", KESTRO_VERSION);
+            return 0;
+        }
+        if (arg.compare(QLatin1String("s"), Qt::CaseInsensitive) == 0)
+            silent = true;
+    }
+    if (silent) {
+        QCoreApplication app(argc, argv);
+        return RunSilent();
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("UnInstall"));
+    ApplyAppStyle(app);
+    TFormUninstall form(ProgramDir());
+    form.show();
+    platform::WatchQuitRequests([&form] { form.close(); });
+    app.exec();
+    platform::StopWatchingQuitRequests();
+    return form.ExitCode();
+}
