@@ -71,7 +71,7 @@ bool InstallLaunchers(const TLauncherSet& set, QString* error);
 // Removes whatever InstallLaunchers wrote for title; things already gone are fine.
 // The files that could not be removed, empty when all are gone.
 QStringList RemoveLaunchers(const QString& title);
-// Every file InstallLaunchers writes for title (whether it exists or not).
+// The files of title's launchers that exist now.
 QStringList LauncherFiles(const QString& title);
 
 // ---- Record of an installed program ----------------------------------------------

@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth x11-utils
   fonts-noto-cjk fonts-crosextra-carlito
   imagemagick
+  desktop-file-utils libglib2.0-bin xdg-user-dirs
 )
 
 missing=()

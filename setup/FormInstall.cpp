@@ -55,11 +55,11 @@ QLabel* MakeLabel(QWidget* parent, int nPixelSize, bool bBold, const QColor& col
     return label;
 }
 
-TClickLabel* MakeClickLabel(QWidget* parent, int nPixelSize, const QColor& colour)
+TClickLabel* MakeClickLabel(QWidget* parent, int nPixelSize, const QColor& colour, bool bTransparent = true)
 {
     auto* label = new TClickLabel(parent);
     label->setFont(InterfaceFont(nPixelSize));
-    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAttribute(Qt::WA_TranslucentBackground, bTransparent);
     SetTextColor(label, colour);
     return label;
 }
@@ -81,7 +81,7 @@ QToolButton* MakeBandButton(QWidget* parent, const QString& glyph)
 QString InstallLabelSheet(bool bEnabled)
 {
     const QColor c = bEnabled ? kInstallGreen : kQuietText;
-    return QStringLiteral("QLabel { color: %1; border: 2px solid %1; border-radius: 26px; background: white; }"
+    return QStringLiteral("QLabel { color: %1; border: 2px solid %1; border-radius: 22px; background: white; }"
                           "QLabel:hover { background: rgba(%2,%3,%4,24); }")
         .arg(c.name())
         .arg(c.red())
@@ -143,7 +143,8 @@ TFormInstall::TFormInstall(const TSetupOptions& options, const QString& payloadF
         m_MenuLanguage->popup(m_BtnLanguage->mapToGlobal(QPoint(0, m_BtnLanguage->height())));
     });
 
-    m_LabelInstall = MakeClickLabel(this, 29, kInstallGreen);
+    // Drawn with its rounded outline, so it reads as the button it is.
+    m_LabelInstall = MakeClickLabel(this, 29, kInstallGreen, false);
     m_LabelInstall->setAlignment(Qt::AlignCenter);
     m_LabelInstall->setGeometry(kInstallRect);
     connect(m_LabelInstall, &TClickLabel::Clicked, this, &TFormInstall::InstallClick);
@@ -478,4 +479,8 @@ void TFormInstall::paintEvent(QPaintEvent*)
         painter.fillRect(QRect(0, kHeight, kWidth, height() - kHeight), kPathRowBackground);
         painter.fillRect(QRect(0, kHeight, kWidth, 1), UiColor::Separator);
     }
+    // A borderless window needs its own edge on a light desktop.
+    painter.setPen(UiColor::Separator);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -34,7 +35,6 @@ TFormUninstall::TFormUninstall(const QString& programDir, QWidget* parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
-    setStyleSheet(QStringLiteral("TFormUninstall { background: white; border: 1px solid #c0c8d2; }"));
     new TWindowDragger(this);
 
     m_Language.SetLanguage(m_Config.Language());
@@ -62,7 +62,9 @@ TFormUninstall::TFormUninstall(const QString& programDir, QWidget* parent)
     m_LabelPrompt->setText(m_Language.UninstallPromptUninstall() + QLatin1Char(' ') + m_strTitle);
 
     m_BtnStart = new QPushButton(m_Language.UninstallBtnUninstall(), this);
-    m_BtnStart->setGeometry(kButtonRect);
+    // At least the designed 75 pixels, wider where the language's word needs it.
+    const int buttonWidth = std::max(kButtonRect.width(), m_BtnStart->sizeHint().width());
+    m_BtnStart->setGeometry((kWidth - buttonWidth) / 2, kButtonRect.top(), buttonWidth, kButtonRect.height());
     MarkPrimaryButton(m_BtnStart);
     m_BtnStart->setCursor(Qt::PointingHandCursor);
     connect(m_BtnStart, &QPushButton::clicked, this, &TFormUninstall::StartClick);
@@ -134,6 +136,14 @@ void TFormUninstall::OnFinished()
     if (m_Outcome.Status != TUninstallStatus::Removed)
         ShowMsgBox(OutcomeText(m_Outcome, m_Language), mbOk, this);
     close();
+}
+
+void TFormUninstall::paintEvent(QPaintEvent*)
+{
+    // A borderless window needs its own edge on a light desktop.
+    QPainter painter(this);
+    painter.setPen(UiColor::Separator);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TFormUninstall::showEvent(QShowEvent* event)

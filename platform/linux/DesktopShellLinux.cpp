@@ -142,9 +142,6 @@ QString Stem(const QString& title)
     return QStringLiteral("kestro-") + id;
 }
 
-// Sizes of the icon folders written (hicolor has folders for each).
-const int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
-
 QString IconFile(const QString& title, int size)
 {
     const QString base = DataHome() + QStringLiteral("icons/hicolor/");
@@ -382,13 +379,21 @@ bool InstallLaunchers(const TLauncherSet& set, QString* error)
 QStringList LauncherFiles(const QString& title)
 {
     QStringList files;
-    for (const int size : kIconSizes)
-        files.append(IconFile(title, size));
-    files.append(IconFile(title, 0));
-    files.append(DesktopLauncherFile(title));
+    // Icons of any size folder of the theme, under exactly this title's name.
+    const QDir theme(DataHome() + QStringLiteral("icons/hicolor"));
+    for (const QString& size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& extension : {QStringLiteral(".png"), QStringLiteral(".svg")}) {
+            const QString icon = theme.filePath(size + QStringLiteral("/apps/") + Stem(title) + extension);
+            if (QFileInfo::exists(icon))
+                files.append(icon);
+        }
+    }
     files.append(ExistingMenuEntryFiles(title));
-    files.append(DirectoryFile(title));
-    files.append(MenuMergeFile(title));
+    for (const QString& file : {DesktopLauncherFile(title), DirectoryFile(title), MenuMergeFile(title)}) {
+        const QFileInfo info(file);
+        if (info.exists() || info.isSymLink())
+            files.append(file);
+    }
     return files;
 }
 
@@ -396,8 +401,7 @@ QStringList RemoveLaunchers(const QString& title)
 {
     QStringList left;
     for (const QString& file : LauncherFiles(title)) {
-        const QFileInfo info(file);
-        if ((info.exists() || info.isSymLink()) && !QFile::remove(file))
+        if (!QFile::remove(file))
             left.append(file);
     }
     return left;

@@ -1,0 +1,165 @@
+#include "InstallerTestEnv.h"
+
+#include "DesktopShell.h"
+#include "Platform.h"
+#include "RunningPrograms.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+
+} // namespace
+
+TInstallerTestEnv::TInstallerTestEnv() : m_Root(QDir::tempPath() + QStringLiteral("/kestro-installer-test-XXXXXX"))
+{
+    if (!m_Root.isValid())
+        return;
+    for (const QString& dir : {Home(), DataHome(), ConfigHome(), TempDir()})
+        QDir().mkpath(dir);
+    // A desktop folder of another name than ~/Desktop: the installer must ask where it is.
+    testsupport::WriteAll(ConfigHome() + QStringLiteral("user-dirs.dirs"),
+                          "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    const QMap<QByteArray, QString> values = {{"HOME", Home()},
+                                              {"XDG_DATA_HOME", DataHome()},
+                                              {"XDG_CONFIG_HOME", ConfigHome()},
+                                              {"TMPDIR", TempDir()}};
+    for (const char* name : kVariables) {
+        if (qEnvironmentVariableIsSet(name))
+            m_Saved.insert(name, qgetenv(name));
+        else
+            m_Unset.append(name);
+        qputenv(name, QFile::encodeName(QDir::cleanPath(values.value(name))));
+    }
+}
+
+TInstallerTestEnv::~TInstallerTestEnv()
+{
+    EndOwnKestros();
+    for (auto it = m_Saved.cbegin(); it != m_Saved.cend(); ++it)
+        qputenv(it.key().constData(), it.value());
+    for (const QByteArray& name : m_Unset)
+        qunsetenv(name.constData());
+}
+
+QString TInstallerTestEnv::SetupProgram()
+{
+    return QStringLiteral(KESTRO_SETUP_PACKAGE);
+}
+
+QString TInstallerTestEnv::BuiltUninstall()
+{
+    return testsupport::BinDir() + QStringLiteral("/UnInstall");
+}
+
+TProgramRun TInstallerTestEnv::Run(const QString& program, const QStringList& args,
+                                   const QMap<QString, QString>& extraEnv) const
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+        env.insert(it.key(), it.value());
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    TProgramRun run;
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.Output = QString::fromLocal8Bit(process.readAll());
+        return run;
+    }
+    run.Output = QString::fromLocal8Bit(process.readAll());
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.ExitCode = process.exitCode();
+    return run;
+}
+
+QList<qint64> TInstallerTestEnv::KestroRunningFrom(const QString& dir)
+{
+    return ProcessesRunning(QDir(dir).filePath(QStringLiteral("Kestro")));
+}
+
+bool TInstallerTestEnv::WaitKestroStarted(const QString& dir) const
+{
+    const QString iconFolder = DataHome() + QStringLiteral("Kestro/app_icon");
+    return testsupport::WaitFor(
+        [&] { return !KestroRunningFrom(dir).isEmpty() && QFileInfo(iconFolder).isDir(); }, 60000);
+}
+
+void TInstallerTestEnv::EndOwnKestros() const
+{
+    if (!m_Root.isValid())
+        return;
+    const QString root = QFileInfo(m_Root.path()).canonicalFilePath() + QLatin1Char('/');
+    for (const platform::TProcessEntry& process : platform::ListProcesses()) {
+        if (process.ExePath.startsWith(root) && QFileInfo(process.ExePath).fileName() == QLatin1String("Kestro"))
+            platform::KillProcess(process.Pid);
+    }
+    testsupport::WaitFor(
+        [&] {
+            const auto all = platform::ListProcesses();
+            return std::none_of(all.begin(), all.end(),
+                                [&](const platform::TProcessEntry& p) { return p.ExePath.startsWith(root); });
+        },
+        30000);
+}
+
+QStringList TInstallerTestEnv::TempEntries() const
+{
+    return QDir(TempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString TInstallerTestEnv::PathWith(const QStringList& programs, const QString& name) const
+{
+    const QString dir = Root() + name + QLatin1Char('/');
+    QDir().mkpath(dir);
+    for (const QString& program : programs) {
+        const QString system = QStandardPaths::findExecutable(program);
+        if (!system.isEmpty())
+            QFile::link(system, dir + program);
+    }
+    return QDir::cleanPath(dir);
+}
+
+bool TInstallerTestEnv::WriteScript(const QString& file, const QByteArray& body)
+{
+    if (!testsupport::WriteAll(file, "#!/bin/sh\n" + body))
+        return false;
+    return QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QStringList TInstallerTestEnv::LauncherFiles(const QString& title) const
+{
+    return platform::LauncherFiles(title);
+}
+
+QString TInstallerTestEnv::RecordFile(const QString& title) const
+{
+    return platform::UninstallRecordFile(title);
+}
+
+bool ValidDesktopFile(const QString& file, QString* problems)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("desktop-file-validate"), {file});
+    if (!process.waitForFinished(60000)) {
+        if (problems)
+            *problems = QStringLiteral("desktop-file-validate did not run");
+        return false;
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (problems)
+        *problems = output;
+    // Hints are advice; errors and warnings are not accepted.
+    return process.exitCode() == 0 && !output.contains(QLatin1String("warning:"))
+           && !output.contains(QLatin1String("error:"));
+}

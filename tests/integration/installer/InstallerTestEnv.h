@@ -1,0 +1,80 @@
+#pragma once
+// A private desktop user for installer tests: HOME, XDG_DATA_HOME, XDG_CONFIG_HOME,
+// TMPDIR and the desktop folder all lie below one temporary folder, so Setup and
+// UnInstall (in this process or started from it) never touch the real home, menus
+// or /opt. The variables are restored afterwards, and every Kestro started from a
+// folder below the private root is ended.
+//
+//   TInstallerTestEnv env;
+//   ASSERT_TRUE(env.Ok());
+//   const auto run = env.Run(TInstallerTestEnv::SetupProgram(), {"s", env.InstallDir()});
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+struct TProgramRun
+{
+    int ExitCode = -1;      // -1: did not end normally
+    QString Output;         // stdout and stderr
+};
+
+class TInstallerTestEnv
+{
+public:
+    TInstallerTestEnv();
+    ~TInstallerTestEnv();
+    TInstallerTestEnv(const TInstallerTestEnv&) = delete;
+    TInstallerTestEnv& operator=(const TInstallerTestEnv&) = delete;
+
+    bool Ok() const { return m_Root.isValid(); }
+
+    // Folders, each ending in '/'.
+    QString Root() const { return m_Root.path() + QLatin1Char('/'); }
+    QString Home() const { return Root() + QStringLiteral("home/"); }
+    QString DataHome() const { return Home() + QStringLiteral(".local/share/"); }
+    QString ConfigHome() const { return Home() + QStringLiteral(".config/"); }
+    QString TempDir() const { return Root() + QStringLiteral("tmp/"); }
+    QString DesktopDir() const { return Home() + QStringLiteral("Schreibtisch/"); }
+    // A folder to install into (not created).
+    QString InstallDir(const QString& name = QStringLiteral("inst")) const { return Root() + name + QLatin1Char('/'); }
+
+    // The packaged installer and the built programs.
+    static QString SetupProgram();
+    static QString BuiltUninstall();
+
+    // Runs program to its end in this environment (extra variables on top), with a
+    // generous limit.
+    TProgramRun Run(const QString& program, const QStringList& args,
+                    const QMap<QString, QString>& extraEnv = {}) const;
+
+    // The Kestro processes whose program is dir + "Kestro" (this user's).
+    static QList<qint64> KestroRunningFrom(const QString& dir);
+    // Waits until a Kestro runs from dir and has come as far as its main window
+    // (it creates its per-user icon folder on the way); false at the deadline.
+    bool WaitKestroStarted(const QString& dir) const;
+    // Ends the Kestro processes of every folder below Root().
+    void EndOwnKestros() const;
+
+    // Entries left in TempDir().
+    QStringList TempEntries() const;
+    // A folder holding links to the named system programs and nothing else, for a
+    // PATH that lacks the others.
+    QString PathWith(const QStringList& programs, const QString& name) const;
+    // Writes an executable shell script.
+    static bool WriteScript(const QString& file, const QByteArray& body);
+
+    // Files an installation filed under title puts outside its folder.
+    QStringList LauncherFiles(const QString& title) const;
+    QString RecordFile(const QString& title) const;
+
+private:
+    QTemporaryDir m_Root;
+    QMap<QByteArray, QByteArray> m_Saved;
+    QList<QByteArray> m_Unset;
+};
+
+// Whether desktop-file-validate accepts the file; its complaints in problems.
+bool ValidDesktopFile(const QString& file, QString* problems);
