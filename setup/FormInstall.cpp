@@ -101,8 +101,7 @@ void InitSetupResources()
 }
 
 TFormInstall::TFormInstall(const TSetupOptions& options, const QString& payloadFile, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_Options(options),
-      m_Session(payloadFile, options.InstallDir)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_Session(payloadFile, options.InstallDir)
 {
     InitSetupResources();
     setFixedSize(kWidth, kHeight);
@@ -241,8 +240,6 @@ void TFormInstall::OnUnpacked(bool ok, const QString& error)
     m_LabelInstall->setEnabled(true);
     m_LabelInstall->setStyleSheet(InstallLabelSheet(true));
     emit SetupReady();
-    if (m_Options.Silent)
-        InstallClick();
 }
 
 void TFormInstall::ChangeLanguage(const QString& code)

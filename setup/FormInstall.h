@@ -30,6 +30,7 @@ class TFormInstall : public QWidget
 public:
     enum class TState { Waiting, Ready, Installing, Finished };
 
+    // options: the command line (its folder; silent mode has no window).
     // payloadFile: the program carrying the payload (Setup itself; tests name it).
     TFormInstall(const TSetupOptions& options, const QString& payloadFile, QWidget* parent = nullptr);
     ~TFormInstall() override;
@@ -87,7 +88,6 @@ private:
     void ShowLicenseBox();
     void StopWorkers();
 
-    TSetupOptions m_Options;
     TSetupSession m_Session;
     TState m_State = TState::Waiting;
     bool m_bLicenseAccepted = true;

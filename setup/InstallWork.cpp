@@ -151,7 +151,8 @@ TInstallStatus CheckInstallFolder(const QString& installDir)
     return TInstallStatus::Installed;
 }
 
-TInstaller::TInstaller(TInstallPlan plan) : m_Plan(std::move(plan))
+TInstaller::TInstaller(TInstallPlan plan)
+    : m_Plan(std::move(plan)), m_strTar(QStandardPaths::findExecutable(QStringLiteral("tar")))
 {
     if (!m_Plan.InstallDir.endsWith(QLatin1Char('/')))
         m_Plan.InstallDir += QLatin1Char('/');
@@ -197,7 +198,6 @@ TInstallOutcome TInstaller::Run()
                          .join(QLatin1String(", "));
         return out;
     }
-    m_strTar = QStandardPaths::findExecutable(QStringLiteral("tar"));
     if (stopped())
         return out;
 

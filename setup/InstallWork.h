@@ -68,5 +68,5 @@ private:
 
     TInstallPlan m_Plan;
     std::atomic<bool> m_bStop{false};
-    QString m_strTar;
+    const QString m_strTar;  // found once, before any thread can ask to stop
 };

@@ -62,10 +62,12 @@ TFormUninstall::TFormUninstall(const QString& programDir, QWidget* parent)
     m_LabelPrompt->setText(m_Language.UninstallPromptUninstall() + QLatin1Char(' ') + m_strTitle);
 
     m_BtnStart = new QPushButton(m_Language.UninstallBtnUninstall(), this);
-    // At least the designed 75 pixels, wider where the language's word needs it.
+    MarkPrimaryButton(m_BtnStart);
+    m_BtnStart->ensurePolished();
+    // At least the designed 75 pixels, wider where the language's word needs it (in
+    // the primary button's bold type).
     const int buttonWidth = std::max(kButtonRect.width(), m_BtnStart->sizeHint().width());
     m_BtnStart->setGeometry((kWidth - buttonWidth) / 2, kButtonRect.top(), buttonWidth, kButtonRect.height());
-    MarkPrimaryButton(m_BtnStart);
     m_BtnStart->setCursor(Qt::PointingHandCursor);
     connect(m_BtnStart, &QPushButton::clicked, this, &TFormUninstall::StartClick);
 
