@@ -13,12 +13,11 @@
 #include "Platform.h"
 #include "SetupCommandLine.h"
 #include "SetupSession.h"
+#include "SilentRun.h"
 #include "UiStyle.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -38,36 +37,30 @@ int RunSilent(const TSetupOptions& options)
     std::unique_ptr<TInstaller> installer;
     std::atomic<TInstaller*> running{nullptr};
 
-    QThread* worker = QThread::create([&] {
-        QString error;
-        if (!session.Unpack(&error)) {
-            outcome.Status = TInstallStatus::PayloadDamaged;
-            outcome.Detail = error;
-            return;
-        }
-        session.ChangeLanguage(session.InitialLanguage());
-        installer = std::make_unique<TInstaller>(session.Plan());
-        running = installer.get();
-        if (stop) {
-            outcome.Status = TInstallStatus::Stopped;
-            return;
-        }
-        outcome = installer->Run();
-    });
-    // Ctrl-C or the end of the session stops the installation at its next step, and
-    // the temporary folder is still removed.
-    platform::WatchQuitRequests([&] {
-        stop = true;
-        if (TInstaller* current = running.load())
-            current->Stop();
-    });
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    delete worker;
-    platform::StopWatchingQuitRequests();
+    RunWatchingQuitRequests(
+        [&] {
+            QString error;
+            if (!session.Unpack(&error)) {
+                outcome.Status = TInstallStatus::PayloadDamaged;
+                outcome.Detail = error;
+                return;
+            }
+            session.ChangeLanguage(session.InitialLanguage());
+            installer = std::make_unique<TInstaller>(session.Plan());
+            running = installer.get();
+            if (stop) {
+                outcome.Status = TInstallStatus::Stopped;
+                return;
+            }
+            outcome = installer->Run();
+        },
+        // Ctrl-C or the end of the session stops the installation at its next step, and
+        // the temporary folder is still removed.
+        [&] {
+            stop = true;
+            if (TInstaller* current = running.load())
+                current->Stop();
+        });
 
     if (outcome.Status == TInstallStatus::Stopped)
         PrintLine(QStringLiteral("interrupted"));

@@ -10,13 +10,12 @@
 #include "FormUninstall.h"
 #include "KestroVersion.h"
 #include "Platform.h"
+#include "SilentRun.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 #include "UninstallWork.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QThread>
 
 #include <cstdio>
 
@@ -34,15 +33,7 @@ int RunSilent()
     lang.SetLanguage(TConfig(dir).Language());
     TUninstaller uninstaller(dir, lang.SystemTitle());
     TUninstallOutcome outcome;
-    QThread* worker = QThread::create([&] { outcome = uninstaller.Run(); });
-    platform::WatchQuitRequests([&] { uninstaller.Stop(); });
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    delete worker;
-    platform::StopWatchingQuitRequests();
+    RunWatchingQuitRequests([&] { outcome = uninstaller.Run(); }, [&] { uninstaller.Stop(); });
     const QString text = outcome.Status == TUninstallStatus::Stopped ? QStringLiteral("interrupted")
                                                                        : OutcomeText(outcome, lang);
     std::fprintf(stderr, "UnInstall: %s\n", text.toLocal8Bit().constData());

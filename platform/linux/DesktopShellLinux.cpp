@@ -4,6 +4,8 @@
 // and the uninstall record as a small INI file in the per-user data folder.
 #include "DesktopShell.h"
 
+#include "Platform.h"
+
 #include "linux/LoaderTrace.h"
 
 #include <QDir>
@@ -28,12 +30,10 @@ QString WithSlash(QString path)
     return path;
 }
 
+// The per-user data folder (~/.local/share).
 QString DataHome()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.local/share");
-    return WithSlash(dir);
+    return LocalAppDataDir();
 }
 
 QString ConfigHome()
