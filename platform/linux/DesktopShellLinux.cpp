@@ -46,7 +46,7 @@ QString ConfigHome()
 
 // ---- Desktop entry texts -----------------------------------------------------------
 
-// A value of type string or localestring: the escapes of the specification.
+// A value of type string or localestring: the escapes freedesktop.org's desktop-entry format defines.
 QString EscapeValue(const QString& text)
 {
     QString out;
@@ -67,7 +67,7 @@ QString EscapeValue(const QString& text)
 }
 
 // One program path as the whole Exec value: always in double quotes, with the
-// characters the specification reserves inside quotes escaped, "%" doubled (field
+// characters the desktop-entry format reserves inside quotes escaped, "%" doubled (field
 // codes), and then the value's own escapes (a backslash is written twice again).
 QString ExecValue(const QString& program)
 {
