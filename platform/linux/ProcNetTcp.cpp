@@ -78,6 +78,34 @@ QList<quint64> LoopbackListenerInodes(const QByteArray& table, quint16 port)
     return inodes;
 }
 
+quint64 QueuedBytesOfSockets(const QByteArray& table, const QSet<quint64>& inodes)
+{
+    quint64 queued = 0;
+    if (inodes.isEmpty())
+        return queued;
+    const QList<QByteArray> lines = table.split('\n');
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QList<QByteArray> fields = lines.at(n).simplified().split(' ');
+        if (fields.size() < 10)
+            continue;
+        bool ok = false;
+        const quint64 inode = fields.at(9).toULongLong(&ok);
+        if (!ok || !inodes.contains(inode))
+            continue;
+        // tx_queue:rx_queue, both hexadecimal.
+        const QList<QByteArray> queues = fields.at(4).split(':');
+        if (queues.size() != 2)
+            continue;
+        bool txOk = false;
+        bool rxOk = false;
+        const quint64 tx = queues.at(0).toULongLong(&txOk, 16);
+        const quint64 rx = queues.at(1).toULongLong(&rxOk, 16);
+        if (txOk && rxOk)
+            queued += tx + rx;
+    }
+    return queued;
+}
+
 quint64 SocketInodeOfLink(const QByteArray& linkTarget)
 {
     static const QByteArray prefix("socket:[");

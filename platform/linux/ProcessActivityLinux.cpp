@@ -1,0 +1,83 @@
+// Linux: the rchar and wchar counters of /proc/PID/io, which count every read and
+// write call's bytes (sockets and pipes too, unlike read_bytes and write_bytes,
+// which count storage only), and the queues of the process's TCP sockets in
+// /proc/net/tcp and /proc/net/tcp6, found through its descriptor links.
+#include "ProcessActivity.h"
+
+#include "ProcNetTcp.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSet>
+
+#include <dirent.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool ReadIoBytes(qint64 pid, quint64* pBytes)
+{
+    QFile file(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    quint64 total = 0;
+    int found = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("rchar:") || line.startsWith("wchar:")) {
+            bool ok = false;
+            total += line.mid(6).trimmed().toULongLong(&ok);
+            if (!ok)
+                return false;
+            ++found;
+        }
+    }
+    *pBytes = total;
+    return found == 2;
+}
+
+QSet<quint64> SocketInodes(qint64 pid)
+{
+    QSet<quint64> inodes;
+    const QByteArray fdDir = QByteArray("/proc/") + QByteArray::number(pid) + "/fd";
+    DIR* dir = ::opendir(fdDir.constData());
+    if (!dir)
+        return inodes;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray link = fdDir + '/' + entry->d_name;
+        char target[64];
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n <= 0 || n == ssize_t(sizeof target))
+            continue;
+        if (const quint64 inode = procnet::SocketInodeOfLink(QByteArray(target, int(n))))
+            inodes.insert(inode);
+    }
+    ::closedir(dir);
+    return inodes;
+}
+
+} // namespace
+
+bool ReadProcessActivity(qint64 pid, TProcessActivity* pActivity)
+{
+    if (pid <= 0)
+        return false;
+    TProcessActivity activity;
+    if (!ReadIoBytes(pid, &activity.IoBytes))
+        return false;
+    const QSet<quint64> inodes = SocketInodes(pid);
+    if (!inodes.isEmpty()) {
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile file(QString::fromLatin1(table));
+            if (file.open(QIODevice::ReadOnly))
+                activity.QueuedBytes += procnet::QueuedBytesOfSockets(file.readAll(), inodes);
+        }
+    }
+    *pActivity = activity;
+    return true;
+}
+
+} // namespace platform
