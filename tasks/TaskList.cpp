@@ -18,10 +18,11 @@ TTaskInfo TTaskHandle::Info() const
     return *m_Record;
 }
 
-TTaskHandle TTaskList::AddTask()
+TTaskHandle TTaskList::AddTask(int nBatchId)
 {
     auto record = std::make_shared<TTaskInfo>();
     record->StartTime = QDateTime::currentDateTime();
+    record->BatchId = nBatchId;
     TTaskHandle handle;
     handle.m_Record = record;
     QMutexLocker lock(&Lock());
@@ -57,6 +58,24 @@ void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString&
         record.FailureDetail = failureDetail;
 }
 
+void TTaskList::CancelTask(const TTaskHandle& task, const QString& reason)
+{
+    if (!task.m_Record)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    QMutexLocker lock(&Lock());
+    TTaskInfo& record = *task.m_Record;
+    if (record.Finished)
+        return;
+    record.Finished = true;
+    record.Succeeded = false;
+    record.Cancelled = true;
+    record.State = m_strStateFinished;
+    record.Result = m_strResultCancelled;
+    record.EndTime = now;
+    record.FailureDetail = reason;
+}
+
 int TTaskList::ClearFinishedTasks()
 {
     QMutexLocker lock(&Lock());
@@ -86,6 +105,15 @@ int TTaskList::Count() const
     return int(m_Tasks.size());
 }
 
+int TTaskList::ExecutingCount() const
+{
+    QMutexLocker lock(&Lock());
+    int executing = 0;
+    for (const auto& record : m_Tasks)
+        executing += record->Finished ? 0 : 1;
+    return executing;
+}
+
 void TTaskList::Clear()
 {
     QMutexLocker lock(&Lock());
@@ -102,6 +130,12 @@ void TTaskList::SetTaskTexts(const QString& execute, const QString& finished, co
     m_strResultFailed = failed;
 }
 
+void TTaskList::SetCancelledText(const QString& cancelled)
+{
+    QMutexLocker lock(&Lock());
+    m_strResultCancelled = cancelled;
+}
+
 // Never destroyed: a batch step still finishing while the program exits must not
 // meet a destroyed list.
 TTaskList& g_TaskList = *new TTaskList;
@@ -110,6 +144,7 @@ const QString& g_strTaskStateExecute = g_TaskList.StateExecuteText();
 const QString& g_strTaskStateFinished = g_TaskList.StateFinishedText();
 const QString& g_strTaskResultSuccessed = g_TaskList.ResultSuccessedText();
 const QString& g_strTaskResultFailed = g_TaskList.ResultFailedText();
+const QString& g_strTaskResultCancelled = g_TaskList.ResultCancelledText();
 
 void ApplyTaskTexts(const TSrsLanguage* language)
 {
@@ -120,11 +155,12 @@ void ApplyTaskTexts(const TSrsLanguage* language)
     // Read before taking the lock: the catalogue reads a file.
     g_TaskList.SetTaskTexts(language->SystemTaskStateExecute(), language->SystemTaskStateFinished(),
                             language->SystemTaskResultSuccessed(), language->SystemTaskResultFailed());
+    g_TaskList.SetCancelledText(OptionalText("SYSTEM", "TASK_RESULT_CANCELLED", u"已取消", "Cancelled", language));
 }
 
-TTaskHandle AddTask()
+TTaskHandle AddTask(int nBatchId)
 {
-    return g_TaskList.AddTask();
+    return g_TaskList.AddTask(nBatchId);
 }
 
 void SetTaskNames(const TTaskHandle& task, const QString& FileName, const QString& TaskName)
@@ -135,6 +171,11 @@ void SetTaskNames(const TTaskHandle& task, const QString& FileName, const QStrin
 void FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
 {
     g_TaskList.FinishTask(task, success, failureDetail);
+}
+
+void CancelTask(const TTaskHandle& task, const QString& reason)
+{
+    g_TaskList.CancelTask(task, reason);
 }
 
 int ClearFinishedTasks()
