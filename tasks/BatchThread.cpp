@@ -288,6 +288,12 @@ QString ConnectionLostReason()
                         "connection lost, the step may have completed on the tablet");
 }
 
+QString NotConnectedReason()
+{
+    return OptionalText("SYSTEM", "REASON_NOT_CONNECTED", u"平板未连接，该步骤未执行",
+                        "tablet not connected, the step was not carried out");
+}
+
 QString CancelledBeforeReason()
 {
     return OptionalText("SYSTEM", "REASON_CANCELLED_BEFORE_START", u"批量任务已取消，该步骤未执行",
@@ -353,6 +359,8 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const QString& FileName, const Q
     QString reasoned = detail;
     if (outcome.EndedFromOutside || link == TAdbLink::Lost)
         reasoned = WithReason(ConnectionLostReason(), reasoned);
+    else if (link == TAdbLink::NotConnected)
+        reasoned = WithReason(NotConnectedReason(), reasoned);
     if (outcome.NoProgress)
         reasoned = WithReason(NotRespondingReason(), reasoned);
     FinishTask(task, false, reasoned);
@@ -373,12 +381,21 @@ QString FailureDetailOf(const QString& output)
 {
     constexpr int kMaxLines = 3;
     constexpr int kMaxChars = 300;
+    // The first lines say what the tool did; on a longer answer its last line, where
+    // adb puts its verdict ("adb: failed to install ...: Failure [...]"), replaces
+    // the third. A line of a megabyte is cut long before it is copied whole.
     QStringList lines;
+    QStringView last;
+    int count = 0;
     ForEachLine(output, [&](QStringView line) {
-        // A line of a megabyte is cut long before it is copied whole.
-        lines.append(line.left(kMaxChars).toString());
-        return lines.size() < kMaxLines;
+        if (lines.size() < kMaxLines)
+            lines.append(line.left(kMaxChars + 1).toString());
+        last = line;
+        ++count;
+        return true;
     });
+    if (count > kMaxLines)
+        lines.last() = last.left(kMaxChars + 1).toString();
     if (lines.isEmpty())
         return QStringLiteral("(no output)");
     QString detail = lines.join(QLatin1Char('\n'));
@@ -449,28 +466,47 @@ TStepResult ShutdownDevice(const TAdbClient& adb, const QString& strDeviceId)
     return result;
 }
 
+namespace {
+
+// "adb: failed to install <apk>: <the tablet's answer>", with nothing for an answer:
+// the link went while the APK was on its way. adb prints its "Performing ... Install"
+// on the other stream, so it may end up on that line too.
+bool IsInstallWithoutAnswer(QStringView line)
+{
+    if (!line.startsWith(u"adb: failed to install "))
+        return false;
+    QStringView rest = line;
+    for (const QStringView tail : {QStringView(u"Performing Streamed Install"), QStringView(u"Performing Push Install")}) {
+        if (rest.endsWith(tail))
+            rest = rest.chopped(tail.size()).trimmed();
+    }
+    return rest.endsWith(u':');
+}
+
+} // namespace
+
 TAdbLink AdbLinkOf(const QString& output)
 {
     // adb 1.0.41's words. Lost: the command was under way when the link went, so the
-    // tablet may have acted. The streamed install names no reason after the APK; the
-    // legacy install (push, then pm) waits for a tablet that left in the middle; a
-    // push cannot read the tablet's answer; the adb server went away.
-    // NotConnected: adb found no usable tablet of that serial before it began.
+    // tablet may have acted: the streamed install got no answer; the Android 4
+    // install (push, then pm) waits for a tablet that left during pm; a push cannot
+    // read the tablet's answer; the server's connection broke.
+    // NotConnected: adb found no usable tablet of that serial, or no server, before
+    // the command began.
     bool lost = false;
     bool notConnected = false;
     ForEachLine(output, [&](QStringView line) {
-        if ((line.startsWith(u"adb: failed to install") && line.endsWith(u':'))
-            || line == u"- waiting for device -" || line.contains(u"couldn't read from device")
-            || line.contains(u"couldn't write to device") || line.contains(u"protocol fault")
-            || line.contains(u"cannot connect to daemon") || line.contains(u"daemon still not running")
-            || line.contains(u"Connection reset by peer") || line.contains(u"Broken pipe")) {
+        if (IsInstallWithoutAnswer(line) || line == u"- waiting for device -"
+            || line.contains(u"couldn't read from device") || line.contains(u"couldn't write to device")
+            || line.contains(u"protocol fault") || line.contains(u"Connection reset by peer")
+            || line.contains(u"Broken pipe")) {
             lost = true;
             return false;
         }
         if (line.contains(u"error:")
             && ((line.contains(u"device '") && line.contains(u"' not found")) || line.contains(u"device offline")
                 || line.contains(u"device unauthorized") || line.contains(u"device still authorizing")
-                || line.contains(u"no devices/emulators found")))
+                || line.contains(u"no devices/emulators found") || line.contains(u"cannot connect to daemon")))
             notConnected = true;
         return true;
     });

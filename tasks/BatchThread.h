@@ -224,6 +224,8 @@ TStepResult AnsweringStep(bool ok, const QString& output);
 // - the connection to the tablet dropped while it ran (or adb was restarted under
 //   it): connection lost, the step may have completed on the tablet (after the
 //   first when both hold);
+// - adb found no tablet (or no server) before it began: tablet not connected, the
+//   step was not carried out;
 // A step of a cancelled batch finishes as cancelled: at once when it had not begun,
 // else when its tool has been ended (it may then have completed on the tablet).
 // An exception thrown by the operation finishes the task as failed and is thrown on.
@@ -238,8 +240,9 @@ int StepNoProgressLimitMs();
 void SetStepNoProgressLimitMs(int nMs);
 
 
-// The failure detail of a tool's output: its first three non-empty lines,
-// trimmed, at most 300 characters; a note when the tool printed nothing.
+// The failure detail of a tool's output: its first three non-empty lines (the
+// first two and the last when there are more), trimmed, at most 300 characters; a
+// note when the tool printed nothing.
 QString FailureDetailOf(const QString& output);
 
 // Whether adb's output holds one of adb's own error lines ("error: device ... not
