@@ -78,32 +78,47 @@ QList<quint64> LoopbackListenerInodes(const QByteArray& table, quint16 port)
     return inodes;
 }
 
-quint64 QueuedBytesOfSockets(const QByteArray& table, const QSet<quint64>& inodes)
+void AddSocketQueues(const QByteArray& table, QHash<quint64, quint64>* queues)
 {
-    quint64 queued = 0;
-    if (inodes.isEmpty())
-        return queued;
-    const QList<QByteArray> lines = table.split('\n');
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QList<QByteArray> fields = lines.at(n).simplified().split(' ');
-        if (fields.size() < 10)
+    // Read often (for every watched child), so parsed in place: the fields of a line
+    // are separated by blanks, the fifth is tx_queue:rx_queue in hexadecimal, the
+    // tenth the inode.
+    const QByteArrayView text(table);
+    qsizetype pos = text.indexOf('\n');  // the first line names the columns
+    while (pos >= 0 && pos < text.size()) {
+        const qsizetype start = pos + 1;
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.sliced(start, end - start);
+        pos = end;
+        QByteArrayView fields[10];
+        int count = 0;
+        qsizetype i = 0;
+        while (count < 10 && i < line.size()) {
+            while (i < line.size() && line[i] == ' ')
+                ++i;
+            const qsizetype from = i;
+            while (i < line.size() && line[i] != ' ')
+                ++i;
+            if (i > from)
+                fields[count++] = line.sliced(from, i - from);
+        }
+        if (count < 10)
             continue;
-        bool ok = false;
-        const quint64 inode = fields.at(9).toULongLong(&ok);
-        if (!ok || !inodes.contains(inode))
-            continue;
-        // tx_queue:rx_queue, both hexadecimal.
-        const QList<QByteArray> queues = fields.at(4).split(':');
-        if (queues.size() != 2)
+        const QByteArrayView& queue = fields[4];
+        const qsizetype colon = queue.indexOf(':');
+        if (colon < 0 || queue == "00000000:00000000")
             continue;
         bool txOk = false;
         bool rxOk = false;
-        const quint64 tx = queues.at(0).toULongLong(&txOk, 16);
-        const quint64 rx = queues.at(1).toULongLong(&rxOk, 16);
-        if (txOk && rxOk)
-            queued += tx + rx;
+        bool inodeOk = false;
+        const quint64 tx = queue.first(colon).toULongLong(&txOk, 16);
+        const quint64 rx = queue.sliced(colon + 1).toULongLong(&rxOk, 16);
+        const quint64 inode = fields[9].toULongLong(&inodeOk);
+        if (txOk && rxOk && inodeOk && inode != 0)
+            (*queues)[inode] += tx + rx;
     }
-    return queued;
 }
 
 quint64 SocketInodeOfLink(const QByteArray& linkTarget)

@@ -7,7 +7,10 @@
 #include "ProcNetTcp.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 
 #include <dirent.h>
@@ -59,6 +62,32 @@ QSet<quint64> SocketInodes(qint64 pid)
     return inodes;
 }
 
+// The queues of every TCP socket of the machine, read at most every kQueueTableMs:
+// the table costs the same whatever part of it is wanted, and every watched child
+// asks for it twice a second.
+constexpr qint64 kQueueTableMs = 200;
+
+quint64 QueuedBytes(const QSet<quint64>& inodes)
+{
+    static QMutex mutex;
+    static QElapsedTimer age;
+    static QHash<quint64, quint64> queues;
+    QMutexLocker lock(&mutex);
+    if (!age.isValid() || age.hasExpired(kQueueTableMs)) {
+        queues.clear();
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile file(QString::fromLatin1(table));
+            if (file.open(QIODevice::ReadOnly))
+                procnet::AddSocketQueues(file.readAll(), &queues);
+        }
+        age.start();
+    }
+    quint64 queued = 0;
+    for (const quint64 inode : inodes)
+        queued += queues.value(inode);
+    return queued;
+}
+
 } // namespace
 
 bool ReadProcessActivity(qint64 pid, TProcessActivity* pActivity)
@@ -69,13 +98,8 @@ bool ReadProcessActivity(qint64 pid, TProcessActivity* pActivity)
     if (!ReadIoBytes(pid, &activity.IoBytes))
         return false;
     const QSet<quint64> inodes = SocketInodes(pid);
-    if (!inodes.isEmpty()) {
-        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-            QFile file(QString::fromLatin1(table));
-            if (file.open(QIODevice::ReadOnly))
-                activity.QueuedBytes += procnet::QueuedBytesOfSockets(file.readAll(), inodes);
-        }
-    }
+    if (!inodes.isEmpty())
+        activity.QueuedBytes = QueuedBytes(inodes);
     *pActivity = activity;
     return true;
 }

@@ -92,17 +92,18 @@ TEST_F(StepFaults, StepsWhoseAdbCannotBeStartedFailWithTheReason)
 
 TEST_F(StepFaults, ATransferThatMovesIsNotCutByTheNoProgressLimit)
 {
-    // Three seconds of pushing at 1 MB/s against a limit of 1.5 s.
+    // Eight seconds of pushing at 1 MB/s against a limit of 3 s. adb hands most of
+    // the file to its socket at once and then waits while it drains.
     TAdbTestOptions options;
     options.Timing.TransferBytesPerSec = 1000 * 1000;
     StartTablets(options);
-    LibraryFile("video.bin", QByteArray(3 * 1000 * 1000, 'v'));
-    SetStepNoProgressLimitMs(1500);
+    LibraryFile("video.bin", QByteArray(8 * 1000 * 1000, 'v'));
+    SetStepNoProgressLimitMs(3000);
     StartPush(Devices(), {"video.bin"}, 1);
     ASSERT_TRUE(WaitWorkersEnded());
     const TTaskInfo row = RowFor(1, "video.bin");
     EXPECT_EQ(row.Result, "Successed") << row.FailureDetail.toStdString();
-    EXPECT_GE(row.StartTime.msecsTo(row.EndTime), 1500);
+    EXPECT_GE(row.StartTime.msecsTo(row.EndTime), 6000);
     EXPECT_EQ(Env->Tablet(0).Files("/sdcard/syncfile"), QStringList({"/sdcard/syncfile/video.bin"}));
 }
 
@@ -133,7 +134,7 @@ TEST_F(StepFaults, AFolderStopsAtTheFirstAdbErrorOfItsTabletAndListsEveryFileNot
         StartTablets(options);
         for (const QString& name : names)
             LibraryFile("clips/" + name, QByteArray(300 * 1000, 'c'));
-        SetStepNoProgressLimitMs(1500);
+        SetStepNoProgressLimitMs(3000);
         StartPush(Devices(), {"clips"}, 2);
         // Whole files on the first tablet (one cut short by the fault stays partial).
         const auto complete = [&] {
