@@ -301,6 +301,7 @@ TEST_F(TaskViewCancel, CancelBatchAsksThenEndsTheRunningStepAndTheWaitingOnes)
     EXPECT_FALSE(view.CancelBatchButton()->isEnabled());
     ClickRow(view.TaskList(), 0, C::colFile);
     EXPECT_TRUE(view.CancelBatchButton()->isEnabled());
+    MaybeSaveShot(&view, "dialog-task-view-running-en");
     {
         TModalScript script;
         script.AnswerMessage(idNo);
