@@ -40,7 +40,7 @@ void TTaskList::SetTaskNames(const TTaskHandle& task, const QString& FileName, c
     task.m_Record->TaskName = TaskName;
 }
 
-void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
+void TTaskList::Finish(const TTaskHandle& task, TEnd end, const QString& detail)
 {
     if (!task.m_Record)
         return;
@@ -50,30 +50,25 @@ void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString&
     if (record.Finished)
         return;
     record.Finished = true;
-    record.Succeeded = success;
+    record.Succeeded = end == TEnd::Succeeded;
+    record.Cancelled = end == TEnd::Cancelled;
     record.State = m_strStateFinished;
-    record.Result = success ? m_strResultSuccessed : m_strResultFailed;
+    record.Result = end == TEnd::Succeeded ? m_strResultSuccessed
+                    : end == TEnd::Failed  ? m_strResultFailed
+                                           : m_strResultCancelled;
     record.EndTime = now;
-    if (!success)
-        record.FailureDetail = failureDetail;
+    if (end != TEnd::Succeeded)
+        record.FailureDetail = detail;
+}
+
+void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
+{
+    Finish(task, success ? TEnd::Succeeded : TEnd::Failed, failureDetail);
 }
 
 void TTaskList::CancelTask(const TTaskHandle& task, const QString& reason)
 {
-    if (!task.m_Record)
-        return;
-    const QDateTime now = QDateTime::currentDateTime();
-    QMutexLocker lock(&Lock());
-    TTaskInfo& record = *task.m_Record;
-    if (record.Finished)
-        return;
-    record.Finished = true;
-    record.Succeeded = false;
-    record.Cancelled = true;
-    record.State = m_strStateFinished;
-    record.Result = m_strResultCancelled;
-    record.EndTime = now;
-    record.FailureDetail = reason;
+    Finish(task, TEnd::Cancelled, reason);
 }
 
 int TTaskList::ClearFinishedTasks()

@@ -91,6 +91,9 @@ public:
 
 private:
     friend class TTaskHandle;
+    enum class TEnd { Succeeded, Failed, Cancelled };
+    // Executing -> finished, once.
+    void Finish(const TTaskHandle& task, TEnd end, const QString& detail);
     // One lock for every list and record (the program has one list; tests may make more).
     static QMutex& Lock();
 

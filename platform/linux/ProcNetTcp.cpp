@@ -3,6 +3,8 @@
 #include <QList>
 
 #include <cstring>
+#include <dirent.h>
+#include <unistd.h>
 
 namespace platform::procnet {
 
@@ -129,6 +131,28 @@ quint64 SocketInodeOfLink(const QByteArray& linkTarget)
     bool ok = false;
     const quint64 inode = linkTarget.mid(prefix.size(), linkTarget.size() - prefix.size() - 1).toULongLong(&ok);
     return ok ? inode : 0;
+}
+
+QSet<quint64> SocketInodesOfProcess(qint64 pid)
+{
+    QSet<quint64> inodes;
+    const QByteArray fdDir = QByteArray("/proc/") + QByteArray::number(pid) + "/fd";
+    DIR* dir = ::opendir(fdDir.constData());
+    if (!dir)
+        return inodes;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray link = fdDir + '/' + entry->d_name;
+        char target[64];
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n <= 0 || n == ssize_t(sizeof target))
+            continue;
+        if (const quint64 inode = SocketInodeOfLink(QByteArray(target, int(n))))
+            inodes.insert(inode);
+    }
+    ::closedir(dir);
+    return inodes;
 }
 
 } // namespace platform::procnet

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QHash>
+#include <QSet>
 #include <QtGlobal>
 
 namespace platform::procnet {
@@ -19,5 +20,9 @@ void AddSocketQueues(const QByteArray& table, QHash<quint64, quint64>* queues);
 
 // The inode of a descriptor link target "socket:[12345]"; 0 for anything else.
 quint64 SocketInodeOfLink(const QByteArray& linkTarget);
+
+// The inodes of the sockets among pid's open descriptors (/proc/PID/fd); empty for
+// another user's process, which cannot be read.
+QSet<quint64> SocketInodesOfProcess(qint64 pid);
 
 } // namespace platform::procnet

@@ -13,8 +13,6 @@
 #include <QMutex>
 #include <QSet>
 
-#include <dirent.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -38,28 +36,6 @@ bool ReadIoBytes(qint64 pid, quint64* pBytes)
     }
     *pBytes = total;
     return found == 2;
-}
-
-QSet<quint64> SocketInodes(qint64 pid)
-{
-    QSet<quint64> inodes;
-    const QByteArray fdDir = QByteArray("/proc/") + QByteArray::number(pid) + "/fd";
-    DIR* dir = ::opendir(fdDir.constData());
-    if (!dir)
-        return inodes;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const QByteArray link = fdDir + '/' + entry->d_name;
-        char target[64];
-        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
-        if (n <= 0 || n == ssize_t(sizeof target))
-            continue;
-        if (const quint64 inode = procnet::SocketInodeOfLink(QByteArray(target, int(n))))
-            inodes.insert(inode);
-    }
-    ::closedir(dir);
-    return inodes;
 }
 
 // The queues of every TCP socket of the machine, read at most every kQueueTableMs:
@@ -97,7 +73,7 @@ bool ReadProcessActivity(qint64 pid, TProcessActivity* pActivity)
     TProcessActivity activity;
     if (!ReadIoBytes(pid, &activity.IoBytes))
         return false;
-    const QSet<quint64> inodes = SocketInodes(pid);
+    const QSet<quint64> inodes = procnet::SocketInodesOfProcess(pid);
     if (!inodes.isEmpty())
         activity.QueuedBytes = QueuedBytes(inodes);
     *pActivity = activity;

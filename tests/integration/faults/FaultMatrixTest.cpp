@@ -10,6 +10,8 @@
 #include "UninstallAppThread.h"
 
 #include <QFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace batchtest;
@@ -53,27 +55,6 @@ struct FaultMatrix : BatchFixture
         SetStepNoProgressLimitMs(kNoProgressMs);
     }
 
-    static TTaskInfo RowFor(int deviceNo, const QString& fileName)
-    {
-        for (const TTaskInfo& row : RowsOf(TaskRows(), deviceNo)) {
-            if (row.FileName == fileName)
-                return row;
-        }
-        return {};
-    }
-    static bool Running(int deviceNo, const QString& fileName)
-    {
-        const TTaskInfo row = RowFor(deviceNo, fileName);
-        return !row.TaskName.isEmpty() && !row.Finished;
-    }
-    static bool NoneExecuting()
-    {
-        for (const TTaskInfo& row : TaskRows()) {
-            if (!row.Finished)
-                return false;
-        }
-        return true;
-    }
     // Every row finished with a result; the failed ones say why.
     static void ExpectAllRecorded()
     {
@@ -100,7 +81,7 @@ TEST_F(FaultMatrix, ATabletUnpluggedInTheMiddleOfAStepSaysTheStepMayHaveComplete
     {
         const char* Name;
         QString Item;            // FileName of the step
-        QString Service;         // what the tablet logs once the step reached it
+        QString Service;         // what the tablet logs once the step reached it (push: a file begun)
         std::function<void(TSimTabletProfile&, TSimTiming&)> Tablet;
         std::function<void(FaultMatrix&, const TDeviceList&)> Start;
     };
@@ -140,8 +121,19 @@ TEST_F(FaultMatrix, ATabletUnpluggedInTheMiddleOfAStepSaysTheStepMayHaveComplete
         const TDeviceList devices = Devices();
         THeartbeat heartbeat;
         c.Start(*this, devices);
+        // Under way on the first tablet: the file begun (push), or the command taken
+        // a second ago, well inside the three seconds the tablet takes over it (adb
+        // has had its answer that the command was taken).
+        const QString pushed = Env->Tablet(0).HostPath("/sdcard/syncfile/" + c.Item);
+        QElapsedTimer taken;
         ASSERT_TRUE(WaitFor([&] {
-            return Running(1, c.Item) && !Env->Tablet(0).CommandLog().filter(c.Service).isEmpty();
+            if (!Running(1, c.Item) || Env->Tablet(0).CommandLog().filter(c.Service).isEmpty())
+                return false;
+            if (c.Service == "sync:")
+                return QFileInfo(pushed).size() > 0;
+            if (!taken.isValid())
+                taken.start();
+            return taken.hasExpired(1000);
         }));
         ASSERT_TRUE(Env->Unplug(0));
         EXPECT_TRUE(heartbeat.BeatsWhile([&] { return true; }));
@@ -285,8 +277,9 @@ TEST(FaultMatrixOutput, MalformedListingsAndBatteryAnswersAreReadWithoutHarm)
         SCOPED_TRACE(c.Name);
         const auto parsed = ParseDeviceList(c.Listing);
         ASSERT_EQ(parsed.has_value(), c.Ready.has_value());
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(ReadySerials(*parsed), *c.Ready);
+        }
     }
 
     const struct

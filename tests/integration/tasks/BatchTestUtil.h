@@ -146,6 +146,22 @@ struct BatchFixture : ::testing::Test
         return QStringLiteral("[%1] Install App: [%2] to devices: [%3]").arg(d.DeviceNo).arg(apk, d.DeviceName);
     }
 
+    // The row of a tablet's step on an item (an empty row when there is none), and
+    // whether that step runs now.
+    static TTaskInfo RowFor(int deviceNo, const QString& fileName)
+    {
+        for (const TTaskInfo& row : RowsOf(TaskRows(), deviceNo)) {
+            if (row.FileName == fileName)
+                return row;
+        }
+        return {};
+    }
+    static bool Running(int deviceNo, const QString& fileName)
+    {
+        const TTaskInfo row = RowFor(deviceNo, fileName);
+        return !row.TaskName.isEmpty() && !row.Finished;
+    }
+
     // An APK in the app library under its store name; returns the library name.
     QString LibraryApk(const QString& package, const QString& name)
     {

@@ -16,20 +16,6 @@ namespace {
 
 struct StepFaults : BatchFixture
 {
-    // The row of a tablet's step on an item, or an empty row.
-    static TTaskInfo RowFor(int deviceNo, const QString& fileName)
-    {
-        for (const TTaskInfo& row : RowsOf(TaskRows(), deviceNo)) {
-            if (row.FileName == fileName)
-                return row;
-        }
-        return {};
-    }
-    static bool Running(int deviceNo, const QString& fileName)
-    {
-        const TTaskInfo row = RowFor(deviceNo, fileName);
-        return !row.TaskName.isEmpty() && !row.Finished;
-    }
 };
 
 } // namespace
