@@ -271,10 +271,6 @@ void ForEachLine(const QString& output, Visit visit)
     }
 }
 
-} // namespace
-
-namespace {
-
 std::atomic_int g_nStepNoProgressLimitMs{60 * 1000};
 
 QString NotRespondingReason()
