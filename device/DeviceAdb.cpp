@@ -105,7 +105,11 @@ bool TAdbClient::InstallApp(const QString& strDeviceId, const QString& strFileNa
     const QString apk = QFileInfo(strFileName).absoluteFilePath();
     const QString output = RunAdb(adbargs::InstallApp(strDeviceId, apk), kRunTransferTimeoutMs);
     SetOutput(pOutput, output);
-    return output.contains(QLatin1String("Success"));
+    // Only adb's own verdict line: its failure lines repeat the APK's path, which may
+    // hold the word ("adb: failed to install /x/SuccessFactors.apk: ...").
+    const QStringList lines = SplitText(output, QString());
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [](const QString& line) { return line.trimmed() == QLatin1String("Success"); });
 }
 
 bool TAdbClient::UninstallApp(const QString& strDeviceId, const QString& strPackageName, QString* pOutput) const

@@ -2,12 +2,15 @@
 
 #include "Log.h"
 #include "Platform.h"
+#include "ProcessActivity.h"
+#include "RunControl.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QHash>
@@ -31,12 +34,61 @@ namespace {
 // one slice of undecoded bytes and the time limit is checked regularly.
 constexpr int kRunSliceMs = 500;
 
-void AppendErrorLine(QString* output, const QString& reason)
+// output followed by the runner's error line (on a line of its own); traced too.
+QString ErrorText(QString output, const QString& reason)
 {
-    if (!output->isEmpty() && !output->endsWith(QLatin1Char('\n')))
-        output->append(QLatin1Char('\n'));
-    output->append(QStringLiteral("Execute error: %1\n").arg(reason));
+    KestroTrace(QStringLiteral("Execute error\r\n") + reason);
+    if (!output.isEmpty() && !output.endsWith(QLatin1Char('\n')))
+        output.append(QLatin1Char('\n'));
+    output.append(QStringLiteral("Execute error: %1\n").arg(reason));
+    return output;
 }
+
+// What a child printed, decoded from UTF-8 (statefully: a character split between two
+// reads decodes whole), within bounds: a tool that answers with hundreds of megabytes
+// keeps its first kRunKeptHeadBytes and last kRunKeptTailBytes bytes, with a line
+// saying how much was left out between them.
+class TOutputCollector
+{
+public:
+    void Add(const QByteArray& bytes)
+    {
+        qsizetype taken = 0;
+        if (m_nHeadBytes < kRunKeptHeadBytes) {
+            taken = qsizetype(qMin<qint64>(bytes.size(), kRunKeptHeadBytes - m_nHeadBytes));
+            m_strHead += m_Decoder.decode(QByteArrayView(bytes).first(taken));
+            m_nHeadBytes += taken;
+        }
+        if (taken == bytes.size())
+            return;
+        m_Tail.append(QByteArrayView(bytes).sliced(taken));
+        if (m_Tail.size() > kRunKeptTailBytes) {
+            const qsizetype drop = m_Tail.size() - kRunKeptTailBytes;
+            m_nDropped += drop;
+            m_Tail.remove(0, drop);
+        }
+    }
+
+    QString Text()
+    {
+        if (m_nDropped == 0)
+            return m_strHead + m_Decoder.decode(m_Tail);
+        // The tail starts at a character's first byte.
+        qsizetype start = 0;
+        while (start < m_Tail.size() && (quint8(m_Tail.at(start)) & 0xC0) == 0x80)
+            ++start;
+        QStringDecoder tail(QStringDecoder::Utf8);
+        return m_strHead + QStringLiteral("\n[... %1 bytes of output left out ...]\n").arg(m_nDropped + start)
+               + tail.decode(QByteArrayView(m_Tail).sliced(start));
+    }
+
+private:
+    QStringDecoder m_Decoder{QStringDecoder::Utf8};
+    QString m_strHead;
+    qint64 m_nHeadBytes = 0;
+    QByteArray m_Tail;
+    qint64 m_nDropped = 0;
+};
 
 // The children RunCommand runs now, so that a restart of a tool can end the ones this
 // program started (and only those).
@@ -72,6 +124,7 @@ public:
         Children().insert(m_nKey, {pid, program, false});
     }
     ~TChildRegistration() { Finish(); }
+    quint64 Key() const { return m_nKey; }
     TChildRegistration(const TChildRegistration&) = delete;
     TChildRegistration& operator=(const TChildRegistration&) = delete;
 
@@ -106,45 +159,86 @@ QString ResolvedProgram(const QString& program)
 
 QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs)
 {
+    TRunScope* scope = TRunScope::Current();
+    const std::shared_ptr<TRunControl> control = scope ? scope->Control() : nullptr;
+    if (control && control->IsCancelled()) {
+        scope->Outcome().Cancelled = true;
+        return ErrorText(QString(), QStringLiteral("%1 was not started: cancelled").arg(program));
+    }
+
     QProcess process;
     // One pipe for both streams keeps stdout and stderr in the order written.
     process.setProcessChannelMode(QProcess::MergedChannels);
     // Standard input stays the default pipe: open, never written, closed at the end.
     process.start(program, arguments, QIODevice::ReadWrite);
-    if (!process.waitForStarted(-1))
-        return QString();
+    if (!process.waitForStarted(-1)) {
+        // A missing program, or no processes or pipes left: a failure the callers see
+        // (they look for "error"), never an empty answer that could pass for success.
+        if (scope)
+            scope->Outcome().NotStarted = true;
+        return ErrorText(QString(), QStringLiteral("%1 could not be started: %2").arg(program, process.errorString()));
+    }
     TChildRegistration registration(process.processId(), program);
+    // A control cancelled between the test above and now: the child ends at once.
+    const bool watched = control && control->AddChild(registration.Key(), process.processId());
+    if (control && !watched)
+        process.kill();
 
-    // Stateful: a UTF-8 character split between two slices decodes whole.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString output;
+    TOutputCollector output;
+    QString stopReason;  // why the runner ended the child itself
     const QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    const int noProgressLimitMs = scope ? scope->NoProgressLimitMs() : 0;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    platform::TProcessActivity activity;
+    bool activityKnown = noProgressLimitMs > 0 && platform::ReadProcessActivity(process.processId(), &activity);
     for (;;) {
         const qint64 remaining = deadline.remainingTime();
         const int slice = remaining < 0 ? kRunSliceMs : int(qMin<qint64>(remaining, kRunSliceMs));
         // waitForFinished reacts to the child's exit, not to the end of the pipe: a
         // background program the child started (the adb server) may keep the pipe open.
         const bool finished = process.waitForFinished(slice);
-        output += decoder.decode(process.readAll());
+        const QByteArray chunk = process.readAll();
+        output.Add(chunk);
         if (finished || process.state() == QProcess::NotRunning)
             break;
-        if (deadline.hasExpired()) {
+        if (noProgressLimitMs > 0) {
+            // Progress: something printed, or data moving (read, written, or draining
+            // from the child's sockets towards the tablet).
+            platform::TProcessActivity now;
+            const bool known = platform::ReadProcessActivity(process.processId(), &now);
+            if (!chunk.isEmpty() || (known && (!activityKnown || !(now == activity))))
+                sinceProgress.restart();
+            activityKnown = known;
+            activity = now;
+            if (sinceProgress.hasExpired(noProgressLimitMs)) {
+                scope->Outcome().NoProgress = true;
+                stopReason = QStringLiteral("%1 made no progress for %2 ms and was stopped").arg(program).arg(noProgressLimitMs);
+            }
+        }
+        if (stopReason.isEmpty() && deadline.hasExpired())
+            stopReason = QStringLiteral("%1 did not end within %2 ms and was stopped").arg(program).arg(timeoutMs);
+        if (!stopReason.isEmpty()) {
             process.kill();
             process.waitForFinished(-1);
-            output += decoder.decode(process.readAll());
-            const QString reason = QStringLiteral("%1 did not end within %2 ms and was stopped").arg(program).arg(timeoutMs);
-            KestroTrace(QStringLiteral("Execute error\r\n") + reason);
-            AppendErrorLine(&output, reason);
+            output.Add(process.readAll());
             break;
         }
     }
     // A child that ended on its own just before it was to be killed keeps its output as is.
-    if (registration.Finish() && process.exitStatus() == QProcess::CrashExit) {
-        const QString reason = QStringLiteral("%1 was ended before it finished").arg(program);
-        KestroTrace(QStringLiteral("Execute error\r\n") + reason);
-        AppendErrorLine(&output, reason);
+    const bool endedByRestart = registration.Finish();
+    const bool endedByCancel = control && (watched ? control->RemoveChild(registration.Key()) : true);
+    if (stopReason.isEmpty() && (endedByRestart || endedByCancel) && process.exitStatus() == QProcess::CrashExit) {
+        if (endedByCancel) {
+            scope->Outcome().Cancelled = true;
+            stopReason = QStringLiteral("%1 was ended: cancelled").arg(program);
+        } else {
+            if (scope)
+                scope->Outcome().EndedFromOutside = true;
+            stopReason = QStringLiteral("%1 was ended before it finished").arg(program);
+        }
     }
-    return output;
+    return stopReason.isEmpty() ? output.Text() : ErrorText(output.Text(), stopReason);
 }
 
 QList<TRunningChild> RunningChildren()

@@ -13,16 +13,24 @@
 // Time limits of one child process.
 inline constexpr int kRunQueryTimeoutMs = 60 * 1000;          // queries: listing, getprop, aapt, ...
 inline constexpr int kRunTransferTimeoutMs = 10 * 60 * 1000;  // install, push
+// Of a longer answer RunCommand keeps the first and the last bytes only.
+inline constexpr qint64 kRunKeptHeadBytes = 8 * 1024 * 1024;
+inline constexpr qint64 kRunKeptTailBytes = 1024 * 1024;
 
 // Runs program with the argument vector (never through a shell) and returns
 // everything it wrote to standard output and standard error, in arrival order,
-// decoded from UTF-8. The run ends when the child ends, even when a program it
+// decoded from UTF-8 (of an answer longer than kRunKeptHeadBytes + kRunKeptTailBytes,
+// the first and last bytes with a line saying how many were left out between them:
+// a runaway tool costs bounded memory). The run ends when the child ends, even when a program it
 // started in the background still holds the output pipe. Standard input is a pipe
-// that stays open and is never written. A program that cannot be started gives
-// empty text. After timeoutMs (0 or less: no limit) the child is killed and the output
-// so far is returned followed by the line "Execute error: <reason>" (the callers look
-// for "error"). The exit code is not reported. Safe on any thread, with or without an
-// event loop; concurrent calls run their children in parallel.
+// that stays open and is never written. After timeoutMs (0 or less: no limit) the
+// child is killed and the output so far is returned followed by the line
+// "Execute error: <reason>"; a program that cannot be started (missing, or no
+// processes or pipes left) gives that line alone. The callers look for "error", so
+// no failure to run ever reads as an empty, successful answer. The exit code is not
+// reported. A TRunScope on the calling thread adds cancelling and a no-progress
+// limit (RunControl.h). Safe on any thread, with or without an event loop;
+// concurrent calls run their children in parallel.
 QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs = kRunQueryTimeoutMs);
 
 // A child that RunCommand is running now, on whichever thread: its process id and the

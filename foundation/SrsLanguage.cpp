@@ -47,12 +47,19 @@ QString TSrsLanguage::Text(const char* section, const char* key, const char16_t*
 QString TSrsLanguage::OptionalText(const char* section, const char* key, const char16_t* chinese,
                                    const char* english) const
 {
-    const bool bEnglish = Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    return ::OptionalText(section, key, chinese, english, this);
+}
+
+QString OptionalText(const char* section, const char* key, const char16_t* chinese, const char* english,
+                     const TSrsLanguage* language)
+{
+    if (!language)
+        language = g_SrsLanguage;
+    const bool bEnglish = language && language->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
     const QString builtIn = bEnglish ? QString::fromUtf8(english) : QString::fromUtf16(chinese);
-    const QString file = LangFile();
-    if (file.isEmpty())
+    if (!language)
         return builtIn;
-    return IniReadValue(file, QString::fromLatin1(section), QString::fromLatin1(key), builtIn);
+    return language->Text(section, key, reinterpret_cast<const char16_t*>(builtIn.utf16()));
 }
 
 #define SRS_ENTRY(prop, section, key, def) \

@@ -52,6 +52,12 @@ private:
 
 extern TSrsLanguage* g_SrsLanguage;
 
+// A text that the shipped catalogues may lack: the entry section/key of the catalogue
+// (g_SrsLanguage unless given) when its file holds it, else the built-in text of its
+// language (english for "EN", chinese for every other code and without a catalogue).
+QString OptionalText(const char* section, const char* key, const char16_t* chinese, const char* english,
+                     const TSrsLanguage* language = nullptr);
+
 // Formats a catalogue template: "%s" takes the next argument as text, "%d" as an
 // integer, "%%" is one percent sign. Surplus arguments are ignored; a placeholder
 // without an argument renders empty and writes a diagnostic. Any other "%" is kept as is.

@@ -3,18 +3,19 @@
 #include "Lifecycle.h"
 #include "Log.h"
 #include "ParallelFor.h"
+#include "RunControl.h"
 #include "SrsFunction.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QRegularExpression>
 
 #include <exception>
 
 // ---- TBatchThread ------------------------------------------------------------
 
-TBatchThread::TBatchThread()
+TBatchThread::TBatchThread(TBatchControlPtr Batch)
+    : m_Batch(Batch ? std::move(Batch) : TBatchControl::Create()), m_nBatchId(m_Batch->Id())
 {
     // The object lives on the user-interface thread, whose event loop deletes it
     // once the run has ended; dispatchers create their per-tablet workers this way.
@@ -50,13 +51,16 @@ void TBatchThread::run()
     } catch (...) {
         KestroTrace(QStringLiteral("Batch thread error: unknown"));
     }
+    // The batch runs as long as one of its threads works, not until the objects go.
+    m_Batch.reset();
 }
 
 // ---- TDeviceExecThread -------------------------------------------------------------
 
 TDeviceExecThread::TDeviceExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
-                                     const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate)
-    : m_DeviceInfo(std::move(DeviceInfo)), m_strPath(strPath), m_FileList(FileList), m_Adb(Adb), m_Gate(std::move(Gate))
+                                     const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate, TBatchControlPtr Batch)
+    : TBatchThread(std::move(Batch)),
+      m_DeviceInfo(std::move(DeviceInfo)), m_strPath(strPath), m_FileList(FileList), m_Adb(Adb), m_Gate(std::move(Gate))
 {
     if (m_Gate)
         m_nTicket = m_Gate->TakeTicket();
@@ -89,8 +93,13 @@ void TDeviceExecThread::Execute()
         m_Gate->Abandon(m_nTicket);
         return;
     }
-    if (!m_Gate->Enter(m_nTicket, [this] { return !MayGoOn(); }))
+    const TBatchControl& batch = *Batch();
+    if (!m_Gate->Enter(m_nTicket, [this, &batch] { return !MayGoOn() || batch.IsCancelled(); })) {
+        // Cancelled while waiting: the items are recorded as cancelled, without a place.
+        if (MayGoOn())
+            ExecuteItems();
         return;
+    }
     struct TLeaveGate
     {
         TWorkerGate& Gate;
@@ -134,8 +143,10 @@ void TDispatchThread::Execute()
         if (m_Rule.IsPresent(path))
             continue;
         m_FileList.removeAt(i);
-        RunTaskStep(name, FormatText(CatalogueText(m_Rule.MissingText), name), [&] {
-            return TStepResult{false, QLatin1String(m_Rule.MissingDetail) + path};
+        RunTaskStep(Batch(), name, FormatText(CatalogueText(m_Rule.MissingText), name), [&] {
+            TStepResult missing;
+            missing.Output = QLatin1String(m_Rule.MissingDetail) + path;
+            return missing;
         });
     }
 
@@ -241,21 +252,88 @@ void TWorkerGate::SettleLocked(int nTicket)
 
 namespace {
 
-QStringList OutputLines(const QString& output)
+// Calls visit with each non-empty line of output, trimmed, until it returns false.
+// Works on views: a tool's answer may run to megabytes, and only a few lines matter.
+template <typename Visit>
+void ForEachLine(const QString& output, Visit visit)
 {
-    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
-    return output.split(lineEnd, Qt::SkipEmptyParts);
+    const QStringView text(output);
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QStringView line = text.mid(start, end - start).trimmed();
+        if (!line.isEmpty() && !visit(line))
+            return;
+        start = end + 1;
+    }
+}
+
+std::atomic_int g_nStepNoProgressLimitMs{60 * 1000};
+
+QString NotRespondingReason()
+{
+    return OptionalText("SYSTEM", "REASON_NOT_RESPONDING", u"平板无响应", "tablet not responding");
+}
+
+QString ConnectionLostReason()
+{
+    return OptionalText("SYSTEM", "REASON_CONNECTION_LOST", u"连接中断，该步骤可能已在平板上完成",
+                        "connection lost, the step may have completed on the tablet");
+}
+
+QString NotConnectedReason()
+{
+    return OptionalText("SYSTEM", "REASON_NOT_CONNECTED", u"平板未连接，该步骤未执行",
+                        "tablet not connected, the step was not carried out");
+}
+
+QString CancelledBeforeReason()
+{
+    return OptionalText("SYSTEM", "REASON_CANCELLED_BEFORE_START", u"批量任务已取消，该步骤未执行",
+                        "batch cancelled, the step was not carried out");
+}
+
+QString CancelledWhileReason()
+{
+    return OptionalText("SYSTEM", "REASON_CANCELLED_WHILE_RUNNING", u"批量任务已取消，该步骤可能已在平板上完成",
+                        "batch cancelled while the step ran, it may have completed on the tablet");
+}
+
+QString WithReason(const QString& reason, const QString& detail)
+{
+    return detail.isEmpty() ? reason : reason + QLatin1Char('\n') + detail;
 }
 
 } // namespace
 
-bool RunTaskStep(const QString& FileName, const QString& TaskName, const std::function<TStepResult()>& operation)
+int StepNoProgressLimitMs()
 {
-    const TTaskHandle task = AddTask();
+    return g_nStepNoProgressLimitMs.load();
+}
+
+void SetStepNoProgressLimitMs(int nMs)
+{
+    g_nStepNoProgressLimitMs = nMs;
+}
+
+bool RunTaskStep(const TBatchControlPtr& Batch, const QString& FileName, const QString& TaskName,
+                 const std::function<TStepResult()>& operation)
+{
+    const TTaskHandle task = AddTask(Batch ? Batch->Id() : 0);
     SetTaskNames(task, FileName, TaskName);
+    if (Batch && Batch->IsCancelled()) {
+        CancelTask(task, CancelledBeforeReason());
+        return false;
+    }
     TStepResult result;
+    TRunOutcome outcome;
     try {
+        TRunScope scope(Batch ? Batch->RunControl() : nullptr, StepNoProgressLimitMs());
         result = operation();
+        outcome = scope.Outcome();
     } catch (const std::exception& e) {
         // The task would otherwise stay "executing" for good.
         FinishTask(task, false, QStringLiteral("Internal error: ") + QString::fromLocal8Bit(e.what()));
@@ -264,23 +342,56 @@ bool RunTaskStep(const QString& FileName, const QString& TaskName, const std::fu
         FinishTask(task, false, QStringLiteral("Internal error"));
         throw;
     }
-    FinishTask(task, result.Ok, result.Ok ? QString() : FailureDetailOf(result.Output));
-    return result.Ok;
+    if (result.Ok) {
+        FinishTask(task, true);
+        return true;
+    }
+    const QString detail = result.Detail.isEmpty() ? FailureDetailOf(result.Output) : result.Detail;
+    if (outcome.Cancelled) {
+        CancelTask(task, WithReason(CancelledWhileReason(), detail));
+        return false;
+    }
+    const TAdbLink link = result.Link != TAdbLink::Unknown ? result.Link : AdbLinkOf(result.Output);
+    QString reasoned = detail;
+    if (outcome.EndedFromOutside || link == TAdbLink::Lost)
+        reasoned = WithReason(ConnectionLostReason(), reasoned);
+    else if (link == TAdbLink::NotConnected)
+        reasoned = WithReason(NotConnectedReason(), reasoned);
+    if (outcome.NoProgress)
+        reasoned = WithReason(NotRespondingReason(), reasoned);
+    FinishTask(task, false, reasoned);
+    return false;
+}
+
+TStepResult AnsweringStep(bool ok, const QString& output)
+{
+    TStepResult result;
+    result.Ok = ok;
+    result.Output = output;
+    if (!ok && output.trimmed().isEmpty())
+        result.Link = TAdbLink::Lost;
+    return result;
 }
 
 QString FailureDetailOf(const QString& output)
 {
     constexpr int kMaxLines = 3;
     constexpr int kMaxChars = 300;
+    // The first lines say what the tool did; on a longer answer its last line, where
+    // adb puts its verdict ("adb: failed to install ...: Failure [...]"), replaces
+    // the third. A line of a megabyte is cut long before it is copied whole.
     QStringList lines;
-    for (const QString& line : OutputLines(output)) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        lines.append(trimmed);
-        if (lines.size() == kMaxLines)
-            break;
-    }
+    QStringView last;
+    int count = 0;
+    ForEachLine(output, [&](QStringView line) {
+        if (lines.size() < kMaxLines)
+            lines.append(line.left(kMaxChars + 1).toString());
+        last = line;
+        ++count;
+        return true;
+    });
+    if (count > kMaxLines)
+        lines.last() = last.left(kMaxChars + 1).toString();
     if (lines.isEmpty())
         return QStringLiteral("(no output)");
     QString detail = lines.join(QLatin1Char('\n'));
@@ -295,13 +406,12 @@ QString FailureDetailOf(const QString& output)
 
 bool AdbReportedError(const QString& output)
 {
-    for (const QString& line : OutputLines(output)) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1String("error:")) || trimmed.startsWith(QLatin1String("adb: error:"))
-            || trimmed.startsWith(QLatin1String("Execute error:")))
-            return true;
-    }
-    return false;
+    bool found = false;
+    ForEachLine(output, [&](QStringView line) {
+        found = line.startsWith(u"error:") || line.startsWith(u"adb: error:") || line.startsWith(u"Execute error:");
+        return !found;
+    });
+    return found;
 }
 
 QString DeviceTaskName(int nDeviceNo, const QString& sentence)
@@ -350,4 +460,53 @@ TStepResult ShutdownDevice(const TAdbClient& adb, const QString& strDeviceId)
     TStepResult result;
     result.Ok = adb.Shutdown(strDeviceId, &result.Output) && !AdbReportedError(result.Output);
     return result;
+}
+
+namespace {
+
+// "adb: failed to install <apk>: <the tablet's answer>", with nothing for an answer:
+// the link went while the APK was on its way. adb prints its "Performing ... Install"
+// on the other stream, so it may end up on that line too.
+bool IsInstallWithoutAnswer(QStringView line)
+{
+    if (!line.startsWith(u"adb: failed to install "))
+        return false;
+    QStringView rest = line;
+    for (const QStringView tail : {QStringView(u"Performing Streamed Install"), QStringView(u"Performing Push Install")}) {
+        if (rest.endsWith(tail))
+            rest = rest.chopped(tail.size()).trimmed();
+    }
+    return rest.endsWith(u':');
+}
+
+} // namespace
+
+TAdbLink AdbLinkOf(const QString& output)
+{
+    // adb 1.0.41's words. Lost: the command was under way when the link went, so the
+    // tablet may have acted: the streamed install got no answer; the Android 4
+    // install (push, then pm) waits for a tablet that left during pm; a push cannot
+    // read the tablet's answer; the server's connection broke.
+    // NotConnected: adb found no usable tablet of that serial, or no server, before
+    // the command began.
+    bool lost = false;
+    bool notConnected = false;
+    ForEachLine(output, [&](QStringView line) {
+        if (IsInstallWithoutAnswer(line) || line == u"- waiting for device -"
+            || line.contains(u"couldn't read from device") || line.contains(u"couldn't write to device")
+            || line.contains(u"protocol fault") || line.contains(u"Connection reset by peer")
+            || line.contains(u"Broken pipe")) {
+            lost = true;
+            return false;
+        }
+        if (line.contains(u"error:")
+            && ((line.contains(u"device '") && line.contains(u"' not found")) || line.contains(u"device offline")
+                || line.contains(u"device unauthorized") || line.contains(u"device still authorizing")
+                || line.contains(u"no devices/emulators found") || line.contains(u"cannot connect to daemon")))
+            notConnected = true;
+        return true;
+    });
+    if (lost)
+        return TAdbLink::Lost;
+    return notConnected ? TAdbLink::NotConnected : TAdbLink::Unknown;
 }

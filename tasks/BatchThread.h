@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+#include "BatchControl.h"
 #include "Device.h"
 #include "SrsLanguage.h"
 #include "TaskList.h"
@@ -25,18 +26,22 @@ using TBatchFinished = std::function<void(std::unique_ptr<TDeviceList> DeviceLis
 // the event loop of the user-interface thread). From Start() to the end of its run
 // it counts as a running worker, so the main window can wait for it at close.
 // An error thrown inside the run ends it quietly; the step in progress is
-// recorded as failed.
+// recorded as failed. Every thread of one batch shares the batch's control
+// (BatchControl.h), through which the operator cancels the batch.
 class TBatchThread : public QThread
 {
     Q_OBJECT
 public:
-    TBatchThread();
+    // Batch: the control of the batch this thread works for; null: a batch of its own.
+    explicit TBatchThread(TBatchControlPtr Batch = nullptr);
     ~TBatchThread() override;
 
     void Start();
-    // Asks the run to stop before its next step. Nothing in the program calls it:
-    // a batch cannot be cancelled by the operator.
+    // Asks the run to stop before its next step, recording nothing more (closing).
+    // The operator's cancel goes through the batch's control instead.
     void Terminate();
+    // The id its steps carry (TTaskInfo::BatchId).
+    int BatchId() const { return m_nBatchId; }
 
 protected:
     // The batch's own run.
@@ -45,12 +50,17 @@ protected:
     virtual void NotStarted() {}
     // False once Terminate was called.
     bool Running() const { return m_bRunning && !isInterruptionRequested(); }
+    // The batch's control; held until the run ends (the batch counts as running
+    // while one of its threads holds it).
+    const TBatchControlPtr& Batch() const { return m_Batch; }
 
 private:
     void run() final;
 
     std::atomic_bool m_bRunning{true};
     std::atomic_bool m_bCounted{false};
+    TBatchControlPtr m_Batch;
+    const int m_nBatchId;
 };
 
 // Lets at most Limit per-tablet workers of one batch work at once, in the order
@@ -84,13 +94,14 @@ private:
 
 // The per-tablet worker of the install and push batches: waits for its turn at
 // the batch's gate (without a gate it starts at once), works through its items,
-// and sets its tablet back to dsIdle at the end, whatever ended the run.
+// and sets its tablet back to dsIdle at the end, whatever ended the run. When the
+// batch is cancelled, a worker still waiting records its items as cancelled at once.
 class TDeviceExecThread : public TBatchThread
 {
     Q_OBJECT
 public:
     TDeviceExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
-                      const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate);
+                      const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate, TBatchControlPtr Batch = nullptr);
     ~TDeviceExecThread() override;
 
 protected:
@@ -181,20 +192,57 @@ private:
     int m_nThreadCount;
 };
 
+// What adb's output says about the tablet's connection.
+enum class TAdbLink
+{
+    Unknown,       // nothing about the connection (a failure of the step itself, or none)
+    NotConnected,  // the tablet was not there when the command began: nothing was done
+    Lost,          // the connection dropped while the command ran: the tablet may have acted
+};
+TAdbLink AdbLinkOf(const QString& output);
+
 // The outcome of one step: success and what the tool printed (or a reason).
 struct TStepResult
 {
     bool Ok = false;
     QString Output;
+    // A failure detail of the step's own making; empty: taken from Output.
+    QString Detail;
+    // What the step knows of the connection beyond adb's words (Unknown: AdbLinkOf(Output)).
+    TAdbLink Link = TAdbLink::Unknown;
 };
 
-// One step recorded as a task: AddTask, the names, the operation, FinishTask.
-// A failed step keeps the first lines of its output as the failure detail. An
-// exception thrown by the operation finishes the task as failed and is thrown on.
-bool RunTaskStep(const QString& FileName, const QString& TaskName, const std::function<TStepResult()>& operation);
+// A failed command that always answers (install, uninstall) but printed nothing:
+// adb lost the tablet while the command ran.
+TStepResult AnsweringStep(bool ok, const QString& output);
 
-// The failure detail of a tool's output: its first three non-empty lines,
-// trimmed, at most 300 characters; a note when the tool printed nothing.
+// One step recorded as a task of the batch: AddTask, the names, the operation,
+// FinishTask. The operation's tools run under the batch's control with the
+// no-progress limit (RunControl.h). A failed step's detail is a reason where one
+// is known, then the first lines of its output:
+// - its tool made no progress for the limit: "tablet not responding";
+// - the connection to the tablet dropped while it ran (or adb was restarted under
+//   it): connection lost, the step may have completed on the tablet (after the
+//   first when both hold);
+// - adb found no tablet (or no server) before it began: tablet not connected, the
+//   step was not carried out;
+// A step of a cancelled batch finishes as cancelled: at once when it had not begun,
+// else when its tool has been ended (it may then have completed on the tablet).
+// An exception thrown by the operation finishes the task as failed and is thrown on.
+// Batch may be null (no batch: nothing to cancel).
+bool RunTaskStep(const TBatchControlPtr& Batch, const QString& FileName, const QString& TaskName,
+                 const std::function<TStepResult()>& operation);
+
+// How long a step's tool may go without printing anything or moving any data before
+// it is ended and the step fails as "tablet not responding": 60 s unless set (tests
+// shorten it). Program-wide; read when each step begins.
+int StepNoProgressLimitMs();
+void SetStepNoProgressLimitMs(int nMs);
+
+
+// The failure detail of a tool's output: its first three non-empty lines (the
+// first two and the last when there are more), trimmed, at most 300 characters; a
+// note when the tool printed nothing.
 QString FailureDetailOf(const QString& output);
 
 // Whether adb's output holds one of adb's own error lines ("error: device ... not

@@ -12,6 +12,6 @@ void TDeleteFileThread::ExecuteDevice(const TDeviceInfoPtr& device)
     const TDeviceInfo info = TDevice::CopyOf(device);
     const QString taskName = DeviceTaskName(
         info.DeviceNo, FormatText(CatalogueText(&TSrsLanguage::SystemPromptDeleteFileFromDevice), info.DeviceName));
-    RunTaskStep(m_Adb.ResPathName() + QStringLiteral("/*"), taskName,
+    RunTaskStep(Batch(), m_Adb.ResPathName() + QStringLiteral("/*"), taskName,
                 [&] { return DeleteResourceFiles(m_Adb, info.DeviceId); });
 }

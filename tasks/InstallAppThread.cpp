@@ -24,13 +24,13 @@ TInstallAppThread::~TInstallAppThread() = default;
 
 TDeviceExecThread* TInstallAppThread::CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate)
 {
-    return new TInstallAppExecThread(device, m_strPath, m_FileList, m_Adb, std::move(gate));
+    return new TInstallAppExecThread(device, m_strPath, m_FileList, m_Adb, std::move(gate), Batch());
 }
 
 TInstallAppExecThread::TInstallAppExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath,
                                              const QStringList& FileList, const TAdbClient& Adb,
-                                             std::shared_ptr<TWorkerGate> Gate)
-    : TDeviceExecThread(std::move(DeviceInfo), strPath, FileList, Adb, std::move(Gate))
+                                             std::shared_ptr<TWorkerGate> Gate, TBatchControlPtr Batch)
+    : TDeviceExecThread(std::move(DeviceInfo), strPath, FileList, Adb, std::move(Gate), std::move(Batch))
 {
 }
 
@@ -45,10 +45,10 @@ void TInstallAppExecThread::ExecuteItems()
             info.DeviceNo,
             FormatText(CatalogueText(&TSrsLanguage::SystemPromptInstallAppToDevice), name, info.DeviceName));
         const QString file = AppLibraryFile(m_strPath, m_Adb.ResPathName(), name);
-        RunTaskStep(name, taskName, [&] {
-            TStepResult result;
-            result.Ok = m_Adb.InstallApp(info.DeviceId, file, &result.Output);
-            return result;
+        RunTaskStep(Batch(), name, taskName, [&] {
+            QString output;
+            const bool ok = m_Adb.InstallApp(info.DeviceId, file, &output);
+            return AnsweringStep(ok, output);
         });
     }
 }

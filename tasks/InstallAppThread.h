@@ -32,9 +32,11 @@ class TInstallAppExecThread : public TDeviceExecThread
 {
     Q_OBJECT
 public:
-    // Gate: shared by the workers of one batch; null: no bound.
+    // Gate: shared by the workers of one batch; null: no bound. Batch: the control
+    // of the dispatcher's batch; null: a batch of its own.
     TInstallAppExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
-                          const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate = nullptr);
+                          const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate = nullptr,
+                          TBatchControlPtr Batch = nullptr);
 
 protected:
     void ExecuteItems() override;

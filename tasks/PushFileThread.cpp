@@ -1,7 +1,9 @@
 #include "PushFileThread.h"
 
+#include "RunControl.h"
 #include "SrsFunction.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -26,13 +28,13 @@ TPushFileThread::~TPushFileThread() = default;
 
 TDeviceExecThread* TPushFileThread::CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate)
 {
-    return new TPushFileExecThread(device, m_strPath, m_FileList, m_Adb, std::move(gate));
+    return new TPushFileExecThread(device, m_strPath, m_FileList, m_Adb, std::move(gate), Batch());
 }
 
 TPushFileExecThread::TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath,
                                          const QStringList& FileList, const TAdbClient& Adb,
-                                         std::shared_ptr<TWorkerGate> Gate)
-    : TDeviceExecThread(std::move(DeviceInfo), strPath, FileList, Adb, std::move(Gate))
+                                         std::shared_ptr<TWorkerGate> Gate, TBatchControlPtr Batch)
+    : TDeviceExecThread(std::move(DeviceInfo), strPath, FileList, Adb, std::move(Gate), std::move(Batch))
 {
 }
 
@@ -42,7 +44,7 @@ void TPushFileExecThread::ExecuteItems()
     const QString resPathName = m_Adb.ResPathName();
     TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
     const bool created = RunTaskStep(
-        resPathName,
+        Batch(), resPathName,
         DeviceTaskName(info.DeviceNo,
                        FormatText(CatalogueText(&TSrsLanguage::SystemPromptCreatePathToDevice), info.DeviceName)),
         [&] {
@@ -50,7 +52,8 @@ void TPushFileExecThread::ExecuteItems()
             result.Ok = m_Adb.CreatePath(info.DeviceId, resPathName, &result.Output);
             return result;
         });
-    if (!created)
+    // A cancelled batch still records each item, as cancelled.
+    if (!created && !Batch()->IsCancelled())
         return;
 
     for (const QString& name : std::as_const(m_FileList)) {
@@ -61,44 +64,75 @@ void TPushFileExecThread::ExecuteItems()
         const bool isFile = QFileInfo(path).isFile();
         const QString sentence = isFile ? CatalogueText(&TSrsLanguage::SystemPromptPushFileToDevice)
                                         : CatalogueText(&TSrsLanguage::SystemPromptPushPathToDevice);
-        RunTaskStep(name, DeviceTaskName(info.DeviceNo, FormatText(sentence, name, info.DeviceName)), [&] {
+        RunTaskStep(Batch(), name, DeviceTaskName(info.DeviceNo, FormatText(sentence, name, info.DeviceName)), [&] {
             if (isFile)
                 return PushLibraryFile(m_Adb, info.DeviceId, path);
-            return PushFolder(info.DeviceId, path);
+            return PushFolder(info.DeviceId, name, path);
         });
     }
 }
 
-TStepResult TPushFileExecThread::PushFolder(const QString& strDeviceId, const QString& folder) const
+TStepResult TPushFileExecThread::PushFolder(const QString& strDeviceId, const QString& name,
+                                            const QString& folder) const
 {
     // An item that left the library since the check is no folder either: it
     // fails rather than passing as an empty folder.
-    if (!QFileInfo(folder).isDir())
-        return {false, QStringLiteral("No longer in the file library: ") + folder};
+    TStepResult result;
+    if (!QFileInfo(folder).isDir()) {
+        result.Output = QStringLiteral("No longer in the file library: ") + folder;
+        return result;
+    }
 
-    // Every file below the folder, depth first in listing order; a failed file
-    // does not stop the others. An empty folder is a success.
+    // Every file below the folder, depth first in listing order. A file that fails
+    // on its own (the tablet refused it) does not stop the others; once adb reports
+    // the tablet gone, not answering or the batch cancelled, the rest are not tried:
+    // each would only wait for the same fault. An empty folder is a success.
     QStringList files;
     ListFilesRecursive(folder, QStringLiteral("*"), &files);
+    const QDir base(folder);
+    QStringList notSent;
     int pushed = 0;
-    int tried = 0;
-    QString firstFailure;
-    for (const QString& file : std::as_const(files)) {
+    qsizetype next = 0;
+    QString firstOutput;
+    bool stopped = false;
+    for (; next < files.size() && !stopped; ++next) {
         if (!MayGoOn())
             break;
-        ++tried;
+        const QString& file = files.at(next);
+        TRunScope fileScope(Batch()->RunControl(), StepNoProgressLimitMs());
         const TStepResult one = PushLibraryFile(m_Adb, strDeviceId, file);
-        if (one.Ok)
+        if (one.Ok) {
             ++pushed;
-        else if (firstFailure.isEmpty())
-            firstFailure = FailureDetailOf(one.Output);
+            continue;
+        }
+        notSent.append(name + QLatin1Char('/') + base.relativeFilePath(file));
+        if (firstOutput.isEmpty())
+            firstOutput = one.Output.isEmpty() ? QStringLiteral(" ") : one.Output;
+        const TRunOutcome& outcome = fileScope.Outcome();
+        stopped = outcome.NoProgress || outcome.Cancelled || outcome.EndedFromOutside
+                  || AdbLinkOf(one.Output) != TAdbLink::Unknown;
     }
-    if (pushed == files.size())
-        return {true, QString()};
-    QString output;
-    if (tried < files.size())
-        output = QStringLiteral("Stopped before the end: %1 of %2 files pushed\n").arg(pushed).arg(files.size());
+    for (qsizetype k = next; k < files.size(); ++k)
+        notSent.append(name + QLatin1Char('/') + base.relativeFilePath(files.at(k)));
+    if (notSent.isEmpty()) {
+        result.Ok = true;
+        return result;
+    }
+
+    QString summary;
+    if (stopped)
+        summary = QStringLiteral("%1 of %2 files sent; stopped at the first adb error on this tablet").arg(pushed).arg(files.size());
+    else if (next < files.size())
+        summary = QStringLiteral("%1 of %2 files sent before the program closed").arg(pushed).arg(files.size());
     else
-        output = QStringLiteral("%1 of %2 files not pushed\n").arg(files.size() - pushed).arg(files.size());
-    return {false, output + firstFailure};
+        summary = QStringLiteral("%1 of %2 files not sent").arg(notSent.size()).arg(files.size());
+    QStringList detail{summary};
+    if (!firstOutput.isEmpty())
+        detail.append(FailureDetailOf(firstOutput));
+    detail.append(QStringLiteral("Not sent:"));
+    detail.append(notSent);
+    // Output: what adb printed first, from which the step's recording reads its reason.
+    result.Output = firstOutput;
+    result.Detail = detail.join(QLatin1Char('\n'));
+    return result;
 }

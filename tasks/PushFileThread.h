@@ -34,13 +34,16 @@ class TPushFileExecThread : public TDeviceExecThread
 {
     Q_OBJECT
 public:
-    // Gate: shared by the workers of one batch; null: no bound.
+    // Gate: shared by the workers of one batch; null: no bound. Batch: the control
+    // of the dispatcher's batch; null: a batch of its own.
     TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
-                        const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate = nullptr);
+                        const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate = nullptr,
+                        TBatchControlPtr Batch = nullptr);
 
 protected:
     void ExecuteItems() override;
 
 private:
-    TStepResult PushFolder(const QString& strDeviceId, const QString& folder) const;
+    // name: the item's library name, which the files not sent are listed under.
+    TStepResult PushFolder(const QString& strDeviceId, const QString& name, const QString& folder) const;
 };

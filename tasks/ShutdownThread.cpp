@@ -13,6 +13,6 @@ void TShutdownThread::ExecuteDevice(const TDeviceInfoPtr& device)
     const QString taskName = DeviceTaskName(
         info.DeviceNo, FormatText(CatalogueText(&TSrsLanguage::SystemPromptShutdownDevice), info.DeviceName));
     // The task's file column names the action, in the language of now.
-    RunTaskStep(CatalogueText(&TSrsLanguage::SystemPromptShutdown), taskName,
+    RunTaskStep(Batch(), CatalogueText(&TSrsLanguage::SystemPromptShutdown), taskName,
                 [&] { return ShutdownDevice(m_Adb, info.DeviceId); });
 }

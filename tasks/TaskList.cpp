@@ -18,10 +18,11 @@ TTaskInfo TTaskHandle::Info() const
     return *m_Record;
 }
 
-TTaskHandle TTaskList::AddTask()
+TTaskHandle TTaskList::AddTask(int nBatchId)
 {
     auto record = std::make_shared<TTaskInfo>();
     record->StartTime = QDateTime::currentDateTime();
+    record->BatchId = nBatchId;
     TTaskHandle handle;
     handle.m_Record = record;
     QMutexLocker lock(&Lock());
@@ -39,7 +40,7 @@ void TTaskList::SetTaskNames(const TTaskHandle& task, const QString& FileName, c
     task.m_Record->TaskName = TaskName;
 }
 
-void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
+void TTaskList::Finish(const TTaskHandle& task, TEnd end, const QString& detail)
 {
     if (!task.m_Record)
         return;
@@ -49,12 +50,25 @@ void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString&
     if (record.Finished)
         return;
     record.Finished = true;
-    record.Succeeded = success;
+    record.Succeeded = end == TEnd::Succeeded;
+    record.Cancelled = end == TEnd::Cancelled;
     record.State = m_strStateFinished;
-    record.Result = success ? m_strResultSuccessed : m_strResultFailed;
+    record.Result = end == TEnd::Succeeded ? m_strResultSuccessed
+                    : end == TEnd::Failed  ? m_strResultFailed
+                                           : m_strResultCancelled;
     record.EndTime = now;
-    if (!success)
-        record.FailureDetail = failureDetail;
+    if (end != TEnd::Succeeded)
+        record.FailureDetail = detail;
+}
+
+void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
+{
+    Finish(task, success ? TEnd::Succeeded : TEnd::Failed, failureDetail);
+}
+
+void TTaskList::CancelTask(const TTaskHandle& task, const QString& reason)
+{
+    Finish(task, TEnd::Cancelled, reason);
 }
 
 int TTaskList::ClearFinishedTasks()
@@ -86,6 +100,15 @@ int TTaskList::Count() const
     return int(m_Tasks.size());
 }
 
+int TTaskList::ExecutingCount() const
+{
+    QMutexLocker lock(&Lock());
+    int executing = 0;
+    for (const auto& record : m_Tasks)
+        executing += record->Finished ? 0 : 1;
+    return executing;
+}
+
 void TTaskList::Clear()
 {
     QMutexLocker lock(&Lock());
@@ -102,6 +125,12 @@ void TTaskList::SetTaskTexts(const QString& execute, const QString& finished, co
     m_strResultFailed = failed;
 }
 
+void TTaskList::SetCancelledText(const QString& cancelled)
+{
+    QMutexLocker lock(&Lock());
+    m_strResultCancelled = cancelled;
+}
+
 // Never destroyed: a batch step still finishing while the program exits must not
 // meet a destroyed list.
 TTaskList& g_TaskList = *new TTaskList;
@@ -110,6 +139,7 @@ const QString& g_strTaskStateExecute = g_TaskList.StateExecuteText();
 const QString& g_strTaskStateFinished = g_TaskList.StateFinishedText();
 const QString& g_strTaskResultSuccessed = g_TaskList.ResultSuccessedText();
 const QString& g_strTaskResultFailed = g_TaskList.ResultFailedText();
+const QString& g_strTaskResultCancelled = g_TaskList.ResultCancelledText();
 
 void ApplyTaskTexts(const TSrsLanguage* language)
 {
@@ -120,11 +150,12 @@ void ApplyTaskTexts(const TSrsLanguage* language)
     // Read before taking the lock: the catalogue reads a file.
     g_TaskList.SetTaskTexts(language->SystemTaskStateExecute(), language->SystemTaskStateFinished(),
                             language->SystemTaskResultSuccessed(), language->SystemTaskResultFailed());
+    g_TaskList.SetCancelledText(OptionalText("SYSTEM", "TASK_RESULT_CANCELLED", u"已取消", "Cancelled", language));
 }
 
-TTaskHandle AddTask()
+TTaskHandle AddTask(int nBatchId)
 {
-    return g_TaskList.AddTask();
+    return g_TaskList.AddTask(nBatchId);
 }
 
 void SetTaskNames(const TTaskHandle& task, const QString& FileName, const QString& TaskName)
@@ -135,6 +166,11 @@ void SetTaskNames(const TTaskHandle& task, const QString& FileName, const QStrin
 void FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
 {
     g_TaskList.FinishTask(task, success, failureDetail);
+}
+
+void CancelTask(const TTaskHandle& task, const QString& reason)
+{
+    g_TaskList.CancelTask(task, reason);
 }
 
 int ClearFinishedTasks()

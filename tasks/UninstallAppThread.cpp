@@ -16,10 +16,10 @@ void TUninstallAppThread::ExecuteDevice(const TDeviceInfoPtr& device)
         const QString taskName = DeviceTaskName(
             info.DeviceNo,
             FormatText(CatalogueText(&TSrsLanguage::SystemPromptUninstallAppFromDevice), package, info.DeviceName));
-        RunTaskStep(package, taskName, [&] {
-            TStepResult result;
-            result.Ok = m_Adb.UninstallApp(info.DeviceId, package, &result.Output);
-            return result;
+        RunTaskStep(Batch(), package, taskName, [&] {
+            QString output;
+            const bool ok = m_Adb.UninstallApp(info.DeviceId, package, &output);
+            return AnsweringStep(ok, output);
         });
     }
 }

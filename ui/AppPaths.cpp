@@ -1,3 +1,15 @@
 #include "AppPaths.h"
 
+#include "Log.h"
+#include "PrivateFolder.h"
+
 TAppPaths g_AppPaths;
+
+QString PrepareScreenshotFolder()
+{
+    QString error;
+    const QString path = platform::PreparePrivateFolder(QStringLiteral("device_thumb"), true, &error);
+    if (path.isEmpty())
+        KestroTrace(QStringLiteral("No screenshot folder: ") + error);
+    return path;
+}

@@ -169,13 +169,17 @@ void TDeviceTileView::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     FollowMouse(pos);
     m_PressedIndex = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(pos)) : QPersistentModelIndex();
+    m_bSecondClick = false;
     event->accept();
 }
 
 void TDeviceTileView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second click of a double click is a click of its own.
+    // The second click of a double click is a click of its own on the tile (it ticks
+    // again), but not on its buttons: a double click there is one press, so the power
+    // key is not pressed twice (the screen would go on and off again).
     mousePressEvent(event);
+    m_bSecondClick = true;
 }
 
 void TDeviceTileView::mouseReleaseEvent(QMouseEvent* event)
@@ -187,7 +191,11 @@ void TDeviceTileView::mouseReleaseEvent(QMouseEvent* event)
     QModelIndex idx;
     const THotSpot spot = HotSpotAt(pos, &idx);
     const bool sameTile = idx.isValid() && m_PressedIndex.isValid() && QModelIndex(m_PressedIndex) == idx;
+    const bool secondClick = m_bSecondClick;
     m_PressedIndex = QPersistentModelIndex();
+    m_bSecondClick = false;
+    if (secondClick && spot != hsNone)
+        return;
     // A click between tiles, or a press on one tile released over another, does nothing.
     if (!sameTile)
         return;

@@ -69,4 +69,6 @@ private:
     void ToggleTick(const QModelIndex& index);
 
     QPersistentModelIndex m_PressedIndex;
+
+    bool m_bSecondClick = false;  // the press was the second click of a double click
 };

@@ -35,11 +35,7 @@ QWidget* CommandBar(QPushButton* button, QWidget* parent)
 
 QString DialogText(const char* section, const char* key, const char16_t* chinese, const char* english)
 {
-    const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
-    const QString builtIn = bEnglish ? QString::fromUtf8(english) : QString::fromUtf16(chinese);
-    if (!g_SrsLanguage)
-        return builtIn;
-    return g_SrsLanguage->Text(section, key, reinterpret_cast<const char16_t*>(builtIn.utf16()));
+    return OptionalText(section, key, chinese, english);
 }
 
 TFormAppSelectBase::TFormAppSelectBase(const TTexts& texts, const QList<TListColumn>& columns, QWidget* parent)

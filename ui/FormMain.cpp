@@ -361,7 +361,6 @@ void TFormMain::InitSystem(const QString& programDir)
     g_AppPaths.ProgramDir = m_strProgramDir;
     g_AppPaths.LocalDataDir = WithSlash(GetLocalAppDataDir()) + QStringLiteral("Kestro/");
     g_bClosing = false;
-    g_AppPaths.DeviceImagePath = WithSlash(GetTempDir()) + QStringLiteral("device_thumb/");
     g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
     g_AppPaths.DbFile = m_strProgramDir + QStringLiteral("data/data.db");
     g_AppPaths.ConfigFile = m_strProgramDir + QStringLiteral("Config.ini");
@@ -369,10 +368,11 @@ void TFormMain::InitSystem(const QString& programDir)
 
     m_DeviceDefaultImage = CreateDefaultDeviceImage(TTileLanguage::Chinese);
     LoadResPath();
-    for (const QString& dir : {g_AppPaths.LocalDataDir, g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath,
-                               g_AppPaths.AppLibraryDir, g_AppPaths.FileLibraryDir})
+    for (const QString& dir : {g_AppPaths.LocalDataDir, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
+                               g_AppPaths.FileLibraryDir})
         QDir().mkpath(dir);
-    ShellDelete(g_AppPaths.DeviceImagePath + QStringLiteral("*.*"));
+    // Private to this user and emptied here only when an earlier run made it.
+    g_AppPaths.DeviceImagePath = PrepareScreenshotFolder();
 
     // Database and tools.
     if (Db.IsConnected())
@@ -594,6 +594,18 @@ void TFormMain::ActionRefreshDeviceExecute()
 {
     if (m_bClosed || !g_Device || m_bRestartingAdb)
         return;
+    // Restarting adb ends every adb command of this program: the running steps fail.
+    const int running = g_TaskList.ExecutingCount();
+    if (running > 0) {
+        const QString question = FormatText(
+            OptionalText("MAIN", "PROMPT_REFRESH_FAILS_RUNNING_TASKS",
+                         u"刷新会重启 adb，正在执行的任务将被中止：其中 %d 个任务将失败。仍要刷新吗？",
+                         "Refreshing restarts adb, which ends the running tasks: %d of them will fail. Refresh anyway?"),
+            running);
+        if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device
+            || m_bRestartingAdb)
+            return;
+    }
     // The button stays disabled until the refresh that follows the server's end reports back.
     m_bRestartingAdb = true;
     m_BtnRefresh->setEnabled(false);

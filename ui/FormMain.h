@@ -57,6 +57,7 @@ public:
     void ActionSelectInvertExecute();
     void ActionSelectCancelExecute();
     // The refresh button: ends this program's adb server (off this thread), then refreshes.
+    // While batch steps run it asks first, naming how many will fail.
     void ActionRefreshDeviceExecute();
     // The tile actions, for the current tile (the last one under the mouse).
     void ActionDeviceLocationExecute();

@@ -1,6 +1,7 @@
 #include "FormTaskView.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "BatchControl.h"
 #include "CheckListPanel.h"
 #include "FormAppSelectBase.h"
 #include "SrsFunctionWidgets.h"
@@ -24,6 +26,8 @@ constexpr int kWindowHeight = 561;
 constexpr int kRefreshMs = 1000;
 constexpr QColor kFailedText{200, 30, 30};
 constexpr QColor kSucceededText{20, 130, 60};
+constexpr QColor kCancelledText{120, 120, 120};
+constexpr int kCancelButtonWidth = 220;
 
 QString StartTimeCaption()
 {
@@ -38,6 +42,17 @@ QString EndTimeCaption()
 QString FailureCaption()
 {
     return DialogText("TASK_VIEW", "COL_FAILURE_DETAIL", u"失败原因", "Reason for failure");
+}
+
+QString CancelBatchCaption()
+{
+    return DialogText("TASK_VIEW", "BTN_CANCEL_BATCH", u"取消批量任务", "Cancel batch");
+}
+
+QString CancelBatchHint()
+{
+    return DialogText("TASK_VIEW", "HINT_CANCEL_BATCH", u"取消所选任务所属的、仍在执行的批量任务",
+                      "Cancels the running batch that the selected task belongs to");
 }
 
 // The texts of one row, in column order.
@@ -70,7 +85,9 @@ void FillItem(QTreeWidgetItem* item, const TTaskInfo& task)
         if (item->text(n) != cells.at(n))
             item->setText(n, cells.at(n));
     }
-    const QBrush result = !task.Finished ? QBrush() : QBrush(task.Succeeded ? kSucceededText : kFailedText);
+    const QBrush result = !task.Finished ? QBrush()
+                          : task.Cancelled ? QBrush(kCancelledText)
+                                           : QBrush(task.Succeeded ? kSucceededText : kFailedText);
     if (item->foreground(TFormTaskView::colResult) != result)
         item->setForeground(TFormTaskView::colResult, result);
     // The whole reason where the list cuts it short.
@@ -144,9 +161,23 @@ TFormTaskView::TFormTaskView(QWidget* parent)
                                      .arg(UiColor::HeaderBar.name()));
     layout->addWidget(m_LabelDetail);
 
-    m_BtnDelFinishedTask = new QPushButton(g_SrsLanguage->TaskViewBtnDelFinishedTask(), this);
+    // The command bar: cancel the selected row's batch, beside deleting the completed tasks.
+    auto* commands = new QWidget(this);
+    commands->setFixedHeight(UiMetric::CommandButtonHeight);
+    auto* commandLayout = new QHBoxLayout(commands);
+    commandLayout->setContentsMargins(0, 0, 0, 0);
+    commandLayout->setSpacing(1);
+    m_BtnCancelBatch = new QPushButton(CancelBatchCaption(), commands);
+    m_BtnCancelBatch->setFixedWidth(qMax(kCancelButtonWidth, m_BtnCancelBatch->sizeHint().width()));
+    m_BtnCancelBatch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_BtnCancelBatch->setToolTip(CancelBatchHint());
+    m_BtnCancelBatch->setEnabled(false);
+    commandLayout->addWidget(m_BtnCancelBatch);
+    m_BtnDelFinishedTask = new QPushButton(g_SrsLanguage->TaskViewBtnDelFinishedTask(), commands);
     MarkPrimaryButton(m_BtnDelFinishedTask);
-    layout->addWidget(CommandBar(m_BtnDelFinishedTask, this));
+    m_BtnDelFinishedTask->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    commandLayout->addWidget(m_BtnDelFinishedTask, 1);
+    layout->addWidget(commands);
 
     m_TimerRefreshTask = new QTimer(this);
     m_TimerRefreshTask->setInterval(kRefreshMs);
@@ -154,6 +185,7 @@ TFormTaskView::TFormTaskView(QWidget* parent)
 
     connect(m_TimerRefreshTask, &QTimer::timeout, this, &TFormTaskView::TimerRefreshTaskTimer);
     connect(m_BtnDelFinishedTask, &QPushButton::clicked, this, &TFormTaskView::ActionDeleteFinishedTask);
+    connect(m_BtnCancelBatch, &QPushButton::clicked, this, &TFormTaskView::ActionCancelBatch);
     connect(view, &QTreeWidget::itemSelectionChanged, this, &TFormTaskView::ShowDetail);
 }
 
@@ -252,8 +284,39 @@ void TFormTaskView::ActionDeleteFinishedTask()
     ActionLoadTask();
 }
 
+int TFormTaskView::SelectedBatchId() const
+{
+    const int nRow = SelectedRow();
+    return nRow >= 0 && nRow < m_Rows.size() ? m_Rows.at(nRow).BatchId : 0;
+}
+
+void TFormTaskView::ActionCancelBatch()
+{
+    const int nBatchId = SelectedBatchId();
+    if (nBatchId <= 0 || !IsBatchRunning(nBatchId))
+        return;
+    int nRunning = 0;
+    for (const TTaskInfo& task : TaskRows())
+        nRunning += task.BatchId == nBatchId && !task.Finished ? 1 : 0;
+    const QString question = FormatText(
+        DialogText("TASK_VIEW", "PROMPT_CONFIRM_CANCEL_BATCH",
+                   u"取消所选任务所属的批量任务吗？正在执行的 %d 个任务将被中止（可能已在平板上完成），尚未开始的任务不再执行。",
+                   "Cancel the batch of the selected task? Its running tasks (%d) are stopped, they may have "
+                   "completed on the tablet; the tasks not yet begun are not carried out."),
+        nRunning);
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes)
+        return;
+    CancelBatch(nBatchId);
+    m_TimerRefreshTask->stop();
+    ActionLoadTask();
+}
+
 void TFormTaskView::ShowDetail()
 {
+    const int nBatchId = SelectedBatchId();
+    const bool bCancellable = nBatchId > 0 && IsBatchRunning(nBatchId);
+    if (m_BtnCancelBatch->isEnabled() != bCancellable)
+        m_BtnCancelBatch->setEnabled(bCancellable);
     const int nRow = SelectedRow();
     if (nRow < 0 || nRow >= m_Rows.size()) {
         m_LabelDetail->clear();

@@ -2,8 +2,9 @@
 // The task view: one row per record of the program-wide task list, refreshed
 // every second while the window is open, and the command that deletes the
 // completed tasks. Besides file, task, state and result, each row shows when the
-// step started and ended and, for a failed step, why; the line under the list
-// shows all of it for the selected row.
+// step started and ended and, for a failed or cancelled step, why; the line under
+// the list shows all of it for the selected row. A second command cancels the
+// running batch of the selected row.
 //
 // Refreshing keeps the selected row index and the scroll position. Rows are
 // updated in place (only texts that changed are set, rows are appended or taken
@@ -34,11 +35,16 @@ public:
     void ActionLoadTask();
     // Asks, then removes every completed task and shows the list without them.
     void ActionDeleteFinishedTask();
+    // Asks (naming how many of its tasks run now), then cancels the batch the
+    // selected row belongs to: its running tasks are stopped, the rest not begun.
+    // Enabled while that batch runs.
+    void ActionCancelBatch();
 
     TTitlePanel* TitlePanel() const { return m_PanelTitle; }
     TCheckListPanel* TaskList() const { return m_ListTask; }
     QLabel* DetailLabel() const { return m_LabelDetail; }
     QPushButton* DeleteButton() const { return m_BtnDelFinishedTask; }
+    QPushButton* CancelBatchButton() const { return m_BtnCancelBatch; }
     QTimer* RefreshTimer() const { return m_TimerRefreshTask; }
     // How many loads have run (tests wait for the next refresh with it).
     int LoadCount() const { return m_nLoadCount; }
@@ -56,12 +62,14 @@ private:
     void TimerRefreshTaskTimer();
     void ShowDetail();
     int SelectedRow() const;
+    int SelectedBatchId() const;
     void SelectRow(int nRow);
 
     TTitlePanel* m_PanelTitle = nullptr;
     TCheckListPanel* m_ListTask = nullptr;
     QLabel* m_LabelDetail = nullptr;
     QPushButton* m_BtnDelFinishedTask = nullptr;
+    QPushButton* m_BtnCancelBatch = nullptr;
     QTimer* m_TimerRefreshTask = nullptr;
     QList<TTaskInfo> m_Rows;  // what the rows show now
     int m_nLoadCount = 0;

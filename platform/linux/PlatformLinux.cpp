@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -74,26 +73,7 @@ QString ExecutableOf(qint64 pid)
 // Whether one of pid's open descriptors is one of the sockets.
 bool HoldsSocket(qint64 pid, const QSet<quint64>& inodes)
 {
-    const QByteArray fdDir = QByteArray("/proc/") + QByteArray::number(pid) + "/fd";
-    DIR* dir = ::opendir(fdDir.constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (!found) {
-        const dirent* entry = ::readdir(dir);
-        if (!entry)
-            break;
-        if (entry->d_name[0] == '.')
-            continue;
-        const QByteArray link = fdDir + '/' + entry->d_name;
-        char target[64];
-        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
-        if (n <= 0 || n == ssize_t(sizeof target))
-            continue;
-        found = inodes.contains(procnet::SocketInodeOfLink(QByteArray(target, int(n))));
-    }
-    ::closedir(dir);
-    return found;
+    return procnet::SocketInodesOfProcess(pid).intersects(inodes);
 }
 
 } // namespace

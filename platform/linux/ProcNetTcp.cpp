@@ -3,6 +3,8 @@
 #include <QList>
 
 #include <cstring>
+#include <dirent.h>
+#include <unistd.h>
 
 namespace platform::procnet {
 
@@ -78,6 +80,49 @@ QList<quint64> LoopbackListenerInodes(const QByteArray& table, quint16 port)
     return inodes;
 }
 
+void AddSocketQueues(const QByteArray& table, QHash<quint64, quint64>* queues)
+{
+    // Read often (for every watched child), so parsed in place: the fields of a line
+    // are separated by blanks, the fifth is tx_queue:rx_queue in hexadecimal, the
+    // tenth the inode.
+    const QByteArrayView text(table);
+    qsizetype pos = text.indexOf('\n');  // the first line names the columns
+    while (pos >= 0 && pos < text.size()) {
+        const qsizetype start = pos + 1;
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.sliced(start, end - start);
+        pos = end;
+        QByteArrayView fields[10];
+        int count = 0;
+        qsizetype i = 0;
+        while (count < 10 && i < line.size()) {
+            while (i < line.size() && line[i] == ' ')
+                ++i;
+            const qsizetype from = i;
+            while (i < line.size() && line[i] != ' ')
+                ++i;
+            if (i > from)
+                fields[count++] = line.sliced(from, i - from);
+        }
+        if (count < 10)
+            continue;
+        const QByteArrayView& queue = fields[4];
+        const qsizetype colon = queue.indexOf(':');
+        if (colon < 0 || queue == "00000000:00000000")
+            continue;
+        bool txOk = false;
+        bool rxOk = false;
+        bool inodeOk = false;
+        const quint64 tx = queue.first(colon).toULongLong(&txOk, 16);
+        const quint64 rx = queue.sliced(colon + 1).toULongLong(&rxOk, 16);
+        const quint64 inode = fields[9].toULongLong(&inodeOk);
+        if (txOk && rxOk && inodeOk && inode != 0)
+            (*queues)[inode] += tx + rx;
+    }
+}
+
 quint64 SocketInodeOfLink(const QByteArray& linkTarget)
 {
     static const QByteArray prefix("socket:[");
@@ -86,6 +131,28 @@ quint64 SocketInodeOfLink(const QByteArray& linkTarget)
     bool ok = false;
     const quint64 inode = linkTarget.mid(prefix.size(), linkTarget.size() - prefix.size() - 1).toULongLong(&ok);
     return ok ? inode : 0;
+}
+
+QSet<quint64> SocketInodesOfProcess(qint64 pid)
+{
+    QSet<quint64> inodes;
+    const QByteArray fdDir = QByteArray("/proc/") + QByteArray::number(pid) + "/fd";
+    DIR* dir = ::opendir(fdDir.constData());
+    if (!dir)
+        return inodes;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray link = fdDir + '/' + entry->d_name;
+        char target[64];
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n <= 0 || n == ssize_t(sizeof target))
+            continue;
+        if (const quint64 inode = SocketInodeOfLink(QByteArray(target, int(n))))
+            inodes.insert(inode);
+    }
+    ::closedir(dir);
+    return inodes;
 }
 
 } // namespace platform::procnet

@@ -3,8 +3,12 @@
 // program folder with the two libraries, the English catalogue, tablet records
 // as the registry would hand them over, and waiting for batches to end.
 #include "AdbTestEnv.h"
+#include "ApkFixture.h"
 #include "BatchThread.h"
+#include "InstallAppThread.h"
+#include "PushFileThread.h"
 #include "Lifecycle.h"
+#include "SrsFunction.h"
 #include "SrsLanguage.h"
 #include "TaskList.h"
 #include "TestSupport.h"
@@ -65,6 +69,8 @@ struct THandlerProbe
 
 struct BatchFixture : ::testing::Test
 {
+    static constexpr int kDefaultNoProgressMs = 60 * 1000;
+
     QTemporaryDir ProgramDir;
     std::unique_ptr<TAdbTestEnv> Env;
     std::unique_ptr<TSrsLanguage> Language;
@@ -95,9 +101,11 @@ struct BatchFixture : ::testing::Test
         ApplyTaskTexts();
         g_TaskList.Clear();
         g_bClosing = false;
+        SetStepNoProgressLimitMs(kDefaultNoProgressMs);
     }
     void TearDown() override
     {
+        SetStepNoProgressLimitMs(kDefaultNoProgressMs);
         // Whatever a test left running ends before the tablets and the catalogue go.
         EXPECT_TRUE(WaitWorkersEnded());
         g_bClosing = false;
@@ -136,6 +144,62 @@ struct BatchFixture : ::testing::Test
     static QString Install(const QString& apk, const TDeviceInfo& d)
     {
         return QStringLiteral("[%1] Install App: [%2] to devices: [%3]").arg(d.DeviceNo).arg(apk, d.DeviceName);
+    }
+
+    // The row of a tablet's step on an item (an empty row when there is none), and
+    // whether that step runs now.
+    static TTaskInfo RowFor(int deviceNo, const QString& fileName)
+    {
+        for (const TTaskInfo& row : RowsOf(TaskRows(), deviceNo)) {
+            if (row.FileName == fileName)
+                return row;
+        }
+        return {};
+    }
+    static bool Running(int deviceNo, const QString& fileName)
+    {
+        const TTaskInfo row = RowFor(deviceNo, fileName);
+        return !row.TaskName.isEmpty() && !row.Finished;
+    }
+
+    // An APK in the app library under its store name; returns the library name.
+    QString LibraryApk(const QString& package, const QString& name)
+    {
+        testsupport::TApkRecipe recipe;
+        recipe.Package = package;
+        recipe.Label = name;
+        const QString apk = testsupport::BuildApk(recipe, AppLibrary(), MakeStoreFileName(name));
+        EXPECT_FALSE(apk.isEmpty());
+        return name;
+    }
+    void LibraryFile(const QString& relative, const QByteArray& content)
+    {
+        ASSERT_TRUE(testsupport::WriteAll(FileLibrary() + relative, content));
+    }
+    static TSimTiming Slow(const QString& key, int ms)
+    {
+        TSimTiming timing = TSimTiming::Fast();
+        timing.CommandLatencyMs.insert(key, ms);
+        return timing;
+    }
+    // Batches as the main window starts them; each returns the batch's id.
+    int StartInstall(const TDeviceList& devices, const QStringList& apks, int threads, THandlerProbe* probe = nullptr)
+    {
+        auto* batch = new TInstallAppThread(devices, Path(), apks, Adb(), threads);
+        if (probe)
+            batch->SetOnInstallAppFinished(probe->Handler());
+        const int id = batch->BatchId();
+        batch->Start();
+        return id;
+    }
+    int StartPush(const TDeviceList& devices, const QStringList& items, int threads, THandlerProbe* probe = nullptr)
+    {
+        auto* batch = new TPushFileThread(devices, Path(), items, Adb(), threads);
+        if (probe)
+            batch->SetOnPushFileFinished(probe->Handler());
+        const int id = batch->BatchId();
+        batch->Start();
+        return id;
     }
 };
 

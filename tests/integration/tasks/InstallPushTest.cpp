@@ -18,40 +18,6 @@ namespace {
 
 struct InstallPush : BatchFixture
 {
-    // An APK in the app library under its store name; returns the library name.
-    QString LibraryApk(const QString& package, const QString& name)
-    {
-        testsupport::TApkRecipe recipe;
-        recipe.Package = package;
-        recipe.Label = name;
-        const QString apk = testsupport::BuildApk(recipe, AppLibrary(), MakeStoreFileName(name));
-        EXPECT_FALSE(apk.isEmpty());
-        return name;
-    }
-    void LibraryFile(const QString& relative, const QByteArray& content)
-    {
-        ASSERT_TRUE(testsupport::WriteAll(FileLibrary() + relative, content));
-    }
-    static TSimTiming Slow(const QString& key, int ms)
-    {
-        TSimTiming timing = TSimTiming::Fast();
-        timing.CommandLatencyMs.insert(key, ms);
-        return timing;
-    }
-    void StartInstall(const TDeviceList& devices, const QStringList& apks, int threads, THandlerProbe* probe = nullptr)
-    {
-        auto* batch = new TInstallAppThread(devices, Path(), apks, Adb(), threads);
-        if (probe)
-            batch->SetOnInstallAppFinished(probe->Handler());
-        batch->Start();
-    }
-    void StartPush(const TDeviceList& devices, const QStringList& items, int threads, THandlerProbe* probe = nullptr)
-    {
-        auto* batch = new TPushFileThread(devices, Path(), items, Adb(), threads);
-        if (probe)
-            batch->SetOnPushFileFinished(probe->Handler());
-        batch->Start();
-    }
 };
 
 QStringList Names(const QList<TTaskInfo>& rows)

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -11,6 +14,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -47,10 +52,59 @@ TEST(RunCommand, ArgumentsReachTheChildUnchangedWithoutAShell)
     EXPECT_EQ(out, "[a b][$HOME]['q'][x;echo injected][*][]");
 }
 
-TEST(RunCommand, ProgramThatCannotBeStartedGivesEmptyText)
+TEST(RunCommand, ProgramThatCannotBeStartedGivesAnErrorLineNeverEmptyText)
 {
-    EXPECT_EQ(RunCommand("/nonexistent/folder/tool", {"devices"}), "");
-    EXPECT_EQ(RunCommand("kestro-no-such-program-on-path", {}), "");
+    // An empty answer reads as success to the callers that judge words ("mkdir" prints
+    // nothing when it worked): a run that never happened must say "error".
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notExecutable = dir.filePath("tool");
+    ASSERT_TRUE(QFile(notExecutable).open(QIODevice::WriteOnly));
+    const struct
+    {
+        const char* Name;
+        QString Program;
+    } cases[] = {
+        {"missing path", "/nonexistent/folder/tool"},
+        {"missing on PATH", "kestro-no-such-program-on-path"},
+        {"not executable", notExecutable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString out = RunCommand(c.Program, {"devices"});
+        EXPECT_TRUE(out.startsWith("Execute error: " + c.Program + " could not be started")) << out.toStdString();
+        EXPECT_TRUE(out.contains("error"));
+    }
+}
+
+TEST(RunCommand, NoPipesLeftGivesAnErrorLine)
+{
+    // No descriptor left for the child's pipes: only the descriptors open now may be used.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const rlim_t open = rlim_t(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    struct rlimit tight = saved;
+    tight.rlim_cur = open;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const QString out = RunCommand("/bin/sh", {"-c", "echo ran"});
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(out.startsWith("Execute error: /bin/sh could not be started")) << out.toStdString();
+}
+
+TEST(RunCommand, AHugeAnswerKeepsItsFirstAndLastBytes)
+{
+    // 50 MB of numbered lines: the runner keeps its head and tail and says what it left
+    // out, so one runaway tool cannot take the program's memory.
+    const qint64 lines = 50 * 1000 * 1000 / 10;
+    const QString out = RunCommand("awk", {QStringLiteral("BEGIN { for (i = 0; i < %1; i++) printf \"%09d\\n\", i }").arg(lines)});
+    ASSERT_LT(out.size(), kRunKeptHeadBytes + kRunKeptTailBytes + 200);
+    EXPECT_TRUE(out.startsWith("000000000\n000000001\n"));
+    EXPECT_TRUE(out.endsWith(QStringLiteral("%1\n").arg(lines - 1, 9, 10, QLatin1Char('0'))));
+    const QRegularExpressionMatch gap = QRegularExpression("\n\\[\\.\\.\\. (\\d+) bytes of output left out \\.\\.\\.\\]\n").match(out);
+    ASSERT_TRUE(gap.hasMatch());
+    const qint64 kept = out.size() - gap.capturedLength();
+    EXPECT_EQ(kept + gap.captured(1).toLongLong(), lines * 10);
+    // Below the bound nothing is left out (2 MB on both streams, above).
 }
 
 TEST(RunCommand, OutputLargerThanThePipeBufferComesBackWhole)

@@ -46,7 +46,7 @@ TEST(AdbOutput, ErrorLinesOfAdbAreFoundAndNothingElse)
         EXPECT_EQ(AdbReportedError(c.output), c.error) << c.name;
 }
 
-TEST(AdbOutput, FailureDetailIsTheFirstThreeLinesTrimmedAndShort)
+TEST(AdbOutput, FailureDetailIsTheFirstLinesAndTheVerdictTrimmedAndShort)
 {
     struct Case
     {
@@ -58,7 +58,12 @@ TEST(AdbOutput, FailureDetailIsTheFirstThreeLinesTrimmedAndShort)
         {"one line with CR LF", captured::kUninstallMissing, "Failure [DELETE_FAILED_INTERNAL_ERROR]"},
         {"blank lines and blanks skipped", "\r\n  Performing Streamed Install \r\n\r\n\tadb: failed to install x.apk: \r\n",
          "Performing Streamed Install\nadb: failed to install x.apk:"},
-        {"only the first three lines", "a\nb\nc\nd\ne\n", "a\nb\nc"},
+        {"three lines", "a\nb\nc\n", "a\nb\nc"},
+        // adb's verdict comes last: an Android 4 install says what it did first.
+        {"first two and the last of more",
+         "Performing Push Install\n/k/[a].apk: 1 file pushed, 0 skipped.\n\tpkg: /data/local/tmp/[a].apk\n"
+         "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\n",
+         "Performing Push Install\n/k/[a].apk: 1 file pushed, 0 skipped.\nFailure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"},
         {"nothing printed", "", "(no output)"},
         {"only blanks", " \r\n\t\n", "(no output)"},
     };
@@ -74,6 +79,46 @@ TEST(AdbOutput, FailureDetailIsTheFirstThreeLinesTrimmedAndShort)
     const QString wideCut = FailureDetailOf(wide);
     EXPECT_FALSE(wideCut.at(wideCut.size() - 2).isHighSurrogate());
     EXPECT_LE(wideCut.size(), 300);
+}
+
+TEST(AdbOutput, TheConnectionIsLostOnlyWhenTheCommandWasUnderWay)
+{
+    // Captured from adb 1.0.41 with virtual tablets unplugged or refusing a service.
+    struct Case
+    {
+        const char* name;
+        QString output;
+        TAdbLink link;
+    };
+    const std::vector<Case> cases = {
+        // adb's two streams meet on one line, or not.
+        {"streamed install cut off", "adb: failed to install /k/[SuccessFactors].apk: Performing Streamed Install\n",
+         TAdbLink::Lost},
+        {"streamed install cut off, two lines", "Performing Streamed Install\nadb: failed to install /k/[a].apk: \n",
+         TAdbLink::Lost},
+        {"Android 4 install waits for the tablet that left during pm", "- waiting for device -\n", TAdbLink::Lost},
+        {"push cut off",
+         "adb: error: failed to copy '/k/big.bin' to '/sdcard/big.bin': couldn't read from device\n"
+         "/k/big.bin: 0 files pushed, 0 skipped. 1.3 MB/s (2000000 bytes in 1.494s)\n",
+         TAdbLink::Lost},
+        {"adb server gone during an Android 4 install",
+         "- waiting for device -\n* daemon still not running\nerror: cannot connect to daemon at tcp:43571: "
+         "Connection refused\n",
+         TAdbLink::Lost},
+        {"no adb server", "adb: error: failed to get feature set: cannot connect to daemon\n", TAdbLink::NotConnected},
+        {"tablet gone before (shell)", captured::kShellGoneTablet, TAdbLink::NotConnected},
+        {"tablet gone before (push)", captured::kPushGoneTablet, TAdbLink::NotConnected},
+        {"tablet offline", "error: device offline\n", TAdbLink::NotConnected},
+        {"service refused", "error: closed\n", TAdbLink::Unknown},
+        {"install refused", "adb: connect error for write: closed\nPerforming Streamed Install\n", TAdbLink::Unknown},
+        {"install failed on the tablet",
+         "adb: failed to install x.apk: Failure [INSTALL_FAILED_OLDER_SDK]\nPerforming Streamed Install\n",
+         TAdbLink::Unknown},
+        {"nothing", "", TAdbLink::Unknown},
+        {"push done", captured::kPushOk, TAdbLink::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdbLinkOf(c.output), c.link) << c.name;
 }
 
 TEST(LibraryPaths, AppsAreStoredUnderTheirStoreNameFilesUnderTheirName)

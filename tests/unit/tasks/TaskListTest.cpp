@@ -73,13 +73,13 @@ TEST_F(TaskListTest, ClearFinishedTasksRemovesEveryFinishedOneAndKeepsTheOrderOf
     struct Case
     {
         const char* name;
-        std::vector<int> states;  // 0 executing, 1 succeeded, 2 failed
+        std::vector<int> states;  // 0 executing, 1 succeeded, 2 failed, 3 cancelled
         QStringList remaining;
     };
     const std::vector<Case> cases = {
         {"only executing", {0, 0, 0}, {"t0", "t1", "t2"}},
-        {"only finished, both results", {1, 2, 1, 2}, {}},
-        {"mixed", {1, 0, 2, 0, 1}, {"t1", "t3"}},
+        {"only finished, every result", {1, 2, 3, 2}, {}},
+        {"mixed", {1, 0, 2, 0, 3}, {"t1", "t3"}},
         {"empty", {}, {}},
     };
     for (const Case& c : cases) {
@@ -88,10 +88,13 @@ TEST_F(TaskListTest, ClearFinishedTasksRemovesEveryFinishedOneAndKeepsTheOrderOf
         for (size_t i = 0; i < c.states.size(); ++i) {
             const TTaskHandle t = list.AddTask();
             list.SetTaskNames(t, QStringLiteral("t%1").arg(i), QString());
-            if (c.states[i] != 0)
+            if (c.states[i] == 3)
+                list.CancelTask(t, QStringLiteral("batch cancelled"));
+            else if (c.states[i] != 0)
                 list.FinishTask(t, c.states[i] == 1);
         }
         const int finished = int(std::count_if(c.states.begin(), c.states.end(), [](int s) { return s != 0; }));
+        EXPECT_EQ(list.ExecutingCount(), int(c.states.size()) - finished);
         EXPECT_EQ(list.ClearFinishedTasks(), finished);
         QStringList names;
         for (const TTaskInfo& row : list.TaskRows()) {
@@ -100,6 +103,29 @@ TEST_F(TaskListTest, ClearFinishedTasksRemovesEveryFinishedOneAndKeepsTheOrderOf
         }
         EXPECT_EQ(names, c.remaining);
     }
+}
+
+TEST_F(TaskListTest, ACancelledTaskIsFinishedWithItsOwnResultAndReasonOnce)
+{
+    list.SetCancelledText("Cancelled");
+    const TTaskHandle task = list.AddTask(7);
+    list.CancelTask(task, "batch cancelled, the step was not carried out");
+    list.FinishTask(task, true);  // too late: a task finishes once
+    const TTaskInfo row = task.Info();
+    EXPECT_EQ(row.BatchId, 7);
+    EXPECT_TRUE(row.Finished);
+    EXPECT_TRUE(row.Cancelled);
+    EXPECT_FALSE(row.Succeeded);
+    EXPECT_EQ(row.State, "Finished");
+    EXPECT_EQ(row.Result, "Cancelled");
+    EXPECT_EQ(row.FailureDetail, "batch cancelled, the step was not carried out");
+    EXPECT_TRUE(row.EndTime.isValid());
+    // A finished task is not cancelled afterwards either.
+    const TTaskHandle done = list.AddTask();
+    list.FinishTask(done, true);
+    list.CancelTask(done, "late");
+    EXPECT_FALSE(done.Info().Cancelled);
+    EXPECT_EQ(done.Info().Result, "Successed");
 }
 
 TEST_F(TaskListTest, LanguageSwitchGivesNewTextsToNewTasksAndClearingStillFindsOldFinishedOnes)
@@ -111,6 +137,7 @@ TEST_F(TaskListTest, LanguageSwitchGivesNewTextsToNewTasksAndClearingStillFindsO
     EXPECT_EQ(g_strTaskStateFinished, "Finished");
     EXPECT_EQ(g_strTaskResultSuccessed, "Successed");
     EXPECT_EQ(g_strTaskResultFailed, "Failed");
+    EXPECT_EQ(g_strTaskResultCancelled, "Cancelled");
 
     g_TaskList.Clear();
     const TTaskHandle doneBefore = AddTask();
@@ -121,6 +148,7 @@ TEST_F(TaskListTest, LanguageSwitchGivesNewTextsToNewTasksAndClearingStillFindsO
     ApplyTaskTexts(&language);
     EXPECT_EQ(g_strTaskStateExecute, QString::fromUtf16(u"执行中"));
     EXPECT_EQ(g_strTaskStateFinished, QString::fromUtf16(u"已完成"));
+    EXPECT_EQ(g_strTaskResultCancelled, QString::fromUtf16(u"已取消"));
 
     const TTaskHandle newOne = AddTask();
     FinishTask(runningAcross, false);

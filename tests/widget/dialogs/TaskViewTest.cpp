@@ -11,6 +11,7 @@
 
 #include <thread>
 
+#include "AdbTestEnv.h"
 #include "CheckListPanel.h"
 #include "DialogTestEnv.h"
 #include "FormTaskView.h"
@@ -19,6 +20,7 @@
 #include "SrsLanguage.h"
 #include "TaskList.h"
 #include "TitlePanel.h"
+#include "UninstallAppThread.h"
 
 namespace {
 
@@ -244,6 +246,106 @@ TEST_F(TaskView, DeleteRemovesOnlyCompletedTasksAndOnlyOnYes)
     QTest::mouseClick(view.DeleteButton(), Qt::LeftButton);
     EXPECT_EQ(Column(view, C::colFile), QStringList({"busy.apk"}));
     EXPECT_EQ(g_TaskList.Count(), 1);
+}
+
+// An uninstall batch, one tablet at a time, whose first tablet takes two minutes
+// to answer: a running step and a waiting one.
+class TaskViewCancel : public TaskView
+{
+protected:
+    void SetUp() override
+    {
+        TaskView::SetUp();
+        TAdbTestOptions options;
+        options.Tablets = 2;
+        m_Adb = std::make_unique<TAdbTestEnv>(options);
+        ASSERT_TRUE(m_Adb->Ok()) << m_Adb->Error().toStdString();
+        TSimTiming slow = TSimTiming::Fast();
+        slow.CommandLatencyMs.insert("uninstall", 120000);
+        m_Adb->Tablet(0).SetTiming(slow);
+        TDeviceList devices;
+        for (int i = 0; i < 2; ++i) {
+            auto info = std::make_shared<TDeviceInfo>();
+            info->DeviceId = m_Adb->Serial(i);
+            info->DeviceNo = i + 1;
+            info->DeviceName = QStringLiteral("SimTab %1").arg(i + 1);
+            devices.append(info);
+        }
+        auto* batch = new TUninstallAppThread(devices, {"com.example.notes"}, TAdbClient(), 1);
+        m_nBatchId = batch->BatchId();
+        batch->Start();
+        ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 1; }));
+    }
+    void TearDown() override
+    {
+        CancelBatch(m_nBatchId);
+        EXPECT_TRUE(testsupport::WaitWorkersEnded());
+        m_Adb.reset();
+        TaskView::TearDown();
+    }
+
+    std::unique_ptr<TAdbTestEnv> m_Adb;
+    int m_nBatchId = 0;
+};
+
+TEST_F(TaskViewCancel, CancelBatchAsksThenEndsTheRunningStepAndTheWaitingOnes)
+{
+    Task("other.apk", "[9] a step of no batch", true);
+    TFormTaskView view;
+    Open(view);
+    ASSERT_EQ(view.TaskList()->RowCount(), 2);
+    // Only a row of a running batch can be cancelled.
+    EXPECT_FALSE(view.CancelBatchButton()->isEnabled());
+    // Row 0: the batch's running step; row 1: the step of no batch.
+    ClickRow(view.TaskList(), 1, C::colFile);
+    EXPECT_FALSE(view.CancelBatchButton()->isEnabled());
+    ClickRow(view.TaskList(), 0, C::colFile);
+    EXPECT_TRUE(view.CancelBatchButton()->isEnabled());
+    MaybeSaveShot(&view, "dialog-task-view-running-en");
+    {
+        TModalScript script;
+        script.AnswerMessage(idNo);
+        QTest::mouseClick(view.CancelBatchButton(), Qt::LeftButton);
+        ASSERT_EQ(script.Requests().size(), 1);
+        EXPECT_TRUE(script.Requests().at(0).Text.contains("Its running tasks (1) are stopped"))
+            << script.Requests().at(0).Text.toStdString();
+        EXPECT_TRUE(IsBatchRunning(m_nBatchId));
+    }
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    QTest::mouseClick(view.CancelBatchButton(), Qt::LeftButton);
+    // The running adb command is ended at once, and the second tablet's step is
+    // recorded as cancelled without running: the batch ends long before two minutes.
+    ASSERT_TRUE(testsupport::WaitWorkersEnded());
+    EXPECT_FALSE(IsBatchRunning(m_nBatchId));
+    ASSERT_TRUE(NextRefresh(view));
+    ASSERT_EQ(view.TaskList()->RowCount(), 3);
+    EXPECT_EQ(Column(view, C::colResult), QStringList({"Cancelled", "Successed", "Cancelled"}));
+    EXPECT_TRUE(view.TaskList()->Cell(0, C::colFailure).startsWith("batch cancelled while the step ran"));
+    EXPECT_EQ(view.TaskList()->Cell(2, C::colFailure), "batch cancelled, the step was not carried out");
+    EXPECT_TRUE(view.TaskList()->Cell(2, C::colTaskName).startsWith("[2] "));
+    EXPECT_FALSE(view.CancelBatchButton()->isEnabled());
+    EXPECT_EQ(m_Adb->Tablet(1).CommandLog().filter("uninstall").size(), 0);
+    ClickRow(view.TaskList(), 0, C::colFile);
+    MaybeSaveShot(&view, "dialog-task-view-cancelled-en");
+}
+
+TEST_F(TaskViewCancel, ChineseTexts)
+{
+    m_Env.SetLanguage("CN");
+    ApplyTaskTexts();
+    TFormTaskView view;
+    Open(view);
+    EXPECT_EQ(view.CancelBatchButton()->text(), QString::fromUtf8("取消批量任务"));
+    ClickRow(view.TaskList(), 0, C::colFile);
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    QTest::mouseClick(view.CancelBatchButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitWorkersEnded());
+    ASSERT_TRUE(NextRefresh(view));
+    EXPECT_EQ(view.TaskList()->Cell(1, C::colResult), QString::fromUtf8("已取消"));
+    ClickRow(view.TaskList(), 1, C::colFile);
+    MaybeSaveShot(&view, "dialog-task-view-cancelled-cn");
 }
 
 TEST_F(TaskView, ThousandsOfRowsAndClosing)

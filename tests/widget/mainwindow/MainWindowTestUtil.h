@@ -113,8 +113,8 @@ inline void EnterPassword(TFormLogin* login, const QString& password)
 }
 
 // The program as the operator meets it: its own program folder, its own screenshot
-// and icon folders (TMPDIR, XDG_DATA_HOME), optionally virtual tablets behind a
-// private adb server, and the main window.
+// and icon folders (TMPDIR, XDG_RUNTIME_DIR, XDG_CACHE_HOME, XDG_DATA_HOME),
+// optionally virtual tablets behind a private adb server, and the main window.
 class TMainWindowEnv
 {
 public:
@@ -124,10 +124,15 @@ public:
                             const TAdbTestOptions& options = {})
         : m_Dir(language),
           m_Tmp("TMPDIR", m_Private.path().toUtf8() + "/tmp"),
-          m_Data("XDG_DATA_HOME", m_Private.path().toUtf8() + "/data")
+          m_Data("XDG_DATA_HOME", m_Private.path().toUtf8() + "/data"),
+          m_Runtime("XDG_RUNTIME_DIR", m_Private.path().toUtf8() + "/run"),
+          m_Cache("XDG_CACHE_HOME", m_Private.path().toUtf8() + "/cache")
     {
         QDir().mkpath(m_Private.path() + QStringLiteral("/tmp"));
         QDir().mkpath(m_Private.path() + QStringLiteral("/data"));
+        QDir().mkpath(m_Private.path() + QStringLiteral("/run"));
+        QFile::setPermissions(m_Private.path() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (nTablets >= 0) {
             TAdbTestOptions o = options;
             o.Tablets = nTablets;
@@ -208,6 +213,8 @@ private:
     TProgramDirFixture m_Dir;
     TScopedEnv m_Tmp;
     TScopedEnv m_Data;
+    TScopedEnv m_Runtime;
+    TScopedEnv m_Cache;
     std::unique_ptr<TAdbTestEnv> m_Adb;
     std::unique_ptr<TFormMain> m_Form;
 };

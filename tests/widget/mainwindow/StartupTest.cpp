@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -48,9 +49,11 @@ TEST(MainWindowStartup, FoldersDatabaseAndRegistryAreReadyBeforeLogin)
 {
     TMainWindowEnv env(QStringLiteral("EN"), -1);
     ASSERT_TRUE(env.Ok()) << env.Error();
-    // A screenshot left behind by an earlier run is cleared away at start.
-    const QString thumbs = env.PrivateDir() + QStringLiteral("/tmp/device_thumb/");
-    QDir().mkpath(thumbs);
+    // The screenshot folder is the user's own, in the session's runtime folder; a
+    // screenshot an earlier run left there is cleared away at start.
+    const QString thumbs = env.PrivateDir() + QStringLiteral("/run/Kestro/device_thumb/");
+    env.Create();
+    env.DestroyForm();
     ASSERT_TRUE(testsupport::WriteAll(thumbs + QStringLiteral("old.png"), "x"));
 
     TFormMain& form = env.Create();
@@ -81,6 +84,26 @@ TEST(MainWindowStartup, FoldersDatabaseAndRegistryAreReadyBeforeLogin)
     EXPECT_EQ(g_Config, nullptr);
     EXPECT_EQ(g_SrsLanguage, nullptr);
     EXPECT_FALSE(Db.IsConnected());
+}
+
+TEST(MainWindowStartup, LinksPlantedWhereScreenshotsGoLeaveTheirTargetsUntouched)
+{
+    // Another account's link in the shared temporary folder, and one in the place of
+    // the program's own folder: start-up writes to and empties neither target.
+    TMainWindowEnv env(QStringLiteral("EN"), -1);
+    ASSERT_TRUE(env.Ok()) << env.Error();
+    const QString target = env.PrivateDir() + QStringLiteral("/documents/");
+    ASSERT_TRUE(testsupport::WriteAll(target + QStringLiteral("report.png"), "keep"));
+    ASSERT_TRUE(QDir().mkpath(env.PrivateDir() + QStringLiteral("/run/Kestro")));
+    for (const QString& link : {env.PrivateDir() + QStringLiteral("/tmp/device_thumb"),
+                                env.PrivateDir() + QStringLiteral("/run/Kestro/device_thumb")})
+        ASSERT_TRUE(QFile::link(target, link));
+
+    env.Create();
+    EXPECT_EQ(g_AppPaths.DeviceImagePath, env.PrivateDir() + QStringLiteral("/run/Kestro/device_thumb/"));
+    EXPECT_FALSE(QFileInfo(g_AppPaths.DeviceImagePath).isSymLink());
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{"report.png"});
+    EXPECT_EQ(testsupport::ReadAll(target + QStringLiteral("report.png")), "keep");
 }
 
 TEST(MainWindowStartup, ThreadCountComesFromTheDatabaseWithinItsBounds)

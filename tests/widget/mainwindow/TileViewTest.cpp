@@ -3,6 +3,10 @@
 #include "MainWindowTestUtil.h"
 
 #include "DeviceImage.h"
+#include "InstallAppThread.h"
+#include "ModalScript.h"
+#include "SrsFunction.h"
+#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 #include <QAction>
@@ -176,6 +180,30 @@ TEST_F(TileViewTest, LocateLightsTheTabletAndLeavesTheTick)
     EXPECT_FALSE(tablet.CommandLog().join('\n').contains(QStringLiteral("keyevent")));
 }
 
+TEST_F(TileViewTest, ADoubleClickOnLocatePressesThePowerKeyOnce)
+{
+    // Twice would switch the screen on and straight off again.
+    TFormMain& form = m_Env->Form();
+    TSimTablet& tablet = m_Env->Adb().Tablet(2);
+    tablet.SetScreenOn(false);
+    tablet.ClearCommandLog();
+    QSignalSpy located(&form, &TFormMain::LocateFinished);
+    QWidget* viewport = m_Env->View()->viewport();
+    const QPoint button = TDeviceTileView::LocationHotSpot(m_Env->TileRect(Serial(2))).center();
+    // What a double click delivers: press, release, double click, release.
+    QTest::mouseMove(viewport, button);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, button);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, button);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, button);
+    ASSERT_TRUE(WaitFor([&] { return located.count() >= 1; }));
+    ASSERT_TRUE(WaitWorkersEnded());
+    testsupport::DrainEvents();
+    EXPECT_EQ(located.count(), 1);
+    EXPECT_EQ(tablet.CommandLog().filter(QStringLiteral("keyevent")).size(), 1) << tablet.CommandLog().join('\n').toStdString();
+    EXPECT_TRUE(tablet.IsScreenOn());
+    EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
+}
+
 TEST_F(TileViewTest, HoverMakesTheTileCurrentAndShowsTheHandOverButtons)
 {
     TDeviceTileView* view = m_Env->View();
@@ -222,6 +250,46 @@ TEST_F(TileViewTest, RefreshRestartsTheOwnAdbServerAndFollowsTheTablets)
     ASSERT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 4; }, 60000));
     EXPECT_EQ(m_Env->Model()->DeviceIds().first(), Serial(1));
     EXPECT_TRUE(form.NoDevicePrompt()->isHidden());
+}
+
+// Restarting adb ends every adb command the program runs: with batch steps running,
+// the operator is asked first and told how many will fail.
+TEST_F(TileViewTest, RefreshWhileStepsRunAsksFirstNamingHowManyWillFail)
+{
+    TFormMain& form = m_Env->Form();
+    // One install that the tablet takes ten minutes to answer, and one finished step.
+    TSimTiming slow = TSimTiming::Fast();
+    slow.CommandLatencyMs.insert("install", 10 * 60 * 1000);
+    m_Env->Adb().Tablet(0).SetTiming(slow);
+    testsupport::TApkRecipe recipe;
+    recipe.Package = "com.example.notes";
+    ASSERT_FALSE(testsupport::BuildApk(recipe, g_AppPaths.AppLibraryDir, MakeStoreFileName("Notes.apk")).isEmpty());
+    FinishTask(AddTask(), true);
+    (new TInstallAppThread({g_Device->GetDeviceById(Serial(0))}, g_AppPaths.ProgramDir, {"Notes.apk"}, g_Device->Adb(), 1))
+        ->Start();
+    ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 1; }));
+    {
+        TModalScript script;
+        script.AnswerMessage(idNo);
+        QTest::mouseClick(form.RefreshButton(), Qt::LeftButton);
+        ASSERT_EQ(script.Requests().size(), 1);
+        EXPECT_EQ(script.Requests().at(0).Text, "Refreshing restarts adb, which ends the running tasks: 1 of them will fail. Refresh anyway?");
+        // Refused: nothing restarts, the step runs on.
+        EXPECT_TRUE(form.RefreshButton()->isEnabled());
+        EXPECT_EQ(g_TaskList.ExecutingCount(), 1);
+    }
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    QTest::mouseClick(form.RefreshButton(), Qt::LeftButton);
+    EXPECT_EQ(script.Requests().size(), 1);
+    EXPECT_FALSE(form.RefreshButton()->isEnabled());
+    // The running install is ended with the restart and says it may have happened.
+    ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 0; }, 60000));
+    const TTaskInfo ended = TaskRows().last();
+    EXPECT_EQ(ended.Result, "Failed");
+    EXPECT_TRUE(ended.FailureDetail.startsWith("connection lost, the step may have completed on the tablet"))
+        << ended.FailureDetail.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return form.RefreshButton()->isEnabled(); }, 60000));
 }
 
 // The toolbar's side buttons are 266 wide when there is room; in a narrow window the

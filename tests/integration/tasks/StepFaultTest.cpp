@@ -1,0 +1,195 @@
+// Batch steps whose tool cannot run, whose tablet goes or stops answering in the
+// middle of a folder, whose transfer is slow but moving, and batches the operator
+// cancels: every step ends with its reason and every tablet is idle again.
+#include "BatchTestUtil.h"
+
+#include "DeleteFileThread.h"
+#include "ShutdownThread.h"
+#include "UninstallAppThread.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace batchtest;
+
+namespace {
+
+struct StepFaults : BatchFixture
+{
+};
+
+} // namespace
+
+TEST_F(StepFaults, AnInstallSucceedsOnlyWhenAdbSaysSuccessOnALineOfItsOwn)
+{
+    // adb's failure line repeats the APK's path: "adb: failed to install
+    // .../[SuccessFactors].apk: Failure [...]" holds the word but is no success.
+    StartTablets(1);
+    const QString good = LibraryApk("com.example.notes", "Notes.apk");
+    ASSERT_TRUE(testsupport::WriteAll(AppLibrary() + MakeStoreFileName("SuccessFactors.apk"), "not an apk"));
+    StartInstall(Devices(), {good, "SuccessFactors.apk"}, 1);
+    ASSERT_TRUE(WaitWorkersEnded());
+
+    const TTaskInfo bad = RowFor(1, "SuccessFactors.apk");
+    EXPECT_EQ(bad.Result, "Failed") << bad.FailureDetail.toStdString();
+    EXPECT_TRUE(bad.FailureDetail.contains("SuccessFactors")) << bad.FailureDetail.toStdString();
+    EXPECT_EQ(RowFor(1, "Notes.apk").Result, "Successed");
+    EXPECT_EQ(Env->Tablet(0).Packages(), QStringList({"com.example.notes"}));
+}
+
+TEST_F(StepFaults, StepsWhoseAdbCannotBeStartedFailWithTheReason)
+{
+    // No adb anywhere: the program folder has no tools/adb and PATH holds none. Each
+    // step must fail; an empty answer used to pass for a created folder, a recycled
+    // folder and a shutdown.
+    QTemporaryDir emptyPath;
+    ASSERT_TRUE(emptyPath.isValid());
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    struct TRestorePath
+    {
+        QByteArray Path;
+        ~TRestorePath() { qputenv("PATH", Path); }
+    } restore{savedPath};
+
+    LibraryFile("note.txt", "note");
+    TDeviceList devices;
+    auto info = std::make_shared<TDeviceInfo>();
+    info->DeviceId = QStringLiteral("127.0.0.1:40999");
+    info->DeviceNo = 1;
+    info->DeviceName = QStringLiteral("Gone");
+    devices.append(info);
+
+    StartPush(devices, {"note.txt"}, 1);
+    (new TDeleteFileThread(devices, Adb(), 1))->Start();
+    (new TShutdownThread(devices, Adb(), 1))->Start();
+    (new TUninstallAppThread(devices, {"com.example.notes"}, Adb(), 1))->Start();
+    ASSERT_TRUE(WaitWorkersEnded());
+
+    const QList<TTaskInfo> rows = TaskRows();
+    // The folder step fails, so the push records nothing more.
+    ASSERT_EQ(rows.size(), 4);
+    for (const TTaskInfo& row : rows) {
+        SCOPED_TRACE(row.TaskName.toStdString());
+        EXPECT_EQ(row.Result, "Failed");
+        EXPECT_TRUE(row.FailureDetail.contains("could not be started")) << row.FailureDetail.toStdString();
+    }
+}
+
+TEST_F(StepFaults, ATransferThatMovesIsNotCutByTheNoProgressLimit)
+{
+    // Eight seconds of pushing at 1 MB/s against a limit of 3 s. adb hands most of
+    // the file to its socket at once and then waits while it drains.
+    TAdbTestOptions options;
+    options.Timing.TransferBytesPerSec = 1000 * 1000;
+    StartTablets(options);
+    LibraryFile("video.bin", QByteArray(8 * 1000 * 1000, 'v'));
+    SetStepNoProgressLimitMs(3000);
+    StartPush(Devices(), {"video.bin"}, 1);
+    ASSERT_TRUE(WaitWorkersEnded());
+    const TTaskInfo row = RowFor(1, "video.bin");
+    EXPECT_EQ(row.Result, "Successed") << row.FailureDetail.toStdString();
+    EXPECT_GE(row.StartTime.msecsTo(row.EndTime), 6000);
+    EXPECT_EQ(Env->Tablet(0).Files("/sdcard/syncfile"), QStringList({"/sdcard/syncfile/video.bin"}));
+}
+
+TEST_F(StepFaults, AFolderStopsAtTheFirstAdbErrorOfItsTabletAndListsEveryFileNotSent)
+{
+    // Five files of 300 KB at 1 MB/s; after the first one the tablet goes, or stops
+    // answering. Before, each remaining file waited for its own time limit.
+    const struct
+    {
+        const char* Name;
+        std::function<void(TAdbTestEnv&)> Fault;
+    } cases[] = {
+        {"unplugged", [](TAdbTestEnv& env) { ASSERT_TRUE(env.Unplug(0)); }},
+        {"stops answering",
+         [](TAdbTestEnv& env) {
+             TSimTiming hung = env.Tablet(0).Timing();
+             hung.CommandLatencyMs.insert("sync", 10 * 60 * 1000);
+             env.Tablet(0).SetTiming(hung);
+         }},
+    };
+    const QStringList names = {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g_TaskList.Clear();
+        TAdbTestOptions options;
+        options.Tablets = 2;
+        options.Timing.TransferBytesPerSec = 1000 * 1000;
+        StartTablets(options);
+        for (const QString& name : names)
+            LibraryFile("clips/" + name, QByteArray(300 * 1000, 'c'));
+        SetStepNoProgressLimitMs(3000);
+        StartPush(Devices(), {"clips"}, 2);
+        // Whole files on the first tablet (one cut short by the fault stays partial).
+        const auto complete = [&] {
+            QStringList whole;
+            for (const QString& file : Env->Tablet(0).Files("/sdcard/syncfile/clips")) {
+                if (QFileInfo(Env->Tablet(0).HostPath(file)).size() == 300 * 1000)
+                    whole << "clips/" + file.section('/', -1);
+            }
+            return whole;
+        };
+        ASSERT_TRUE(WaitFor([&] { return complete().size() >= 1; }));
+        c.Fault(*Env);
+        ASSERT_TRUE(WaitWorkersEnded());
+
+        const TTaskInfo gone = RowFor(1, "clips");
+        ASSERT_EQ(gone.Result, "Failed");
+        const QStringList lines = gone.FailureDetail.split('\n');
+        EXPECT_TRUE(gone.FailureDetail.contains("stopped at the first adb error on this tablet"))
+            << gone.FailureDetail.toStdString();
+        // Every file is either whole on the tablet or listed as not sent, none both.
+        const int listed = int(lines.indexOf("Not sent:"));
+        ASSERT_GE(listed, 0) << gone.FailureDetail.toStdString();
+        QStringList accounted = lines.mid(listed + 1) + complete();
+        accounted.sort();
+        QStringList expected;
+        for (const QString& name : names)
+            expected << "clips/" + name;
+        EXPECT_EQ(accounted, expected) << gone.FailureDetail.toStdString();
+        if (QString(c.Name) == "stops answering") {
+            EXPECT_TRUE(gone.FailureDetail.startsWith("tablet not responding")) << gone.FailureDetail.toStdString();
+        }
+        // The other tablet got the whole folder.
+        EXPECT_EQ(RowFor(2, "clips").Result, "Successed");
+        EXPECT_EQ(Env->Tablet(1).Files("/sdcard/syncfile/clips").size(), names.size());
+        Env.reset();
+    }
+}
+
+TEST_F(StepFaults, CancellingABatchEndsItsRunningStepAndRecordsTheWaitingOnesWithoutRunningThem)
+{
+    // One tablet at a time; the first never answers its install.
+    StartTablets(3);
+    Env->Tablet(0).SetTiming(Slow("install", 10 * 60 * 1000));
+    const QStringList apks = {LibraryApk("com.example.one", "One.apk"), LibraryApk("com.example.two", "Two.apk")};
+    const TDeviceList devices = Devices();
+    THandlerProbe probe;
+    const int batch = StartInstall(devices, apks, 1, &probe);
+    ASSERT_TRUE(WaitFor([&] { return Running(1, "One.apk"); }));
+    EXPECT_TRUE(IsBatchRunning(batch));
+    EXPECT_FALSE(CancelBatch(batch + 1000));
+
+    EXPECT_TRUE(CancelBatch(batch));
+    ASSERT_TRUE(WaitWorkersEnded());
+    EXPECT_FALSE(IsBatchRunning(batch));
+    const QList<TTaskInfo> rows = TaskRows();
+    ASSERT_EQ(rows.size(), 6);
+    for (const TTaskInfo& row : rows) {
+        SCOPED_TRACE(row.TaskName.toStdString());
+        EXPECT_EQ(row.BatchId, batch);
+        EXPECT_TRUE(row.Finished);
+        EXPECT_TRUE(row.Cancelled);
+        EXPECT_EQ(row.Result, "Cancelled");
+        const bool wasRunning = row.TaskName.startsWith("[1] ") && row.FileName == "One.apk";
+        EXPECT_TRUE(row.FailureDetail.startsWith(wasRunning ? "batch cancelled while the step ran"
+                                                            : "batch cancelled, the step was not carried out"))
+            << row.FailureDetail.toStdString();
+    }
+    EXPECT_TRUE(AllIdle(devices));
+    EXPECT_EQ(probe.CallCount(), 1);
+    for (int i : {1, 2})
+        EXPECT_TRUE(Env->Tablet(i).CommandLog().filter("install").isEmpty()) << i;
+}
