@@ -372,7 +372,7 @@ void TFormMain::InitSystem(const QString& programDir)
     for (const QString& dir : {g_AppPaths.LocalDataDir, g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath,
                                g_AppPaths.AppLibraryDir, g_AppPaths.FileLibraryDir})
         QDir().mkpath(dir);
-    ShellDelete(g_AppPaths.DeviceImagePath + QStringLiteral("*.*"));
+    ShellDelete(g_AppPaths.DeviceImagePath + QStringLiteral("*.*"), TDeleteMode::Pattern);
 
     // Database and tools.
     if (Db.IsConnected())
