@@ -544,7 +544,8 @@ void TJobRunner::RemoveMoved(const QString& path, const TEntryPlan& plan)
 void TJobRunner::AddResult(const TEntryPlan& plan, bool skipped)
 {
     TLibraryStepResult result;
-    result.Name = plan.Name;
+    // An entry without a name of its own (the file system's root) is named by its path.
+    result.Name = plan.Name.isEmpty() ? plan.Entry.Path : plan.Name;
     result.Fault = plan.Fault;
     result.Detail = plan.Detail;
     result.Skipped = skipped;

@@ -212,7 +212,7 @@ TEST_F(LibraryApkTest, DeletingAppsAndGroupsTakesTheirFilesAndAFailedDeleteKeeps
     // Held by another program past the wait: the group and its apps stay whole.
     TLibraryJob::SetDatabaseWaitMs(300);
     {
-        TDatabaseLock lock(m_Dir->DbFile());
+        testsupport::TDatabaseLock lock(m_Dir->DbFile());
         ASSERT_TRUE(lock.Ok());
         const QList<TLibraryStepResult> failed = Run(TLibraryJobKind::DeleteGroup, {{maths, "Maths"}});
         ASSERT_FALSE(failed.isEmpty());

@@ -288,7 +288,7 @@ TEST_F(LibraryTest, ADatabaseHeldByAnotherProgramIsWaitedForAndALongerHoldFailsC
     const QString a = MakeSource("a.txt", 10);
     {
         // Held for 5 s: the import waits, saying so, and then completes.
-        TDatabaseLock lock(m_Dir->DbFile());
+        testsupport::TDatabaseLock lock(m_Dir->DbFile());
         ASSERT_TRUE(lock.Ok());
         TLibraryJob job(TLibraryJobKind::ImportFiles, Paths(), {{a}});
         ASSERT_TRUE(job.Start());
@@ -307,7 +307,7 @@ TEST_F(LibraryTest, ADatabaseHeldByAnotherProgramIsWaitedForAndALongerHoldFailsC
     // Held past the wait: the import and the delete fail, each leaving things as they were.
     TLibraryJob::SetDatabaseWaitMs(500);
     const QString b = MakeSource("b.txt", 20);
-    TDatabaseLock lock(m_Dir->DbFile());
+    testsupport::TDatabaseLock lock(m_Dir->DbFile());
     ASSERT_TRUE(lock.Ok());
     const QList<TLibraryStepResult> import = Run(TLibraryJobKind::ImportFiles, {{b}});
     ASSERT_EQ(import.size(), 1);

@@ -5,7 +5,6 @@
 #include "DeviceNumbers.h"
 #include "TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -115,36 +114,4 @@ bool LibraryTest::NoWorkLeft() const
 {
     return !QFileInfo::exists(AppDir() + TLibraryJob::kWorkFolderName)
         && !QFileInfo::exists(FileDir() + TLibraryJob::kWorkFolderName);
-}
-
-TDatabaseLock::TDatabaseLock(const QString& dbFile)
-{
-    m_Shell.setProcessChannelMode(QProcess::MergedChannels);
-    m_Shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), dbFile});
-    if (!m_Shell.waitForStarted(30000))
-        return;
-    m_Shell.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-    QByteArray output;
-    QDeadlineTimer deadline(30000);
-    while (!output.contains("locked") && !deadline.hasExpired() && m_Shell.state() == QProcess::Running) {
-        m_Shell.waitForReadyRead(500);
-        output += m_Shell.readAll();
-    }
-    m_bLocked = output.contains("locked");
-}
-
-TDatabaseLock::~TDatabaseLock()
-{
-    Release();
-}
-
-void TDatabaseLock::Release()
-{
-    if (m_Shell.state() == QProcess::NotRunning)
-        return;
-    m_Shell.write("COMMIT;\n.quit\n");
-    m_Shell.closeWriteChannel();
-    if (!m_Shell.waitForFinished(30000))
-        m_Shell.kill();
-    m_bLocked = false;
 }

@@ -2,12 +2,12 @@
 // A program folder (its own copy of the database, connected through Db) with empty
 // library folders, a scratch folder for the files to import, and a job runner that
 // answers the replace questions as a test says.
+#include "DatabaseLock.h"
 #include "LibraryService.h"
 #include "ProgramDirFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -59,19 +59,4 @@ protected:
     std::unique_ptr<TProgramDirFixture> m_Dir;
     QTemporaryDir m_Work;
     QTemporaryDir m_Icons;
-};
-
-// Another program holding the database (the sqlite3 shell in an exclusive
-// transaction) for the object's lifetime, or until Release().
-class TDatabaseLock
-{
-public:
-    explicit TDatabaseLock(const QString& dbFile);
-    ~TDatabaseLock();
-    bool Ok() const { return m_bLocked; }
-    void Release();
-
-private:
-    QProcess m_Shell;
-    bool m_bLocked = false;
 };
