@@ -129,25 +129,40 @@ struct TEntryPlan
 
 } // namespace
 
+// What the worker and the user-interface thread share. The counters are atomic, so
+// that the window reads them without a lock: the worker runs at the lowest priority,
+// and on a busy machine a lock it held while waiting for the processor would hold up
+// the window for as long.
 struct TLibraryJobState
 {
     TLibraryPaths Paths;
     QList<TLibraryEntry> Entries;
 
+    std::atomic_int Phase{TLibraryProgress::Scanning};
+    std::atomic_int FilesDone{0};
+    std::atomic_int FilesTotal{0};
+    std::atomic<qint64> BytesDone{0};
+    std::atomic<qint64> BytesTotal{0};
+    std::atomic_int EntriesDone{0};
+    std::atomic_int EntriesTotal{0};
+    std::atomic_bool WaitingForDatabase{false};
+    std::atomic_bool Cancelling{false};
+    std::atomic_bool bStarted{false};
+    std::atomic_bool bFinished{false};
+
+    // The rest, under the lock; the window only tries it (see TLibraryJob::Progress).
     mutable QMutex Mutex;
     QWaitCondition Answered;
-    TLibraryProgress Progress;
+    QString Current;
     QList<TLibraryConflict> Conflicts;
     QList<bool> Answers;
     bool bHasAnswers = false;
     QList<TLibraryStepResult> Results;
-    bool bStarted = false;
-    bool bFinished = false;
 
-    void Update(const std::function<void(TLibraryProgress&)>& change)
+    void SetCurrent(const QString& name)
     {
         QMutexLocker lock(&Mutex);
-        change(Progress);
+        Current = name;
     }
 };
 
@@ -432,12 +447,12 @@ bool TJobRunner::AskConflicts(QList<TEntryPlan>& plans)
     {
         QMutexLocker lock(&m_State.Mutex);
         m_State.Conflicts = conflicts;
-        m_State.Progress.Phase = TLibraryProgress::Asking;
+        m_State.Phase = TLibraryProgress::Asking;
         while (!m_State.bHasAnswers && !Cancelled())
             m_State.Answered.wait(&m_State.Mutex, 200);
         answers = m_State.Answers;
         m_State.Conflicts.clear();
-        m_State.Progress.Phase = TLibraryProgress::Scanning;
+        m_State.Phase = TLibraryProgress::Scanning;
     }
     if (Cancelled())
         return false;
@@ -486,7 +501,7 @@ TLibraryFault TJobRunner::CopyFile(const QString& source, const QString& target,
         }
         if (out.write(chunk) != chunk.size() || !out.flush())
             return writeFault();
-        m_State.Update([&](TLibraryProgress& p) { p.BytesDone += chunk.size(); });
+        m_State.BytesDone += chunk.size();
     }
     if (!out.flush())
         return writeFault();
@@ -494,7 +509,7 @@ TLibraryFault TJobRunner::CopyFile(const QString& source, const QString& target,
     if (out.error() != QFileDevice::NoError)
         return writeFault();
     QFile::setPermissions(target, in.permissions());
-    m_State.Update([](TLibraryProgress& p) { ++p.FilesDone; });
+    ++m_State.FilesDone;
     return TLibraryFault::None;
 }
 
@@ -504,18 +519,18 @@ bool TJobRunner::RunDb(const std::function<bool()>& statement, TLibraryFault* fa
     waited.start();
     for (;;) {
         if (statement()) {
-            m_State.Update([](TLibraryProgress& p) { p.WaitingForDatabase = false; });
+            m_State.WaitingForDatabase = false;
             return true;
         }
         const int code = TDb::LastErrorCode();
         const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         if (busy && !Cancelled() && waited.elapsed() < TLibraryJob::DatabaseWaitMs()) {
             // Another program holds the database: wait here, on the worker.
-            m_State.Update([](TLibraryProgress& p) { p.WaitingForDatabase = true; });
+            m_State.WaitingForDatabase = true;
             QThread::msleep(kDatabaseRetryPauseMs);
             continue;
         }
-        m_State.Update([](TLibraryProgress& p) { p.WaitingForDatabase = false; });
+        m_State.WaitingForDatabase = false;
         *detail = TDb::LastErrorText();
         if (busy && Cancelled())
             *fault = TLibraryFault::Cancelled;
@@ -535,10 +550,8 @@ void TJobRunner::RemoveMoved(const QString& path, const TEntryPlan& plan)
 {
     // Whatever is left of a moved entry is swept with the work folder at the end.
     RemoveEntry(path);
-    m_State.Update([&](TLibraryProgress& p) {
-        p.FilesDone += int(plan.Files.size());
-        p.BytesDone += plan.Bytes;
-    });
+    m_State.FilesDone += int(plan.Files.size());
+    m_State.BytesDone += plan.Bytes;
 }
 
 void TJobRunner::AddResult(const TEntryPlan& plan, bool skipped)
@@ -566,7 +579,7 @@ void TJobRunner::AddResult(const QString& name, TLibraryFault fault, const QStri
 
 void TJobRunner::FinishEntry()
 {
-    m_State.Update([](TLibraryProgress& p) { ++p.EntriesDone; });
+    ++m_State.EntriesDone;
 }
 
 // ---- working ----------------------------------------------------------------------
@@ -826,10 +839,8 @@ void TJobRunner::DeleteGroup(TEntryPlan& plan, const QString& work)
     } else {
         for (const TMoved& m : std::as_const(moved))
             QFile::remove(m.Trash);
-        m_State.Update([&](TLibraryProgress& p) {
-            p.FilesDone += int(plan.Files.size());
-            p.BytesDone += plan.Bytes;
-        });
+        m_State.FilesDone += int(plan.Files.size());
+        m_State.BytesDone += plan.Bytes;
     }
     for (const TApkInfo& app : std::as_const(plan.GroupApps))
         AddResult(app.ApkName, fault, detail);
@@ -837,7 +848,7 @@ void TJobRunner::DeleteGroup(TEntryPlan& plan, const QString& work)
 
 void TJobRunner::Work(TEntryPlan& plan, int index)
 {
-    m_State.Update([&](TLibraryProgress& p) { p.Current = plan.Name; });
+    m_State.SetCurrent(plan.Name);
     if (plan.Fault == TLibraryFault::None && Cancelled())
         plan.Fault = TLibraryFault::Cancelled;
     if (plan.Fault != TLibraryFault::None) {
@@ -895,7 +906,7 @@ void TJobRunner::Run()
     for (const TLibraryEntry& entry : std::as_const(m_State.Entries)) {
         if (Cancelled())
             break;
-        m_State.Update([&](TLibraryProgress& p) { p.Current = entry.Path.isEmpty() ? entry.Name : entry.Path; });
+        m_State.SetCurrent(entry.Path.isEmpty() ? entry.Name : entry.Path);
         switch (m_Kind) {
         case TLibraryJobKind::ImportApps:
             plans.append(ScanImportApp(entry));
@@ -917,17 +928,19 @@ void TJobRunner::Run()
     }
     const bool answered = !Cancelled() && AskConflicts(plans);
     if (answered && !Cancelled()) {
-        m_State.Update([&](TLibraryProgress& p) {
-            p.Phase = TLibraryProgress::Working;
-            p.EntriesTotal = int(plans.size());
-            for (const TEntryPlan& plan : std::as_const(plans)) {
-                if (plan.Fault != TLibraryFault::None)
-                    continue;
-                for (const TFilePlan& file : plan.Files)
-                    p.FilesTotal += file.Keep ? 0 : 1;
-                p.BytesTotal += plan.Bytes;
-            }
-        });
+        int files = 0;
+        qint64 bytes = 0;
+        for (const TEntryPlan& plan : std::as_const(plans)) {
+            if (plan.Fault != TLibraryFault::None)
+                continue;
+            for (const TFilePlan& file : plan.Files)
+                files += file.Keep ? 0 : 1;
+            bytes += plan.Bytes;
+        }
+        m_State.EntriesTotal = int(plans.size());
+        m_State.FilesTotal = files;
+        m_State.BytesTotal = bytes;
+        m_State.Phase = TLibraryProgress::Working;
         if (QDir().mkpath(m_strWork)) {
             for (int i = 0; i < plans.size(); ++i)
                 Work(plans[i], i);
@@ -969,7 +982,7 @@ TLibraryJob::TLibraryJob(TLibraryJobKind kind, const TLibraryPaths& paths, const
 {
     m_State->Paths = paths;
     m_State->Entries = entries;
-    m_State->Progress.EntriesTotal = int(entries.size());
+    m_State->EntriesTotal = int(entries.size());
 }
 
 TLibraryJob::~TLibraryJob()
@@ -983,12 +996,8 @@ TLibraryJob::~TLibraryJob()
 
 bool TLibraryJob::Start()
 {
-    {
-        QMutexLocker lock(&m_State->Mutex);
-        if (m_State->bStarted)
-            return false;
-        m_State->bStarted = true;
-    }
+    if (m_State->bStarted.exchange(true))
+        return false;
     m_Thread = QThread::create([this] {
         TWorkerRunScope scope(m_bRegistered);
         Run();
@@ -997,9 +1006,8 @@ bool TLibraryJob::Start()
     if (!StartRegisteredWorker(*m_Thread, m_bRegistered)) {
         delete m_Thread;
         m_Thread = nullptr;
-        QMutexLocker lock(&m_State->Mutex);
+        m_State->Phase = TLibraryProgress::Finished;
         m_State->bFinished = true;
-        m_State->Progress.Phase = TLibraryProgress::Finished;
         return false;
     }
     return true;
@@ -1009,19 +1017,18 @@ void TLibraryJob::Run()
 {
     TJobRunner runner(m_Kind, *m_State, m_bCancel);
     runner.Run();
-    QMutexLocker lock(&m_State->Mutex);
+    m_State->WaitingForDatabase = false;
+    m_State->Phase = TLibraryProgress::Finished;
     m_State->bFinished = true;
-    m_State->Progress.Phase = TLibraryProgress::Finished;
-    m_State->Progress.WaitingForDatabase = false;
 }
 
 void TLibraryJob::Cancel()
 {
     if (m_bCancel.exchange(true))
         return;
+    m_State->Cancelling = !m_State->bFinished && m_State->bStarted;
     {
         QMutexLocker lock(&m_State->Mutex);
-        m_State->Progress.Cancelling = !m_State->bFinished && m_State->bStarted;
         m_State->Answered.wakeAll();
     }
     // An APK being read: its tools end now rather than at their time limit.
@@ -1033,13 +1040,11 @@ void TLibraryJob::Cancel()
 
 bool TLibraryJob::IsRunning() const
 {
-    QMutexLocker lock(&m_State->Mutex);
     return m_State->bStarted && !m_State->bFinished;
 }
 
 bool TLibraryJob::IsFinished() const
 {
-    QMutexLocker lock(&m_State->Mutex);
     return m_State->bFinished;
 }
 
@@ -1052,14 +1057,32 @@ bool TLibraryJob::Wait(int timeoutMs)
 
 TLibraryProgress TLibraryJob::Progress() const
 {
-    QMutexLocker lock(&m_State->Mutex);
-    return m_State->Progress;
+    TLibraryProgress p;
+    p.Phase = TLibraryProgress::TPhase(m_State->Phase.load());
+    p.FilesDone = m_State->FilesDone;
+    p.FilesTotal = m_State->FilesTotal;
+    p.BytesDone = m_State->BytesDone;
+    p.BytesTotal = m_State->BytesTotal;
+    p.EntriesDone = m_State->EntriesDone;
+    p.EntriesTotal = m_State->EntriesTotal;
+    p.WaitingForDatabase = m_State->WaitingForDatabase;
+    p.Cancelling = m_State->Cancelling && !m_State->bFinished;
+    // The name only when the lock is free at once; else the one read last time.
+    QMutexLocker cache(&m_CurrentMutex);
+    if (m_State->Mutex.tryLock()) {
+        m_strCurrent = m_State->Current;
+        m_State->Mutex.unlock();
+    }
+    p.Current = m_strCurrent;
+    return p;
 }
 
 QList<TLibraryConflict> TLibraryJob::Conflicts() const
 {
+    if (m_State->Phase != TLibraryProgress::Asking)
+        return {};
     QMutexLocker lock(&m_State->Mutex);
-    return m_State->Progress.Phase == TLibraryProgress::Asking ? m_State->Conflicts : QList<TLibraryConflict>();
+    return m_State->Phase == TLibraryProgress::Asking ? m_State->Conflicts : QList<TLibraryConflict>();
 }
 
 void TLibraryJob::Answer(const QList<bool>& replace)

@@ -21,6 +21,7 @@
 //       call job.Answer(...) (or Cancel()); Finished() is emitted at the end ...
 //   for (const TLibraryStepResult& r : job.Results()) ...
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -164,6 +165,8 @@ private:
 
     const TLibraryJobKind m_Kind;
     std::shared_ptr<TLibraryJobState> m_State;
+    mutable QMutex m_CurrentMutex;  // readers of Progress() only; never taken by the worker
+    mutable QString m_strCurrent;
     std::atomic_bool m_bCancel{false};
     std::atomic_bool m_bRegistered{false};
     QThread* m_Thread = nullptr;
