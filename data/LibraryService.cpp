@@ -207,6 +207,9 @@ private:
     void DeleteGroup(TEntryPlan& plan, const QString& work);
 
     // Pieces.
+    // Puts the staged copy of a single file at plan.Target and stores its row with
+    // store; when the row cannot be stored the library's own file is back in place.
+    void PlaceAndStore(TEntryPlan& plan, const QString& staged, const QString& work, const std::function<bool()>& store);
     TLibraryFault CopyFile(const QString& source, const QString& target, QString* detail);
     bool RunDb(const std::function<bool()>& statement, TLibraryFault* fault, QString* detail);
     void RemoveMoved(const QString& path, const TEntryPlan& plan);
@@ -584,6 +587,31 @@ void TJobRunner::FinishEntry()
 
 // ---- working ----------------------------------------------------------------------
 
+void TJobRunner::PlaceAndStore(TEntryPlan& plan, const QString& staged, const QString& work,
+                               const std::function<bool()>& store)
+{
+    // What lies at the target waits aside until the row is stored.
+    const QString backup = work + QStringLiteral(".old");
+    const bool replacing = Exists(plan.Target);
+    if (replacing && !MoveEntry(plan.Target, backup)) {
+        plan.Fault = TLibraryFault::MoveFailed;
+        plan.Detail = plan.Target;
+        return;
+    }
+    if (!MoveEntry(staged, plan.Target)) {
+        if (replacing)
+            MoveEntry(backup, plan.Target);
+        plan.Fault = TLibraryFault::MoveFailed;
+        plan.Detail = plan.Target;
+        return;
+    }
+    if (!RunDb(store, &plan.Fault, &plan.Detail)) {
+        QFile::remove(plan.Target);
+        if (replacing)
+            MoveEntry(backup, plan.Target);
+    }
+}
+
 void TJobRunner::ImportApp(TEntryPlan& plan, const QString& work)
 {
     const QString staged = work + plan.Name;
@@ -603,26 +631,8 @@ void TJobRunner::ImportApp(TEntryPlan& plan, const QString& work)
         return;
     }
     // A file under the stored name without a row is left from an earlier run: an
-    // install must not send it. It waits aside until the row is stored.
-    const QString backup = work + QStringLiteral(".old");
-    const bool replacing = Exists(plan.Target);
-    if (replacing && !MoveEntry(plan.Target, backup)) {
-        plan.Fault = TLibraryFault::MoveFailed;
-        plan.Detail = plan.Target;
-        return;
-    }
-    if (!MoveEntry(staged, plan.Target)) {
-        if (replacing)
-            MoveEntry(backup, plan.Target);
-        plan.Fault = TLibraryFault::MoveFailed;
-        plan.Detail = plan.Target;
-        return;
-    }
-    if (!RunDb([&] { return InsertAppRecord(QStringLiteral("0"), plan.Name, info); }, &plan.Fault, &plan.Detail)) {
-        QFile::remove(plan.Target);
-        if (replacing)
-            MoveEntry(backup, plan.Target);
-    }
+    // install must not send it.
+    PlaceAndStore(plan, staged, work, [&] { return InsertAppRecord(QStringLiteral("0"), plan.Name, info); });
 }
 
 void TJobRunner::ImportFile(TEntryPlan& plan, const QString& work)
@@ -647,35 +657,13 @@ void TJobRunner::ImportFile(TEntryPlan& plan, const QString& work)
         plan.Fault = TLibraryFault::Cancelled;
         return;
     }
-    // The library's own file waits beside the copy until the row is stored.
-    const QString backup = work + QStringLiteral(".old");
-    const bool replacing = Exists(plan.Target);
-    if (replacing && !MoveEntry(plan.Target, backup)) {
-        plan.Fault = TLibraryFault::MoveFailed;
-        plan.Detail = plan.Target;
-        return;
-    }
-    if (!MoveEntry(staged, plan.Target)) {
-        if (replacing)
-            MoveEntry(backup, plan.Target);
-        plan.Fault = TLibraryFault::MoveFailed;
-        plan.Detail = plan.Target;
-        return;
-    }
     const QString size = FormatFileSize(file.Size);
-    const bool stored = RunDb(
-        [&] {
-            QString id;
-            if (!LookUpFileRecord(plan.Name, &id))
-                return false;
-            return id.isEmpty() ? AddFileRecord(plan.Name, size) : UpdateFileRecordSize(id, size);
-        },
-        &plan.Fault, &plan.Detail);
-    if (!stored) {
-        QFile::remove(plan.Target);
-        if (replacing)
-            MoveEntry(backup, plan.Target);
-    }
+    PlaceAndStore(plan, staged, work, [&] {
+        QString id;
+        if (!LookUpFileRecord(plan.Name, &id))
+            return false;
+        return id.isEmpty() ? AddFileRecord(plan.Name, size) : UpdateFileRecordSize(id, size);
+    });
 }
 
 void TJobRunner::ImportFolder(TEntryPlan& plan, const QString& work)

@@ -1,6 +1,7 @@
 // TDb against real SQLite files: copies of the delivered database and scratch tables.
 #include "DataTestSupport.h"
 
+#include "DatabaseLock.h"
 #include "DbMain.h"
 #include "FileSystemFaults.h"
 #include "TestSupport.h"
@@ -281,27 +282,15 @@ TEST_F(DbMainTest, BlobsAndBackup)
 // and work again once it lets go.
 TEST_F(DbMainTest, DatabaseLockedByAnotherProcess)
 {
-    QProcess shell;
-    shell.setProcessChannelMode(QProcess::MergedChannels);
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), m_strDbFile});
-    ASSERT_TRUE(shell.waitForStarted(30000)) << "sqlite3 shell";
-    shell.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-    QByteArray output;
-    QDeadlineTimer deadline(30000);
-    while (!output.contains("locked") && !deadline.hasExpired() && shell.state() == QProcess::Running) {
-        shell.waitForReadyRead(1000);
-        output += shell.readAll();
-    }
-    ASSERT_TRUE(output.contains("locked")) << output.toStdString();
+    testsupport::TDatabaseLock lock(m_strDbFile);
+    ASSERT_TRUE(lock.Ok()) << "sqlite3 shell";
 
     EXPECT_FALSE(Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
     EXPECT_EQ(TDb::LastErrorCode(), SQLITE_BUSY) << TDb::LastErrorText().toStdString();
     EXPECT_EQ(Db.OpenQuery(QStringLiteral("SELECT * FROM srs_config")), nullptr);
     EXPECT_EQ(TDb::LastErrorCode(), SQLITE_BUSY);
 
-    shell.write("COMMIT;\n.quit\n");
-    shell.closeWriteChannel();
-    ASSERT_TRUE(shell.waitForFinished(30000));
+    lock.Release();
 
     EXPECT_TRUE(Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
     EXPECT_EQ(TDb::LastErrorCode(), SQLITE_OK);
