@@ -189,6 +189,8 @@ private:
     }
 
     // Scanning.
+    // The common start of importing one chosen file: its name and whether it is there.
+    TEntryPlan ScanChosenFile(const TLibraryEntry& entry);
     TEntryPlan ScanImportApp(const TLibraryEntry& entry);
     TEntryPlan ScanImportFile(const TLibraryEntry& entry);
     TEntryPlan ScanImportFolder(const TLibraryEntry& entry);
@@ -225,7 +227,7 @@ private:
 
 // ---- scanning ---------------------------------------------------------------------
 
-TEntryPlan TJobRunner::ScanImportApp(const TLibraryEntry& entry)
+TEntryPlan TJobRunner::ScanChosenFile(const TLibraryEntry& entry)
 {
     TEntryPlan plan;
     plan.Entry = entry;
@@ -239,6 +241,16 @@ TEntryPlan TJobRunner::ScanImportApp(const TLibraryEntry& entry)
         plan.Fault = TLibraryFault::SourceMissing;
         return plan;
     }
+    plan.Files.append({source.absoluteFilePath(), plan.Name, source.size(), false});
+    plan.Bytes = source.size();
+    return plan;
+}
+
+TEntryPlan TJobRunner::ScanImportApp(const TLibraryEntry& entry)
+{
+    TEntryPlan plan = ScanChosenFile(entry);
+    if (plan.Fault != TLibraryFault::None)
+        return plan;
     plan.Target = LibraryDir() + MakeStoreFileName(plan.Name);
     // Names that differ can share a stored name ("a.apk" and "a.apk.apk" are both
     // kept as "[a].apk"): the second would overwrite the first one's file.
@@ -250,25 +262,14 @@ TEntryPlan TJobRunner::ScanImportApp(const TLibraryEntry& entry)
             return plan;
         }
     }
-    plan.Files.append({source.absoluteFilePath(), plan.Name, source.size(), false});
-    plan.Bytes = source.size();
     return plan;
 }
 
 TEntryPlan TJobRunner::ScanImportFile(const TLibraryEntry& entry)
 {
-    TEntryPlan plan;
-    plan.Entry = entry;
-    const QFileInfo source(entry.Path);
-    plan.Name = source.fileName();
-    if (!NameAllowed(plan.Name)) {
-        plan.Fault = TLibraryFault::NameNotAllowed;
+    TEntryPlan plan = ScanChosenFile(entry);
+    if (plan.Fault != TLibraryFault::None)
         return plan;
-    }
-    if (!source.isFile()) {
-        plan.Fault = TLibraryFault::SourceMissing;
-        return plan;
-    }
     plan.Target = LibraryDir() + plan.Name;
     const QFileInfo target(plan.Target);
     plan.bTargetExists = Exists(plan.Target);
@@ -276,8 +277,6 @@ TEntryPlan TJobRunner::ScanImportFile(const TLibraryEntry& entry)
         plan.Fault = TLibraryFault::KindClash;
         return plan;
     }
-    plan.Files.append({source.absoluteFilePath(), plan.Name, source.size(), false});
-    plan.Bytes = source.size();
     return plan;
 }
 
