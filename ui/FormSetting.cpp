@@ -158,6 +158,9 @@ void TFormSetting::showEvent(QShowEvent* event)
     m_PageOptions->ThreadCountBox()->setEnabled(!bReadOnly);
     m_PagePassword->setEnabled(!bReadOnly);
     m_PageDeviceNo->SetReadOnly(bReadOnly);
+    // The notice line takes its room now, before the first paint.
+    layout()->invalidate();
+    layout()->activate();
 
     m_PageApp->LoadAppList();
     m_PageOptions->LoadOptions();
