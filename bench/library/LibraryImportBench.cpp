@@ -13,10 +13,13 @@
 //           dialog did before the import moved to a worker, for comparison
 //
 // Prints the import's time and throughput and the probe's figures: the longest
-// round, the 99th percentile and how many rounds took longer than 50 ms.
+// round, the 99th percentile and how many rounds took longer than 50 ms; then the
+// same for the idle window over as long a time (the machine's own share: on a
+// loaded machine a thread waits for a processor however little it does).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,7 +36,6 @@
 #include "SettingPageFile.h"
 #include "SettingProgressDialog.h"
 #include "SrsFunctionWidgets.h"
-#include "TestSupport.h"
 #include "WidgetTestEnv.h"
 
 namespace {
@@ -167,28 +169,32 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     TLoopProbe probe;
-    // The same probe with nothing running first: on a busy machine the system's own
-    // scheduling shows here, and the import's figures read against it.
-    {
-        probe.Start();
-        QElapsedTimer idle;
-        idle.start();
-        testsupport::WaitFor([&] { return idle.elapsed() >= 5000; }, 10000);
-        probe.Stop();
-        probe.Print("idle window (5 s):");
-    }
     TModalScript script;
     script.AnswerFolder(source);
     QElapsedTimer clock;
     probe.Start();
     clock.start();
+    // A plain event loop, as the dialog's own exec() runs it (no polling, no sleeps).
+    QEventLoop loop;
+    QObject::connect(form.PageFile()->Runner(), &TSettingJobRunner::Finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
     form.PageFile()->ActionImportPathExecute();
-    testsupport::WaitFor([&] { return !form.IsBusy(); }, 3600 * 1000);
+    if (form.IsBusy())
+        loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     probe.Stop();
     const bool ok = form.PageFile()->FileList()->RowCount() == 1;
     std::printf("import on the worker: %s, %.1f s, %.0f MB/s\n", ok ? "done" : "FAILED", seconds, nMb / seconds);
     probe.Print("import on the worker:");
+    // The same probe as long with nothing running: on a busy machine the system's own
+    // scheduling shows here, and the import's figures read against it.
+    {
+        probe.Start();
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+        probe.Stop();
+        probe.Print("idle window, as long:");
+    }
 
     {
         // What one update of the progress window costs the user-interface thread.
@@ -220,13 +226,11 @@ int main(int argc, char** argv)
         const QString target = g_AppPaths.FileLibraryDir + QStringLiteral("ui-thread/");
         probe.Start();
         clock.restart();
-        bool bCopied = false;
         QTimer::singleShot(0, [&] {
             ShellCopy(&form, {source}, target);
-            bCopied = true;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);  // one more round after the copy
         });
-        testsupport::WaitFor([&] { return bCopied; }, 3600 * 1000);
-        QCoreApplication::processEvents();
+        loop.exec();
         probe.Stop();
         std::printf("copy on the UI thread: %.1f s\n", clock.nsecsElapsed() / 1e9);
         probe.Print("copy on the UI thread:");
