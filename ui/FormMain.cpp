@@ -467,6 +467,7 @@ void TFormMain::FormShow()
 {
     if (m_bClosed)
         return;
+    NoticeIfDatabaseReadOnly(this);
     int result = QDialog::Rejected;
     {
         TFormLogin login(this);
