@@ -45,6 +45,14 @@ void ApplyTablet(const QJsonObject& o, TSimTabletConfig& c)
     }
     if (o.contains(QLatin1String("authorized")))
         s.Authorized = o.value(QLatin1String("authorized")).toBool();
+    if (o.contains(QLatin1String("exec")))
+        s.Exec = o.value(QLatin1String("exec")).toBool();
+    if (o.contains(QLatin1String("hub")))
+        s.Hub = o.value(QLatin1String("hub")).toString();
+    if (o.contains(QLatin1String("hanging")))
+        c.Hanging = o.value(QLatin1String("hanging")).toBool();
+    if (o.contains(QLatin1String("hangPattern")))
+        c.HangPattern = o.value(QLatin1String("hangPattern")).toString();
     if (o.contains(QLatin1String("failing")))
         c.Failing = o.value(QLatin1String("failing")).toBool();
     if (o.contains(QLatin1String("failPattern")))

@@ -8,7 +8,8 @@
 //     "defaults": {"model": "...", "maker": "...", "release": "9", "battery": 80,
 //                  "storageTotalKb": 26139256, "storageUsedKb": 4015920,
 //                  "packages": ["com.example.a"], "screen": [800, 1280],
-//                  "features": ["cmd"], "authorized": true, "failing": false, "failPattern": ""},
+//                  "features": ["cmd"], "authorized": true, "exec": true, "hub": "",
+//                  "failing": false, "failPattern": "", "hanging": false, "hangPattern": ""},
 //     "tablets": [ {same keys as "defaults", for tablet 0}, {... tablet 1}, ... ]
 //   }
 #include <QList>
@@ -20,6 +21,8 @@ struct TSimTabletConfig {
     TSimTabletProfile Profile;
     bool Failing = false;
     QString FailPattern;
+    bool Hanging = false;
+    QString HangPattern;
 };
 
 struct TSimFarmConfig {

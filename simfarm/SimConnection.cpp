@@ -165,15 +165,28 @@ void PowerOffAfterAnswer(TSimTablet* tablet, const TSimShellResult& result)
     });
 }
 
-// "shell:" runs on the tablet's pseudo-terminal (LF becomes CR LF, stderr is
-// mixed in); "exec:" is raw and may read an APK from its input.
+// How a command's output travels: "shell:" on the tablet's pseudo-terminal (LF
+// becomes CR LF, stderr is mixed in); "exec:" raw, and it may read an APK from its
+// input; "shell,v2:" in shell-protocol packets (stdout, stderr, exit code apart).
+enum class TShellMode { Pty, Raw, V2 };
+
+// One shell-protocol packet: id, payload length (little-endian), payload.
+QByteArray ShellPacket(quint8 id, const QByteArray& payload)
+{
+    QByteArray out(1, char(id));
+    AppendU32(out, quint32(payload.size()));
+    return out + payload;
+}
+
 class TShellStream : public TSimStream {
 public:
-    TShellStream(TSimConnection& conn, quint32 localId, quint32 remoteId, const QString& command, bool pty)
+    TShellStream(TSimConnection& conn, quint32 localId, quint32 remoteId, const QString& command, TShellMode mode)
         : TSimStream(conn, localId, remoteId)
         , m_strCommand(command)
-        , m_bPty(pty)
+        , m_Mode(mode)
     {
+        // Output crosses the USB link too (a screenshot streamed by exec: is megabytes).
+        SetThrottleOutput(true);
     }
 
     ~TShellStream() override
@@ -230,10 +243,11 @@ private:
         TSimTablet* tablet = &m_Conn.Tablet();
         const QString command = m_strCommand;
         const QString stdinFile = m_strStdinFile;
+        const bool separateStderr = m_Mode == TShellMode::V2;
         RunOnPool(
             m_Conn, this,
-            [tablet, command, stdinFile] {
-                const TSimShellResult result = TSimShell(*tablet).Run(command, stdinFile);
+            [tablet, command, stdinFile, separateStderr] {
+                const TSimShellResult result = TSimShell(*tablet).Run(command, stdinFile, separateStderr);
                 if (!stdinFile.isEmpty())
                     QFile::remove(stdinFile);
                 return result;
@@ -244,21 +258,38 @@ private:
     void Finished(const TSimShellResult& result)
     {
         QByteArray out = result.Output;
-        if (m_bPty)
+        if (m_Mode == TShellMode::Pty)
             out.replace("\n", "\r\n");
-        Write(out);
+        if (m_Mode == TShellMode::V2) {
+            if (!out.isEmpty())
+                Write(ShellPacket(1, out));
+            if (!result.Error.isEmpty())
+                Write(ShellPacket(2, result.Error));
+            Write(ShellPacket(3, QByteArray(1, char(quint8(result.ExitCode)))));
+        } else {
+            Write(out);
+        }
         CloseWhenFlushed();
         PowerOffAfterAnswer(&m_Conn.Tablet(), result);
     }
 
     QString m_strCommand;
-    bool m_bPty;
+    TShellMode m_Mode;
     qint64 m_nStdinSize = -1;
     qint64 m_nStdinReceived = 0;
     QString m_strStdinFile;
     QFile m_StdinFile;
     QDeadlineTimer m_LatencyDeadline;
     bool m_bRunning = false;
+};
+
+// A service taken by a hanging tablet: accepted, then never a word and never closed
+// (input is still acknowledged, as adbd's transport does).
+class THungStream : public TSimStream {
+public:
+    using TSimStream::TSimStream;
+    void Start() override {}
+    void OnData(const QByteArray&) override { Ack(); }
 };
 
 // "shell:" without a command: a terminal session (the terminal echoes input;
@@ -864,18 +895,25 @@ void TSimConnection::HandleOpen(const TAdbMessage& msg)
     const QString service = QString::fromUtf8(raw);
     const quint32 remoteId = msg.Arg0;
     m_Tablet.LogCommand(service);
-    if (m_Tablet.ServiceFails(service)) {
+    if (m_Tablet.ServiceFails(service) || !m_Tablet.KnowsService(service)) {
         Send(A_CLSE, 0, remoteId);
         return;
     }
     const quint32 localId = m_nNextLocalId++;
     std::unique_ptr<TSimStream> stream;
-    if (service == QLatin1String("shell:"))
+    if (m_Tablet.ServiceHangs(service))
+        stream = std::make_unique<THungStream>(*this, localId, remoteId);
+    else if (service == QLatin1String("shell:"))
         stream = std::make_unique<TInteractiveShellStream>(*this, localId, remoteId);
     else if (service.startsWith(QLatin1String("shell:")))
-        stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(6), true);
-    else if (service.startsWith(QLatin1String("exec:")))
-        stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(5), false);
+        stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(6), TShellMode::Pty);
+    else if (service.startsWith(QLatin1String("shell,v2"))) {
+        // "shell,v2[,OPTION...]:COMMAND"; an interactive session (no command) is not modelled.
+        const QString command = service.mid(service.indexOf(QLatin1Char(':')) + 1);
+        if (!command.trimmed().isEmpty())
+            stream = std::make_unique<TShellStream>(*this, localId, remoteId, command, TShellMode::V2);
+    } else if (service.startsWith(QLatin1String("exec:")))
+        stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(5), TShellMode::Raw);
     else if (service == QLatin1String("sync:"))
         stream = std::make_unique<TSyncStream>(*this, localId, remoteId);
     else if (service.startsWith(QLatin1String("reboot:"))) {

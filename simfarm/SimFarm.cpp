@@ -4,6 +4,11 @@
 #include <QDir>
 #include <QMutexLocker>
 
+namespace {
+// How long the server may take to answer host:connect.
+constexpr int kConnectAnswerMs = 30000;
+} // namespace
+
 TSimFarm::TSimFarm()
     : m_TempDir(QDir::tempPath() + QStringLiteral("/kestro-simfarm-XXXXXX"))
 {
@@ -79,7 +84,31 @@ TSimTablet* TSimFarm::AddTablet(const TSimTabletProfile& profile, const TSimTimi
     });
     if (!created && pError)
         *pError = error;
+    if (created && !profile.Hub.isEmpty())
+        SetHub(created->Index(), profile.Hub);
     return created;
+}
+
+void TSimFarm::SetHub(int nIndex, const QString& strHub)
+{
+    TSimTablet* t = Tablet(nIndex);
+    if (!t)
+        return;
+    std::shared_ptr<TSimLink> link;
+    {
+        QMutexLocker lock(&m_Mutex);
+        if (!strHub.isEmpty()) {
+            std::shared_ptr<TSimLink>& hub = m_Hubs[strHub];
+            if (!hub)
+                hub = std::make_shared<TSimLink>();
+            link = hub;
+        }
+    }
+    {
+        QMutexLocker lock(&t->m_Mutex);
+        t->m_Profile.Hub = strHub;
+    }
+    t->SetLink(link);
 }
 
 int TSimFarm::Count() const
@@ -154,7 +183,8 @@ bool TSimFarm::WaitForState(const QString& strSerial, const QStringList& states,
 bool TSimFarm::ConnectAll(quint16 nAdbPort, int nTimeoutMs, QString* pError)
 {
     m_nAdbPort = nAdbPort;
-    const TSimAdbHost host(nAdbPort);
+    // host:connect waits for the handshake; a server busy with many tablets takes a while.
+    const TSimAdbHost host(nAdbPort, kConnectAnswerMs);
     const QList<TSimTablet*> tablets = Tablets();
     for (TSimTablet* t : tablets) {
         if (!t->IsPlugged() || !t->IsPoweredOn())
@@ -184,7 +214,7 @@ bool TSimFarm::Connect(int nIndex, int nTimeoutMs, QString* pError)
             *pError = QStringLiteral("no such tablet, or the farm is not linked to an adb server");
         return false;
     }
-    if (!TSimAdbHost(m_nAdbPort).Connect(t->Serial(), pError))
+    if (!TSimAdbHost(m_nAdbPort, kConnectAnswerMs).Connect(t->Serial(), pError))
         return false;
     return WaitForState(t->Serial(), ExpectedStates(nIndex), nTimeoutMs, pError);
 }

@@ -4,6 +4,7 @@
 // connecting them, unplugging and replugging them, taking them away when they
 // power off. Every public method may be called from any thread except the
 // farm's own.
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -37,6 +38,9 @@ public:
     bool Start(int nCount, const TSimTabletProfile& profile = {}, const TSimTiming& timing = TSimTiming::Fast(),
                QString* pError = nullptr);
     TSimTablet* AddTablet(const TSimTabletProfile& profile, const TSimTiming& timing, QString* pError = nullptr);
+    // Puts a tablet on a hub (empty: a link of its own): tablets on one hub share
+    // its transfer rate (TSimTiming::TransferBytesPerSec), as on a USB 2.0 hub.
+    void SetHub(int nIndex, const QString& strHub);
 
     int Count() const;
     TSimTablet* Tablet(int nIndex) const;
@@ -77,6 +81,7 @@ private:
     QThreadPool m_Pool;
     QString m_strAapt = QStringLiteral("aapt");
     QList<TSimTablet*> m_Tablets; // created and deleted on m_Thread
+    QHash<QString, std::shared_ptr<TSimLink>> m_Hubs; // under m_Mutex
     mutable QMutex m_Mutex;
     std::atomic<quint16> m_nAdbPort{0};
     std::atomic<bool> m_bVerbose{false};

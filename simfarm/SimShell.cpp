@@ -1654,7 +1654,7 @@ TSimShell::TSimShell(TSimTablet& tablet)
 {
 }
 
-TSimShellResult TSimShell::Run(const QString& strCommand, const QString& strStdinHostFile)
+TSimShellResult TSimShell::Run(const QString& strCommand, const QString& strStdinHostFile, bool bSeparateStderr)
 {
     TSimShellResult result;
     TInterpreter interp(m_Tablet, result, strStdinHostFile);
@@ -1664,6 +1664,8 @@ TSimShellResult TSimShell::Run(const QString& strCommand, const QString& strStdi
     io.Out.Kind = TSink::Terminal;
     io.Out.Buf = &result.Output;
     io.Err = io.Out;
+    if (bSeparateStderr)
+        io.Err.Buf = &result.Error;
     result.ExitCode = interp.RunText(strCommand, io);
     m_strCwd = interp.m_strCwd;
     m_Vars = interp.m_Vars;

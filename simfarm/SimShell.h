@@ -11,6 +11,7 @@ class TSimTablet;
 
 struct TSimShellResult {
     QByteArray Output;   // stdout and stderr merged in order, LF line ends
+    QByteArray Error;    // stderr, when the run kept it apart (shell protocol v2)
     int ExitCode = 0;
     bool PowerOff = false; // "reboot -p": the tablet goes off after answering
     bool Reboot = false;   // "reboot": it goes away and comes back
@@ -23,8 +24,9 @@ public:
     // Runs one command line. strStdinHostFile, when set, is the host file that
     // stands for the command's standard input (a streamed install's APK).
     // The working folder and variables carry over to the next Run of the same
-    // object, as in a terminal session.
-    TSimShellResult Run(const QString& strCommand, const QString& strStdinHostFile = {});
+    // object, as in a terminal session. bSeparateStderr keeps stderr in Error
+    // instead of mixing it into Output.
+    TSimShellResult Run(const QString& strCommand, const QString& strStdinHostFile = {}, bool bSeparateStderr = false);
 
     // The first word of a command line, as used to key per-command latency:
     // "install" and "uninstall" for package installs and removals, else the

@@ -43,6 +43,17 @@ int TSimTiming::LatencyFor(const QString& strKey) const
     return CommandLatencyMs.value(strKey, DefaultLatencyMs);
 }
 
+int TSimLink::Reserve(qint64 nBytes, qint64 nBytesPerSec)
+{
+    if (nBytesPerSec <= 0 || nBytes <= 0)
+        return 0;
+    // Microseconds, so that many small packets add up instead of rounding to nothing.
+    const qint64 nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    QMutexLocker lock(&m_Mutex);
+    m_nFreeAtUs = qMax(nowUs, m_nFreeAtUs) + nBytes * 1000000 / nBytesPerSec;
+    return int((m_nFreeAtUs - nowUs) / 1000);
+}
+
 // ---------------------------------------------------------------- tablet
 
 TSimTablet::TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletProfile& profile, const TSimTiming& timing,
@@ -115,6 +126,18 @@ void TSimTablet::SetFailPattern(const QString& strRegex)
     m_strFailPattern = strRegex;
 }
 
+void TSimTablet::SetHanging(bool bHanging)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_bHanging = bHanging;
+}
+
+void TSimTablet::SetHangPattern(const QString& strRegex)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_strHangPattern = strRegex;
+}
+
 void TSimTablet::SetAuthorized(bool bAuthorized)
 {
     {
@@ -151,6 +174,8 @@ TSimTabletState TSimTablet::State() const
     s.ScreenOn = m_bScreenOn;
     s.Authorized = m_Profile.Authorized;
     s.Failing = m_bFailing;
+    s.Hanging = m_bHanging;
+    s.Hub = m_Profile.Hub;
     s.BatteryLevel = m_Profile.BatteryLevel;
     s.Packages = m_Profile.Packages;
     s.Connections = m_nConnectionCount;
@@ -255,6 +280,10 @@ QMap<QString, QString> TSimTablet::Props() const
 {
     QMutexLocker lock(&m_Mutex);
     static const QHash<QString, QString> sdkOf = {
+        {QStringLiteral("4.0.4"), QStringLiteral("15")}, {QStringLiteral("4.1.2"), QStringLiteral("16")},
+        {QStringLiteral("4.2.2"), QStringLiteral("17")}, {QStringLiteral("4.3"), QStringLiteral("18")},
+        {QStringLiteral("4.4"), QStringLiteral("19")},   {QStringLiteral("4.4.2"), QStringLiteral("19")},
+        {QStringLiteral("4.4.4"), QStringLiteral("19")},
         {QStringLiteral("5.0"), QStringLiteral("21")}, {QStringLiteral("5.1"), QStringLiteral("22")},
         {QStringLiteral("6.0"), QStringLiteral("23")}, {QStringLiteral("7.0"), QStringLiteral("24")},
         {QStringLiteral("7.1"), QStringLiteral("25")}, {QStringLiteral("8.0.0"), QStringLiteral("26")},
@@ -361,6 +390,26 @@ bool TSimTablet::ServiceFails(const QString& strService) const
     return QRegularExpression(m_strFailPattern).match(strService).hasMatch();
 }
 
+bool TSimTablet::ServiceHangs(const QString& strService) const
+{
+    QMutexLocker lock(&m_Mutex);
+    if (m_bHanging)
+        return true;
+    if (m_strHangPattern.isEmpty())
+        return false;
+    return QRegularExpression(m_strHangPattern).match(strService).hasMatch();
+}
+
+bool TSimTablet::KnowsService(const QString& strService) const
+{
+    QMutexLocker lock(&m_Mutex);
+    if (strService.startsWith(QLatin1String("exec:")))
+        return m_Profile.Exec;
+    if (strService.startsWith(QLatin1String("shell,")))
+        return m_Profile.Features.contains(QLatin1String("shell_v2"));
+    return true;
+}
+
 void TSimTablet::LogCommand(const QString& strService)
 {
     if (m_Farm.IsVerbose())
@@ -373,13 +422,20 @@ void TSimTablet::LogCommand(const QString& strService)
 
 int TSimTablet::ReserveTransfer(qint64 nBytes)
 {
+    std::shared_ptr<TSimLink> link;
+    qint64 rate = 0;
+    {
+        QMutexLocker lock(&m_Mutex);
+        link = m_pLink;
+        rate = m_Timing.TransferBytesPerSec;
+    }
+    return link->Reserve(nBytes, rate);
+}
+
+void TSimTablet::SetLink(std::shared_ptr<TSimLink> pLink)
+{
     QMutexLocker lock(&m_Mutex);
-    if (m_Timing.TransferBytesPerSec <= 0 || nBytes <= 0)
-        return 0;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 start = qMax(now, m_nTransferFreeAtMs);
-    m_nTransferFreeAtMs = start + nBytes * 1000 / m_Timing.TransferBytesPerSec;
-    return int(m_nTransferFreeAtMs - now);
+    m_pLink = pLink ? std::move(pLink) : std::make_shared<TSimLink>();
 }
 
 bool TSimTablet::Listen(QString* pError)

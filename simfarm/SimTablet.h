@@ -38,8 +38,27 @@ struct TSimTabletProfile {
     QSize ScreenSize = QSize(800, 1280);
     // adb features the tablet announces. Empty: adb installs by pushing the
     // APK and running pm; "cmd": adb streams the APK to "cmd package install".
+    // "shell_v2": the tablet also takes "shell,v2:" (separate stderr, exit code).
     QStringList Features = {QStringLiteral("cmd")};
     bool Authorized = true;
+    // false: an Android 4 tablet, whose adbd refuses the "exec:" service.
+    bool Exec = true;
+    // Tablets naming the same hub share its transfer rate, as tablets on one USB 2.0
+    // hub share its bandwidth; empty: the tablet has a link of its own.
+    QString Hub;
+};
+
+// The USB link a tablet's transfers cross: its own, or its hub's, which every
+// tablet on that hub shares. Thread-safe.
+class TSimLink {
+public:
+    // Milliseconds to wait before nBytes more have crossed the link at nBytesPerSec,
+    // after everything reserved before them.
+    int Reserve(qint64 nBytes, qint64 nBytesPerSec);
+
+private:
+    QMutex m_Mutex;
+    qint64 m_nFreeAtUs = 0;
 };
 
 // How long things take. Zero everywhere makes tests fast; Realistic() looks
@@ -65,6 +84,8 @@ struct TSimTabletState {
     bool ScreenOn = true;
     bool Authorized = true;
     bool Failing = false;
+    bool Hanging = false;
+    QString Hub;
     int BatteryLevel = 0;
     QStringList Packages;
     int Connections = 0;
@@ -99,6 +120,13 @@ public:
     // never accepts; adb lists it as "unauthorized". Authorizing it later lets
     // the waiting connection through, as the tablet's user accepting the key.
     void SetAuthorized(bool bAuthorized);
+    // A hanging tablet takes every service it is asked for and never answers, as a
+    // tablet whose system hangs: the request stays open until the host gives up.
+    // Requests taken while it hung stay unanswered after it recovers.
+    void SetHanging(bool bHanging);
+    // Only services whose request matches the pattern hang ("exec:screencap.*");
+    // an empty pattern hangs none.
+    void SetHangPattern(const QString& strRegex);
     void SetScreenOn(bool bOn);
     void SetPackages(const QStringList& packages);
 
@@ -135,9 +163,16 @@ public:
     QByteArray ScreenshotPng() const;
     QString AaptPath() const;
     bool ServiceFails(const QString& strService) const;
+    bool ServiceHangs(const QString& strService) const;
+    // Whether the tablet's adbd knows the service ("exec:" on Android 4 does not,
+    // "shell,v2:" only with the shell_v2 feature).
+    bool KnowsService(const QString& strService) const;
     void LogCommand(const QString& strService);
-    // Milliseconds to wait before moving nBytes more, shared by all transfers of the tablet.
+    // Milliseconds to wait before moving nBytes more, shared by all transfers of the
+    // tablet, and of every tablet on its hub.
     int ReserveTransfer(qint64 nBytes);
+    // The link the tablet's transfers cross (set by the farm from the profile's hub).
+    void SetLink(std::shared_ptr<TSimLink> pLink);
     int NextStreamId() { return ++m_nNextStreamId; }
 
     // ---- network side, farm thread only ----
@@ -170,8 +205,10 @@ private:
     bool m_bScreenOn = true;
     bool m_bFailing = false;
     QString m_strFailPattern;
+    bool m_bHanging = false;
+    QString m_strHangPattern;
+    std::shared_ptr<TSimLink> m_pLink = std::make_shared<TSimLink>();
     QStringList m_CommandLog;
-    qint64 m_nTransferFreeAtMs = 0;
     mutable QString m_strPngKey;
     mutable QByteArray m_CachedPng;
 

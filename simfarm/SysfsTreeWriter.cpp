@@ -341,3 +341,9 @@ bool TSysfsTreeWriter::WriteTabletCascade(const QString& sysfsRoot, const QStrin
         *error = writer.ErrorText();
     return writer.Ok();
 }
+
+QString TSysfsTreeWriter::TabletCascadeHub(int index)
+{
+    // The cascade's controller is the first of a fresh tree: its root hub is usb1.
+    return ChildName(QStringLiteral("usb1"), index / 16 + 1);
+}

@@ -76,6 +76,9 @@ public:
     static bool WriteTabletCascade(const QString& sysfsRoot, const QStringList& serials,
                                    const QString& product = QStringLiteral("Virtual tablet"),
                                    QString* error = nullptr);
+    // The hub that tablet i of such a cascade reaches the PC through (the hub on root
+    // port i / 16 + 1, "1-1", "1-2", ...): every tablet below it shares its link.
+    static QString TabletCascadeHub(int index);
 
 private:
     struct TEntry

@@ -1,11 +1,17 @@
 // kestro-simfarm: virtual tablets for demos and manual tests.
 //   kestro-simfarm --tablets N [--adb-port P] [--config FILE] [--timing fast|realistic] [--aapt PATH]
-//                  [--sysfs DIR]
+//                  [--sysfs DIR] [--control]
 // Connects N tablets to the adb server on port P (default: ANDROID_ADB_SERVER_PORT,
 // else 5037; started when it is not running), prints their serials, and runs
 // until SIGINT or SIGTERM, which takes them out of the server again. With --sysfs
 // it first writes a USB tree laid out like /sys into DIR with the tablets on hub
-// ports, which Kestro reads when started with --usb-sysfs DIR (or KESTRO_USB_SYSFS=DIR).
+// ports, which Kestro reads when started with --usb-sysfs DIR (or KESTRO_USB_SYSFS=DIR);
+// the tablets below one hub of the PC's ports then share that hub's transfer rate.
+// With --control it takes commands on its standard input, one a line, and answers
+// each with one line ("ok ..." or "error ..."):
+//   hang I | resume I        tablet I (0-based) stops answering / answers again
+//   unplug I | replug I      as a USB unplug and plug-in
+//   add                      one more tablet; the answer carries its serial
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QProcess>
@@ -14,6 +20,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
 
 #include "SimAdbHost.h"
 #include "SimConfig.h"
@@ -46,6 +55,48 @@ bool EnsureServer(quint16 port, QString* pError)
     return true;
 }
 
+// One command of --control; the answer line.
+QString RunControlCommand(TSimFarm& farm, const TSimFarmConfig& config, const QString& line)
+{
+    const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("error empty command");
+    const QString verb = words[0];
+    if (verb == QLatin1String("add") && words.size() == 1) {
+        QString error;
+        const TSimTabletConfig c = config.ForTablet(farm.Count());
+        TSimTablet* t = farm.AddTablet(c.Profile, config.Timing, &error);
+        if (!t)
+            return QStringLiteral("error ") + error;
+        t->SetFailing(c.Failing);
+        t->SetFailPattern(c.FailPattern);
+        t->SetHanging(c.Hanging);
+        t->SetHangPattern(c.HangPattern);
+        if (!farm.Connect(t->Index(), 60000, &error))
+            return QStringLiteral("error ") + error;
+        return QStringLiteral("ok ") + t->Serial();
+    }
+    bool ok = false;
+    const int index = words.value(1).toInt(&ok);
+    TSimTablet* t = ok && words.size() == 2 ? farm.Tablet(index) : nullptr;
+    if (!t)
+        return QStringLiteral("error usage: hang I | resume I | unplug I | replug I | add");
+    QString error;
+    if (verb == QLatin1String("hang"))
+        t->SetHanging(true);
+    else if (verb == QLatin1String("resume"))
+        t->SetHanging(false);
+    else if (verb == QLatin1String("unplug")) {
+        if (!farm.Unplug(index, 10000, &error))
+            return QStringLiteral("error ") + error;
+    } else if (verb == QLatin1String("replug")) {
+        if (!farm.Replug(index, 30000, &error))
+            return QStringLiteral("error ") + error;
+    } else
+        return QStringLiteral("error unknown command ") + verb;
+    return QStringLiteral("ok ") + t->Serial();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,7 +124,10 @@ int main(int argc, char** argv)
                        "--usb-sysfs DIR (or KESTRO_USB_SYSFS=DIR) then shows hub position indexes 1 to N with the shipped port mapping "
                        "(usb1=1 ... usb5=5). The tree stays when the farm ends."),
         QStringLiteral("DIR"));
-    parser.addOptions({tabletsOpt, portOpt, configOpt, timingOpt, aaptOpt, verboseOpt, sysfsOpt});
+    const QCommandLineOption controlOpt(
+        QStringLiteral("control"),
+        QStringLiteral("Take commands on standard input, one a line: hang I, resume I, unplug I, replug I, add."));
+    parser.addOptions({tabletsOpt, portOpt, configOpt, timingOpt, aaptOpt, verboseOpt, sysfsOpt, controlOpt});
     parser.process(app);
 
     TSimFarmConfig config;
@@ -106,7 +160,9 @@ int main(int argc, char** argv)
     if (parser.isSet(aaptOpt))
         farm.SetAaptPath(parser.value(aaptOpt));
     for (int i = 0; i < config.Count; ++i) {
-        const TSimTabletConfig c = config.ForTablet(i);
+        TSimTabletConfig c = config.ForTablet(i);
+        if (parser.isSet(sysfsOpt) && c.Profile.Hub.isEmpty())
+            c.Profile.Hub = TSysfsTreeWriter::TabletCascadeHub(i);
         TSimTablet* t = farm.AddTablet(c.Profile, config.Timing, &error);
         if (!t) {
             std::fprintf(stderr, "kestro-simfarm: %s\n", qPrintable(error));
@@ -114,6 +170,8 @@ int main(int argc, char** argv)
         }
         t->SetFailing(c.Failing);
         t->SetFailPattern(c.FailPattern);
+        t->SetHanging(c.Hanging);
+        t->SetHangPattern(c.HangPattern);
     }
     // Written before the tablets appear in adb, so a program that sees them finds their ports.
     if (parser.isSet(sysfsOpt)
@@ -133,6 +191,18 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(serial));
     std::fflush(stdout);
     std::fprintf(stderr, "kestro-simfarm: %d tablets on adb server port %u; Ctrl-C stops them\n", config.Count, port);
+
+    if (parser.isSet(controlOpt)) {
+        // Blocks on standard input; left behind at exit (it only ever reads).
+        std::thread([&farm, config] {
+            std::string line;
+            while (g_nStopSignal == 0 && std::getline(std::cin, line)) {
+                const QString answer = RunControlCommand(farm, config, QString::fromStdString(line));
+                std::printf("%s\n", qPrintable(answer));
+                std::fflush(stdout);
+            }
+        }).detach();
+    }
 
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [] {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "AdbTestEnv.h"
+#include "SysfsTreeWriter.h"
 #include "HubIndex.h"
 #include "TestSupport.h"
 #include "UsbMapping.h"
@@ -72,6 +73,24 @@ TEST(SimProgramSysfs, AFolderOfSomethingElseIsLeftUntouched)
               QStringList{"notes.txt"});
     // No tablet of the failed run stays with the server.
     EXPECT_TRUE(env.Devices().isEmpty());
+}
+
+TEST(SimProgramSysfs, CascadeHubIsTheHubOnTheTabletsRootPort)
+{
+    QTemporaryDir dir;
+    QStringList serials;
+    for (int i = 0; i < 20; ++i)
+        serials << QStringLiteral("SER%1").arg(i);
+    ASSERT_TRUE(TSysfsTreeWriter::WriteTabletCascade(dir.path(), serials));
+    const QString devices = dir.filePath("bus/usb/devices/");
+    for (int i : {0, 15, 16, 19}) {
+        const QString hub = TSysfsTreeWriter::TabletCascadeHub(i);
+        // The tablet's device sits two hubs below that one, and that one on a root port.
+        const QString tablet = QStringLiteral("%1.%2.%3").arg(hub).arg((i / 4) % 4 + 1).arg(i % 4 + 1);
+        EXPECT_EQ(testsupport::ReadAll(devices + tablet + "/serial").trimmed(), serials[i].toUtf8()) << i;
+        EXPECT_EQ(testsupport::ReadAll(devices + hub + "/bDeviceClass").trimmed(), QByteArray("09")) << i;
+        EXPECT_FALSE(hub.contains('.')) << hub.toStdString();
+    }
 }
 
 TEST(SimProgramSysfs, HelpNamesTheOption)

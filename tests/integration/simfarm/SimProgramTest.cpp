@@ -68,3 +68,41 @@ TEST(SimProgramTest, RejectsMissingCountAndBrokenConfig)
         EXPECT_TRUE(farm.readAllStandardError().contains("kestro-simfarm:"));
     }
 }
+
+TEST(SimProgramTest, ControlCommandsHangResumeAndAddTablets)
+{
+    TAdbTestOptions options;
+    options.Tablets = 0;
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    QProcess farm;
+    farm.start(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"),
+               {QStringLiteral("--tablets"), QStringLiteral("1"), QStringLiteral("--timing"), QStringLiteral("fast"),
+                QStringLiteral("--adb-port"), QString::number(env.AdbPort()), QStringLiteral("--control")});
+    ASSERT_TRUE(farm.waitForStarted(10000)) << farm.errorString().toStdString();
+    const QStringList serials = testsupport::ReadLines(farm, 1);
+    ASSERT_EQ(serials.size(), 1) << farm.readAllStandardError().toStdString();
+    auto command = [&](const QByteArray& line) {
+        farm.write(line + "\n");
+        return testsupport::ReadLines(farm, 1).value(0);
+    };
+    auto model = [&](const QString& serial, int timeoutMs) {
+        return env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("getprop ro.product.model")},
+                          timeoutMs);
+    };
+
+    EXPECT_EQ(command("hang 0"), QStringLiteral("ok ") + serials[0]);
+    EXPECT_TRUE(model(serials[0], 3000).TimedOut);
+    EXPECT_EQ(command("resume 0"), QStringLiteral("ok ") + serials[0]);
+    EXPECT_EQ(model(serials[0], 60000).Text(), QStringLiteral("SimTab 10\r\n"));
+
+    const QString added = command("add");
+    ASSERT_TRUE(added.startsWith(QStringLiteral("ok 127.0.0.1:"))) << added.toStdString();
+    EXPECT_EQ(env.Devices().value(added.mid(3)), QStringLiteral("device"));
+    EXPECT_TRUE(command("hang 7").startsWith(QStringLiteral("error")));
+
+    farm.terminate();
+    ASSERT_TRUE(farm.waitForFinished(20000));
+    EXPECT_EQ(farm.exitCode(), 0);
+    EXPECT_TRUE(env.Devices().isEmpty());
+}
