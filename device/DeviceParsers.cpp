@@ -56,6 +56,25 @@ QStringList ReadySerials(const QList<TDeviceListEntry>& entries)
     return serials;
 }
 
+TDeviceConnection ConnectionOfAdbState(const QString& state)
+{
+    const QString s = state.trimmed().toLower();
+    if (s == QLatin1String("device"))
+        return dcReady;
+    if (s == QLatin1String("unauthorized"))
+        return dcUnauthorized;
+    if (s == QLatin1String("offline") || s == QLatin1String("connecting") || s == QLatin1String("authorizing"))
+        return dcOffline;
+    if (s == QLatin1String("recovery"))
+        return dcRecovery;
+    if (s == QLatin1String("sideload"))
+        return dcSideload;
+    // "no permissions (user in plugdev group; are your udev rules wrong?); see [...]"
+    if (s.startsWith(QLatin1String("no permissions")) || s.startsWith(QLatin1String("insufficient permissions")))
+        return dcNoPermissions;
+    return dcOther;
+}
+
 namespace {
 QString FirstLineOf(const QString& text)
 {
