@@ -443,7 +443,20 @@ quint64 TAdbHost::Submit(const TAdbRequest& request, TDone done)
 void TAdbHost::Cancel(quint64 id)
 {
     TEngine* engine = m_pEngine;
+    if (QThread::currentThread() == m_pThread.get()) {
+        engine->Cancel(id);
+        return;
+    }
     QMetaObject::invokeMethod(engine, [engine, id] { engine->Cancel(id); }, Qt::QueuedConnection);
+}
+
+void TAdbHost::Invoke(std::function<void()> f, bool wait)
+{
+    if (QThread::currentThread() == m_pThread.get()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(m_pEngine, std::move(f), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 namespace {

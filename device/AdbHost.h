@@ -88,7 +88,8 @@ public:
     using TDone = std::function<void(const TAdbReply&)>;
     // Starts a request; done is called once, on the host's thread. Returns its id.
     quint64 Submit(const TAdbRequest& request, TDone done);
-    // Ends a request still running (done gets TAdbError::Cancelled).
+    // Ends a request still running (done gets TAdbError::Cancelled: at once when called
+    // on the host's thread, else soon after).
     void Cancel(quint64 id);
     // Waits for the answer; starts the server once when nobody listens.
     TAdbReply Run(const TAdbRequest& request);
@@ -96,6 +97,9 @@ public:
     // The network thread: callbacks run there; objects that talk to the host through
     // callbacks (a device tracker) may live there.
     QThread* Thread() const;
+    // Runs f on the host's thread: at once when called there, else queued, or
+    // waited for when wait is set.
+    void Invoke(std::function<void()> f, bool wait);
 
     // Starts the server with the adb program when nobody listens on the port; true
     // when one answers afterwards. Blocks (never call it on the host's thread); while

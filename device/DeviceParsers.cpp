@@ -156,3 +156,46 @@ QStringList ParseAppList(const QString& output)
     }
     return packages;
 }
+
+namespace {
+// Printed between the answers; no command prints it.
+const QString kDetailsMarker = QStringLiteral("@@kestro-details@@");
+} // namespace
+
+QString DetailsShellCommand()
+{
+    const QStringList commands{QStringLiteral("getprop ro.product.model"),
+                               QStringLiteral("getprop ro.product.manufacturer"),
+                               QStringLiteral("getprop ro.build.version.release"),
+                               QStringLiteral("getprop ro.build.version.sdk"), QStringLiteral("df"),
+                               QStringLiteral("dumpsys battery")};
+    return commands.join(QStringLiteral(";echo ") + kDetailsMarker + QLatin1Char(';'));
+}
+
+TDeviceDetails ParseDetailsAnswer(const QString& output)
+{
+    QList<QStringList> parts(1);
+    for (const QString& line : SplitOutputLines(output)) {
+        if (line.trimmed() == kDetailsMarker)
+            parts.append(QStringList());
+        else
+            parts.last().append(line);
+    }
+    TDeviceDetails details;
+    if (parts.size() != 6)
+        return details;
+    details.Complete = true;
+    auto part = [&](int i) {
+        const QString text = parts[i].join(QLatin1Char('\n'));
+        return HasErrorText(text) ? QString() : text;
+    };
+    details.Model = ParseFirstLine(part(0), true);
+    details.Vendor = ParseFirstLine(part(1), true);
+    details.AndroidVer = ParseFirstLine(part(2), false);
+    details.Sdk = ParseFirstLine(part(3), true).toInt();
+    const QString df = part(4);
+    details.Storage = df.isEmpty() ? QString() : ParseStorage(df);
+    const QString battery = part(5);
+    details.Battery = battery.isEmpty() ? QString() : ParseBattery(battery);
+    return details;
+}

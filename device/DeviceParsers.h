@@ -68,3 +68,21 @@ QString StorageDisplayText(const QString& storage);
 // Package names of `pm list packages -3`: the text after the first ':' of every
 // line that holds "package" and ':'.
 QStringList ParseAppList(const QString& output);
+
+// A tablet's details asked in one shell round trip: the commands run one after the
+// other, a marker line between their answers.
+QString DetailsShellCommand();
+
+struct TDeviceDetails
+{
+    bool Complete = false;  // every answer was there (a broken round trip gives none)
+    QString Model;          // empty where the tablet answered with an error
+    QString Vendor;
+    QString AndroidVer;
+    int Sdk = 0;            // API level; 0 when unknown
+    QString Storage;        // as ParseStorage gives it
+    QString Battery;        // as ParseBattery gives it
+};
+
+// The answer to DetailsShellCommand, each part read as the single command's answer is.
+TDeviceDetails ParseDetailsAnswer(const QString& output);
