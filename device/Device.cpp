@@ -127,13 +127,11 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
     TDeviceList changed;
     QList<TDeviceTile> tiles;
     QImage defaultImage;
-    TTileStateTexts texts;
     {
         // The queued calls go out under the lock, so that changes made side by side
         // (the monitor and a pass) are announced in the order they were made.
         QMutexLocker lock(&DeviceRegistryLock());
         defaultImage = DefaultImage;
-        texts = StateTexts;
         for (qsizetype i = DeviceList.size() - 1; i >= 0 && !g_bClosing; --i) {
             const QString serial = DeviceList[i]->DeviceId;
             if (seen.contains(serial))
@@ -188,7 +186,7 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
             tile.NumberText = extra.NumberText;
             tile.ImageIndex = info->ImageIndex;
             tile.Connection = connection;
-            tile.Image = connection == dcReady ? defaultImage : StateTileOf(*info, defaultImage, texts);
+            tile.Image = defaultImage;
             tiles.append(tile);
         }
         if (!tiles.isEmpty()) {
@@ -199,6 +197,12 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
                     emit device->DeviceListChanged();
             });
         }
+    }
+    // State tiles are drawn without the lock (the user-interface thread takes it for
+    // every lookup); they follow the tiles they replace.
+    for (const TDeviceInfoPtr& record : added) {
+        if (!record->CanTakeBatch())
+            changed.append(record);
     }
     for (const TDeviceInfoPtr& record : changed)
         ChangeConnection(record, record->Connection);

@@ -130,6 +130,7 @@ void TDeviceMonitor::Stop()
         if (slot.Running != TJob::None)
             m_Host->Cancel(slot.RequestId);
         slot.Running = TJob::None;
+        ReleaseShot(slot);
     }
 }
 
@@ -223,6 +224,7 @@ void TDeviceMonitor::SyncSlots()
     for (TSlot& gone : m_Slots) {
         if (gone.Running != TJob::None)
             m_Host->Cancel(gone.RequestId);
+        ReleaseShot(gone);
     }
     m_Slots = std::move(kept);
 }
@@ -245,6 +247,8 @@ void TDeviceMonitor::Pump()
         if (wasUsable && !usable) {
             if (slot.Running != TJob::None)
                 m_Host->Cancel(slot.RequestId);
+            if (!slot.Decoding)
+                ReleaseShot(slot);
             slot.NotResponding = false;
             slot.BackoffMs = 0;
         } else if (!wasUsable && usable) {
@@ -258,6 +262,8 @@ void TDeviceMonitor::Pump()
     for (const bool screenshots : {false, true}) {
         for (int k = 0; k < n && m_nInFlight < kMaxRequestsInFlight; ++k) {
             TSlot& slot = m_Slots[m_Order[(m_nTurn + k) % n]];
+            if (screenshots && !slot.HoldsShot && m_nShotsInFlight >= kMaxScreenshotsInFlight)
+                continue;
             const TJob job = DueJob(slot, now, screenshots);
             if (job != TJob::None)
                 StartJob(slot, job);
@@ -290,16 +296,18 @@ TDeviceMonitor::TJob TDeviceMonitor::DueJob(const TSlot& slot, qint64 now, bool 
         return slot.Probe;
     }
     if (!screenshots) {
-        if (!slot.FeaturesKnown)
-            return TJob::Features;
+        // Details first (through shell:, which every tablet has): the tile's name
+        // should not wait for anything else.
         if (!slot.DetailsKnown && now >= slot.NextDetailsMs)
             return TJob::Details;
+        if (!slot.FeaturesKnown)
+            return TJob::Features;
         if (slot.DetailsKnown && now >= slot.NextBatteryMs)
             return TJob::Battery;
         return TJob::None;
     }
     // The first screenshot waits for the details, so that its tile carries the name.
-    if (!slot.FeaturesKnown || (!slot.DetailsKnown && now >= slot.NextDetailsMs) || now < slot.NextShotMs)
+    if ((!slot.DetailsKnown && now >= slot.NextDetailsMs) || now < slot.NextShotMs)
         return TJob::None;
     return slot.NoExec ? TJob::ScreenshotToFile : TJob::Screenshot;
 }
@@ -313,7 +321,7 @@ qint64 TDeviceMonitor::DueAt(const TSlot& slot) const
         return -1;
     if (slot.NotResponding)
         return slot.NextProbeMs;
-    if (!slot.FeaturesKnown)
+    if (!slot.FeaturesKnown && slot.DetailsKnown)
         return 0;
     qint64 due = slot.NextShotMs;
     due = qMin(due, slot.DetailsKnown ? slot.NextBatteryMs : slot.NextDetailsMs);
@@ -336,6 +344,7 @@ void TDeviceMonitor::StartJob(TSlot& slot, TJob job)
         request = TAdbRequest::Host(QStringLiteral("host-serial:%1:features").arg(serial), queryMs);
         break;
     case TJob::Details:
+        // Shell protocol where the tablet is known to have it (a retry): stderr apart.
         request = slot.ShellV2 ? TAdbRequest::ShellV2(serial, DetailsShellCommand(), queryMs)
                                : TAdbRequest::Shell(serial, DetailsShellCommand(), queryMs);
         break;
@@ -357,6 +366,10 @@ void TDeviceMonitor::StartJob(TSlot& slot, TJob job)
     }
     slot.Running = job;
     ++m_nInFlight;
+    if (IsScreenshotJob(int(job)) && !slot.HoldsShot) {
+        slot.HoldsShot = true;
+        ++m_nShotsInFlight;
+    }
     const QPointer<TDeviceMonitor> guard(this);
     const TDeviceInfoPtr record = slot.Record;
     slot.RequestId = m_Host->Submit(request, [guard, record, job](const TAdbReply& reply) {
@@ -379,6 +392,7 @@ void TDeviceMonitor::OnReply(const TDeviceInfoPtr& record, TJob job, const TAdbR
     }
     slot->Running = TJob::None;
     if (reply.Error == TAdbError::Cancelled) {
+        ReleaseShot(*slot);
         Pump();
         return;
     }
@@ -461,6 +475,7 @@ void TDeviceMonitor::Answered(TSlot& slot, TJob job, const TAdbReply& reply)
 
 void TDeviceMonitor::MarkNotResponding(TSlot& slot, TJob job)
 {
+    ReleaseShot(slot);
     // The file way starts again with its first step.
     slot.Probe = job == TJob::ScreenshotPull ? TJob::ScreenshotToFile : job;
     slot.BackoffMs = slot.BackoffMs == 0 ? kBackoffFirstMs : qMin(kBackoffMaxMs, slot.BackoffMs * 2);
@@ -485,9 +500,18 @@ void TDeviceMonitor::ScreenshotDone(const TDeviceInfoPtr& record, bool shown)
     Pump();
 }
 
+void TDeviceMonitor::ReleaseShot(TSlot& slot)
+{
+    if (slot.HoldsShot) {
+        slot.HoldsShot = false;
+        --m_nShotsInFlight;
+    }
+}
+
 void TDeviceMonitor::ShotFinished(TSlot& slot, bool shown)
 {
     slot.Decoding = false;
+    ReleaseShot(slot);
     int interval = slot.Record->DeviceState == dsBusy ? kBusyShotIntervalMs : kShotIntervalMs;
     if (shown) {
         slot.ShotFailures = 0;

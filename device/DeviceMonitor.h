@@ -6,16 +6,17 @@
 // lock and reaches the tiles as queued calls.
 //
 // Per tablet ready for commands, at most one request at a time, chosen by urgency:
-//   features    once, when it becomes ready (does it speak the shell protocol?)
 //   details     model, maker, release, API level, storage and battery in one shell
-//               round trip, until they are known (retried every 5 s)
+//               round trip, until they are known (retried every 15 s)
+//   features    once, after the details (does it speak the shell protocol?)
 //   battery     every 30 s
 //   screenshot  `exec:screencap -p` streamed into memory; tablets without the exec
 //               service (Android 4) take it to a file on the tablet and the file is
 //               read back through the sync service. The next one comes about 1 s
 //               after the last was decoded, 10 s while a batch works on the tablet.
 // Requests in flight are bounded (kMaxRequestsInFlight), small queries before
-// screenshots. A request past its limit (10 s for queries, 20 s for screenshots)
+// screenshots, and so are screenshots on their way, from the request until their
+// tile is composed (kMaxScreenshotsInFlight): each holds a compressed picture. A request past its limit (10 s for queries, 20 s for screenshots)
 // marks the tablet "not responding": only that request is tried again, after 2 s,
 // then twice as long each time up to a minute, until it is answered. Nothing else
 // waits for it.
@@ -35,8 +36,14 @@ class QTimer;
 class TDeviceMonitor : public QObject
 {
 public:
-    // At most this many requests of the monitor in flight at once.
-    static constexpr int kMaxRequestsInFlight = 64;
+    // At most this many requests of the monitor in flight at once: each is a socket
+    // of this program and one of the adb server, whose single thread relays them all.
+    // A hundred tablets' details fit in one wave.
+    static constexpr int kMaxRequestsInFlight = 128;
+    // At most this many screenshots between request and composed tile: a real
+    // tablet's PNG is 1-3 MB, so this bounds what they hold at about 100 MB, while
+    // 32 at once already fill the hubs of a room (each moves a few at a time).
+    static constexpr int kMaxScreenshotsInFlight = 32;
 
     TDeviceMonitor(std::shared_ptr<TDeviceCore> core, std::shared_ptr<TAdbHost> host);
     ~TDeviceMonitor() override;
@@ -76,6 +83,7 @@ private:
         qint64 NextProbeMs = 0;
         int BackoffMs = 0;
         bool ShotThisRound = false;
+        bool HoldsShot = false;       // counted in m_nShotsInFlight
         TDeviceConnection LastConnection = dcReady;
     };
 
@@ -90,6 +98,7 @@ private:
     void Answered(TSlot& slot, TJob job, const TAdbReply& reply);
     void MarkNotResponding(TSlot& slot, TJob job);
     void ShotFinished(TSlot& slot, bool shown);
+    void ReleaseShot(TSlot& slot);
     void CheckRound();
     TSlot* SlotOf(const TDeviceInfoPtr& record);
     qint64 Now() const { return m_Clock.elapsed(); }
@@ -104,6 +113,7 @@ private:
     QStringList m_Order;             // serials in registry order, for round-robin turns
     int m_nTurn = 0;
     int m_nInFlight = 0;
+    int m_nShotsInFlight = 0;
     int m_nSeenGeneration = -1;
     bool m_bListing = false;
     bool m_bListAgain = false;

@@ -9,12 +9,15 @@
 //   tiles ms      monitor start -> every tablet has its tile
 //   details ms    monitor start -> every tablet has its name (details read)
 //   round ms      screenshot round per tablet: median and slowest of the tablets'
-//                 mean interval between two new screenshot tiles
+//                 mean interval between two new screenshot tiles (watched until each
+//                 had four, at most 90 s: a tablet with fewer than two counts 90000)
 //   hung round    the same for the others while tablet 0 hangs
 //   new tile ms   a tablet listed by adb (its USB arrival reported) -> its tile,
 //                 and -> its first screenshot tile
 //   stall ms      longest gap of a 5 ms timer of the user-interface thread while
 //                 the tablets refresh
+//   noise ms      the same for a thread of this process that does nothing but sleep
+//                 5 ms at a time: what a busy machine takes away from any thread
 //   RSS/peak MB   resident and peak memory of this process (the device layer, the
 //                 view and Qt; the farm and adb run in processes of their own)
 // Ratios against the one-tablet run are printed at the end. Figures only, no verdict:
@@ -35,14 +38,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
 using testsupport::WaitFor;
 
-constexpr int kWindowMs = 12000;  // how long screenshot rounds are watched
+// Screenshot rounds are watched until every tablet has had this many, or for at most
+// kWindowMs (a round that long is printed as the window).
+constexpr int kShotsPerTablet = 4;
+constexpr int kWindowMs = 90000;
 
 // Resident and peak memory of this process in MB (Linux /proc; 0 elsewhere).
 QPair<double, double> ProcessMemoryMb()
@@ -109,6 +119,7 @@ struct TRun
     qint64 NewTileMs = -1;
     qint64 NewShotMs = -1;
     qint64 StallMs = 0;
+    qint64 NoiseMs = 0;
     double RssMb = 0;
     double PeakMb = 0;
 };
@@ -119,6 +130,14 @@ struct TShotLog
     QHash<QString, QList<qint64>> Times;
     QElapsedTimer Clock;
     void Clear() { Times.clear(); }
+    bool AllHave(const QStringList& serials, int shots, const QString& skip = {}) const
+    {
+        for (const QString& serial : serials) {
+            if (serial != skip && Times.value(serial).size() < shots)
+                return false;
+        }
+        return true;
+    }
     // Median and worst over the tablets of their mean interval; tablets listed in
     // skip are left out.
     QPair<double, double> Rounds(const QStringList& serials, const QString& skip = {}) const
@@ -138,6 +157,29 @@ struct TShotLog
             return {0, 0};
         std::sort(means.begin(), means.end());
         return {means[means.size() / 2], means.last()};
+    }
+};
+
+// Longest gap between 5 ms sleeps of an idle thread: the machine's share of a stall.
+struct TNoiseProbe
+{
+    std::atomic_bool Running{true};
+    std::atomic<qint64> Longest{0};
+    std::thread Thread{[this] {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        while (Running) {
+            QThread::msleep(5);
+            const qint64 now = clock.elapsed();
+            Longest = std::max<qint64>(Longest, now - last - 5);
+            last = now;
+        }
+    }};
+    ~TNoiseProbe()
+    {
+        Running = false;
+        Thread.join();
     }
 };
 
@@ -214,6 +256,7 @@ bool Measure(int count, TRun& run)
 
     TStallProbe stall;
     stall.Start();
+    TNoiseProbe noise;
     QElapsedTimer clock;
     clock.start();
     device->StartMonitor();
@@ -224,11 +267,12 @@ bool Measure(int count, TRun& run)
     // Screenshot rounds once every tablet has its first screenshot.
     WaitFor([&] { return shots.Times.size() == count; }, 300000);
     shots.Clear();
-    WaitFor([] { return false; }, kWindowMs);
+    WaitFor([&] { return shots.AllHave(farm.Serials, kShotsPerTablet); }, kWindowMs);
     const auto rounds = shots.Rounds(farm.Serials);
     run.RoundMedianMs = rounds.first;
     run.RoundWorstMs = rounds.second;
     run.StallMs = stall.Longest;
+    run.NoiseMs = noise.Longest;
     const auto memory = ProcessMemoryMb();
     run.RssMb = memory.first;
     run.PeakMb = memory.second;
@@ -237,7 +281,7 @@ bool Measure(int count, TRun& run)
         farm.Command("hang 0");
         WaitFor([] { return false; }, 3000);
         shots.Clear();
-        WaitFor([] { return false; }, kWindowMs);
+        WaitFor([&] { return shots.AllHave(farm.Serials, kShotsPerTablet, farm.Serials[0]); }, kWindowMs);
         run.HungRoundMedianMs = shots.Rounds(farm.Serials, farm.Serials[0]).first;
         farm.Command("resume 0");
     }
@@ -275,19 +319,19 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {1, 10, 50, 100};
 
-    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %7s %8s\n", "tablets", "tiles", "details", "round",
-                "worst", "hung-round", "new-tile", "new-shot", "stall", "RSS", "peak");
-    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %7s %8s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
-                "ms", "MB", "MB");
+    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "tablets", "tiles", "details", "round",
+                "worst", "hung-round", "new-tile", "new-shot", "stall", "noise", "RSS", "peak");
+    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
+                "ms", "ms", "MB", "MB");
     QList<TRun> runs;
     for (int n : counts) {
         TRun run;
         if (!Measure(n, run))
             return 1;
         runs << run;
-        std::printf("%-7d %8lld %9lld %9.0f %9.0f %10.0f %8lld %8lld %8lld %7.0f %8.0f\n", run.Tablets, run.TilesMs,
-                    run.DetailsMs, run.RoundMedianMs, run.RoundWorstMs, run.HungRoundMedianMs, run.NewTileMs,
-                    run.NewShotMs, run.StallMs, run.RssMb, run.PeakMb);
+        std::printf("%-7d %8lld %9lld %9.0f %9.0f %10.0f %8lld %8lld %8lld %8lld %7.0f %8.0f\n", run.Tablets,
+                    run.TilesMs, run.DetailsMs, run.RoundMedianMs, run.RoundWorstMs, run.HungRoundMedianMs,
+                    run.NewTileMs, run.NewShotMs, run.StallMs, run.NoiseMs, run.RssMb, run.PeakMb);
         std::fflush(stdout);
     }
     if (runs.size() > 1 && runs.first().Tablets == 1) {
