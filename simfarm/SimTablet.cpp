@@ -384,24 +384,28 @@ QString TSimTablet::AaptPath() const
     return m_Farm.AaptPath();
 }
 
+namespace {
+
+// A fault switched on for every service, or for those whose request matches the pattern.
+bool FaultHits(bool bAll, const QString& strPattern, const QString& strService)
+{
+    if (bAll)
+        return true;
+    return !strPattern.isEmpty() && QRegularExpression(strPattern).match(strService).hasMatch();
+}
+
+} // namespace
+
 bool TSimTablet::ServiceFails(const QString& strService) const
 {
     QMutexLocker lock(&m_Mutex);
-    if (m_bFailing)
-        return true;
-    if (m_strFailPattern.isEmpty())
-        return false;
-    return QRegularExpression(m_strFailPattern).match(strService).hasMatch();
+    return FaultHits(m_bFailing, m_strFailPattern, strService);
 }
 
 bool TSimTablet::ServiceHangs(const QString& strService) const
 {
     QMutexLocker lock(&m_Mutex);
-    if (m_bHanging)
-        return true;
-    if (m_strHangPattern.isEmpty())
-        return false;
-    return QRegularExpression(m_strHangPattern).match(strService).hasMatch();
+    return FaultHits(m_bHanging, m_strHangPattern, strService);
 }
 
 bool TSimTablet::KnowsService(const QString& strService) const
