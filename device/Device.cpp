@@ -33,22 +33,31 @@ TDeviceCore::TDeviceCore()
 
 TDeviceCore::~TDeviceCore() = default;
 
+namespace {
+
+// Queues f for target's thread while target, read under mutex, still exists: its
+// destruction clears the pointer under the same mutex, and Qt drops what was queued
+// for an object that is gone.
+template <typename T>
+void PostTo(QMutex& mutex, T* const& target, std::function<void(T*)> f)
+{
+    QMutexLocker lock(&mutex);
+    if (!target)
+        return;
+    T* object = target;
+    QMetaObject::invokeMethod(object, [object, f = std::move(f)] { f(object); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 void TDeviceCore::Post(std::function<void(TDevice*)> f)
 {
-    QMutexLocker lock(&OwnerMutex);
-    if (!Owner)
-        return;
-    TDevice* owner = Owner;
-    QMetaObject::invokeMethod(owner, [owner, f = std::move(f)] { f(owner); }, Qt::QueuedConnection);
+    PostTo(OwnerMutex, Owner, std::move(f));
 }
 
 void TDeviceCore::PostToMonitor(std::function<void(TDeviceMonitor*)> f)
 {
-    QMutexLocker lock(&MonitorMutex);
-    if (!Monitor)
-        return;
-    TDeviceMonitor* monitor = Monitor;
-    QMetaObject::invokeMethod(monitor, [monitor, f = std::move(f)] { f(monitor); }, Qt::QueuedConnection);
+    PostTo(MonitorMutex, Monitor, std::move(f));
 }
 
 std::shared_ptr<TAdbHost> TDeviceCore::CurrentHost()

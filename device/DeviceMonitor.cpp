@@ -59,6 +59,13 @@ bool DetailsKnown(const TDeviceInfo& info)
     return !info.Model.isEmpty() && !info.Vendor.isEmpty() && !info.AndroidVer.isEmpty() && !info.Storage.isEmpty();
 }
 
+// The time limit of a blocking pass's requests and how many tablets it works on at once.
+std::pair<int, int> PassSettings(TDeviceCore& core, bool screenshots)
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    return {screenshots ? core.ShotLimitMs : core.QueryLimitMs, core.ThreadCount};
+}
+
 TDeviceList ReadyRecords(TDeviceCore& core)
 {
     TDeviceList records;
@@ -712,13 +719,7 @@ void TDevice::RefreshPassOn(const std::shared_ptr<TDeviceCore>& core)
     if (core->bRefreshDevice.exchange(true))
         return;
     try {
-        int limit = 0;
-        int threads = 1;
-        {
-            QMutexLocker lock(&DeviceRegistryLock());
-            limit = core->QueryLimitMs;
-            threads = core->ThreadCount;
-        }
+        const auto [limit, threads] = PassSettings(*core, false);
         const TAdbReply listing =
             g_bClosing ? TAdbReply() : core->CurrentHost()->Run(TAdbRequest::Host(QStringLiteral("host:devices"), limit));
         if (!g_bClosing && listing.Ok()) {
@@ -752,13 +753,7 @@ void TDevice::RefreshPassOn(const std::shared_ptr<TDeviceCore>& core)
 void TDevice::ImagePassOn(const std::shared_ptr<TDeviceCore>& core)
 {
     try {
-        int limit = 0;
-        int threads = 1;
-        {
-            QMutexLocker lock(&DeviceRegistryLock());
-            limit = core->ShotLimitMs;
-            threads = core->ThreadCount;
-        }
+        const auto [limit, threads] = PassSettings(*core, true);
         const TDeviceList records = ReadyRecords(*core);
         ParallelFor(int(records.size()), threads, [&](int k) {
             if (g_bClosing)
