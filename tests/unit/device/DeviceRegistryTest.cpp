@@ -140,6 +140,27 @@ TEST(DeviceRegistry, DetailsComeInOneRoundTripAndThenOnlyTheBattery)
     EXPECT_EQ(details2.count(), 1);
 }
 
+TEST(DeviceRegistry, ANameMadeWhileModelAndMakerWereUnreadableStaysADash)
+{
+    Fixture f;
+    f.adb.SetListing("T1\tdevice\n");
+    QString details =
+        QString::fromUtf8(testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt"));
+    QString broken = details;
+    broken.replace("SimTab 10\r\n", "error: getprop failed\r\n").replace("Simfarm\r\n", "error: getprop failed\r\n");
+    f.adb.SetAnswer("T1", DetailsShellCommand(), broken.toUtf8());
+    f.Refresh();
+    TDeviceInfo info = TDevice::CopyOf(f.device->GetDeviceById("T1"));
+    EXPECT_EQ(info.DeviceName, "-");
+    EXPECT_EQ(info.Model, "");
+    EXPECT_EQ(info.AndroidVer, "9");  // the other answers were read
+    f.adb.SetAnswer("T1", DetailsShellCommand(), details.toUtf8());
+    f.Refresh();
+    info = TDevice::CopyOf(f.device->GetDeviceById("T1"));
+    EXPECT_EQ(info.Model, "SimTab 10");
+    EXPECT_EQ(info.DeviceName, "-");
+}
+
 TEST(DeviceRegistry, AnEmptyListingRemovesAll)
 {
     Fixture f;
