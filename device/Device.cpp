@@ -29,6 +29,8 @@ QMutex& DeviceRegistryLock()
 TDeviceCore::TDeviceCore()
 {
     DecodePool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+    // A hundred tablets' pictures may keep every core busy: the window comes first.
+    DecodePool.setThreadPriority(QThread::LowestPriority);
 }
 
 TDeviceCore::~TDeviceCore() = default;

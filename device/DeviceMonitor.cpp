@@ -10,6 +10,7 @@
 #include "Lifecycle.h"
 #include "Log.h"
 #include "ParallelFor.h"
+#include "Platform.h"
 
 #include <QMutexLocker>
 #include <QPointer>
@@ -82,6 +83,8 @@ void DecodeOnPool(const std::shared_ptr<TDeviceCore>& core, const TDeviceInfoPtr
 {
     core->DecodePool.start([core, record, png] {
         const TWorkerGuard running;
+        // QThread's lowest priority does not lower a normal thread on every system.
+        platform::LowerCurrentThreadPriority();
         bool shown = false;
         try {
             shown = core->ShowScreenshot(record, png);
