@@ -109,40 +109,53 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
         }
     }
 
-    // What a new record needs, found before the lock is taken.
+    // What a new record needs, its tile picture included, found before the lock is
+    // taken (the user-interface thread takes it for every lookup).
     QSet<QString> registered;
     std::shared_ptr<const TUsbMapping> mapping;
+    QImage defaultImage;
+    TTileStateTexts texts;
     {
         QMutexLocker lock(&DeviceRegistryLock());
         for (const TDeviceInfoPtr& info : DeviceList)
             registered.insert(info->DeviceId);
         mapping = UsbMapping;
+        defaultImage = DefaultImage;
+        texts = StateTexts;
     }
     struct TNewInfo
     {
         int DeviceIndex = 0;
         QString NumberText;
         quint16 VendorId = 0;
+        QImage Image;
     };
-    auto newInfoOf = [&](const QString& serial) {
-        return TNewInfo{DeviceIndexOf(mapping.get(), serial), g_DeviceNumbers.NumberText(serial),
-                        UsbVendorIdOf(serial)};
+    auto newInfoOf = [&](const TDeviceListEntry& entry) {
+        TNewInfo extra{DeviceIndexOf(mapping.get(), entry.Serial), g_DeviceNumbers.NumberText(entry.Serial),
+                       UsbVendorIdOf(entry.Serial), defaultImage};
+        if (ConnectionOfAdbState(entry.State) != dcReady) {
+            TDeviceInfo info;
+            info.DeviceId = entry.Serial;
+            info.Connection = ConnectionOfAdbState(entry.State);
+            info.AdbState = entry.State;
+            info.UsbVendorId = extra.VendorId;
+            extra.Image = StateTileOf(info, defaultImage, texts);
+        }
+        return extra;
     };
     QHash<QString, TNewInfo> fresh;
     for (const TDeviceListEntry& e : listed) {
         if (!registered.contains(e.Serial))
-            fresh.insert(e.Serial, newInfoOf(e.Serial));
+            fresh.insert(e.Serial, newInfoOf(e));
     }
 
     TDeviceList added;
     TDeviceList changed;
     QList<TDeviceTile> tiles;
-    QImage defaultImage;
     {
         // The queued calls go out under the lock, so that changes made side by side
         // (the monitor and a pass) are announced in the order they were made.
         QMutexLocker lock(&DeviceRegistryLock());
-        defaultImage = DefaultImage;
         for (qsizetype i = DeviceList.size() - 1; i >= 0 && !g_bClosing; --i) {
             const QString serial = DeviceList[i]->DeviceId;
             if (seen.contains(serial))
@@ -179,7 +192,7 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
             // Registered at the snapshot but removed since by a listing applied beside
             // this one: looked up now (rare; neither lookup takes the registry lock).
             const auto found = fresh.constFind(entry.Serial);
-            const TNewInfo extra = found != fresh.constEnd() ? *found : newInfoOf(entry.Serial);
+            const TNewInfo extra = found != fresh.constEnd() ? *found : newInfoOf(entry);
             auto info = std::make_shared<TDeviceInfo>();
             info->DeviceId = entry.Serial;
             info->DeviceIndex = extra.DeviceIndex;
@@ -197,7 +210,7 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
             tile.NumberText = extra.NumberText;
             tile.ImageIndex = info->ImageIndex;
             tile.Connection = connection;
-            tile.Image = defaultImage;
+            tile.Image = extra.Image;
             tiles.append(tile);
         }
         if (!tiles.isEmpty()) {
@@ -208,12 +221,6 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
                     emit device->DeviceListChanged();
             });
         }
-    }
-    // State tiles are drawn without the lock (the user-interface thread takes it for
-    // every lookup); they follow the tiles they replace.
-    for (const TDeviceInfoPtr& record : added) {
-        if (!record->CanTakeBatch())
-            changed.append(record);
     }
     for (const TDeviceInfoPtr& record : changed)
         ChangeConnection(record, record->Connection);
