@@ -254,6 +254,8 @@ bool Measure(int count, TRun& run)
         return true;
     };
 
+    // The window's first showing (fonts, first paint) is over before anything is measured.
+    WaitFor([] { return false; }, 500);
     TStallProbe stall;
     stall.Start();
     TNoiseProbe noise;
