@@ -82,8 +82,9 @@ class TDevice : public QObject
 {
     Q_OBJECT
 public:
-    // strDeviceImagePath: folder that receives the screenshots (emptied by every
-    // thumbnail pass; give it a folder of its own).
+    // strDeviceImagePath: the user's private screenshot folder. Screenshots now travel
+    // in memory (exec: or a sync: read), so nothing is written there; the folder is
+    // kept for tools that want a place of their own for a tablet's pictures.
     explicit TDevice(const QString& strDeviceImagePath, QObject* parent = nullptr);
     ~TDevice() override;
 
