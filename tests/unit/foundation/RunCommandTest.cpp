@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -79,12 +80,19 @@ TEST(RunCommand, ProgramThatCannotBeStartedGivesAnErrorLineNeverEmptyText)
 
 TEST(RunCommand, NoPipesLeftGivesAnErrorLine)
 {
-    // No descriptor left for the child's pipes: only the descriptors open now may be used.
+    // Too few descriptors for the child's pipes. The limit caps descriptor numbers, not
+    // their count, so it is set where exactly two numbers below it are free: one pipe,
+    // which the sanitizers' own memory checks need, but never the several a start needs.
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const rlim_t open = rlim_t(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    std::set<int> used;
+    for (const QString& name : QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+        used.insert(name.toInt());
+    rlim_t limit = 0;
+    for (int free = 0; free < 2; ++limit)
+        free += used.count(int(limit)) ? 0 : 1;
     struct rlimit tight = saved;
-    tight.rlim_cur = open;
+    tight.rlim_cur = limit;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     const QString out = RunCommand("/bin/sh", {"-c", "echo ran"});
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
