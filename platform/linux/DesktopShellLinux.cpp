@@ -7,6 +7,7 @@
 #include "Platform.h"
 
 #include "linux/LoaderTrace.h"
+#include "linux/FolderPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,13 +23,6 @@
 namespace platform {
 
 namespace {
-
-QString WithSlash(QString path)
-{
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
-}
 
 // The per-user data folder (~/.local/share).
 QString DataHome()

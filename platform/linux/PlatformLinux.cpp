@@ -1,6 +1,7 @@
 // Linux implementation of the process, thread and folder services.
 #include "Platform.h"
 
+#include "FolderPath.h"
 #include "ProcNetTcp.h"
 
 #include <QDir>
@@ -16,17 +17,6 @@
 #include <unistd.h>
 
 namespace platform {
-
-namespace {
-
-QString WithSlash(QString path)
-{
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
-}
-
-} // namespace
 
 QString TempDir()
 {
