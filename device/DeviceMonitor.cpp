@@ -282,8 +282,9 @@ void TDeviceMonitor::Pump()
     if (n > 0)
         m_nTurn = (m_nTurn + 1) % n;
     qint64 next = -1;
+    const bool shotsOpen = m_nShotsInFlight < kMaxScreenshotsInFlight;
     for (const TSlot& slot : m_Slots) {
-        const qint64 due = DueAt(slot);
+        const qint64 due = DueAt(slot, shotsOpen);
         if (due >= 0 && (next < 0 || due < next))
             next = due;
     }
@@ -322,20 +323,23 @@ TDeviceMonitor::TJob TDeviceMonitor::DueJob(const TSlot& slot, qint64 now, bool 
     return slot.NoExec ? TJob::ScreenshotToFile : TJob::Screenshot;
 }
 
-qint64 TDeviceMonitor::DueAt(const TSlot& slot) const
+qint64 TDeviceMonitor::DueAt(const TSlot& slot, bool shotsOpen) const
 {
     if (slot.Running != TJob::None || slot.Decoding)
         return -1;
     const TDeviceConnection connection = slot.Record->Connection;
     if (connection != dcReady && connection != dcNotResponding)
         return -1;
+    // A screenshot that must wait for a free place is not a reason to wake up: the
+    // screenshot that frees the place pumps. Counting it would spin the timer at 0 ms
+    // for as long as the places stay full, a core taken from adb and the decoders.
+    const bool shotCanStart = shotsOpen || slot.HoldsShot;
     if (slot.NotResponding)
-        return slot.NextProbeMs;
+        return IsScreenshotJob(int(slot.Probe)) && !shotCanStart ? -1 : slot.NextProbeMs;
     if (!slot.FeaturesKnown && slot.DetailsKnown)
         return 0;
-    qint64 due = slot.NextShotMs;
-    due = qMin(due, slot.DetailsKnown ? slot.NextBatteryMs : slot.NextDetailsMs);
-    return due;
+    const qint64 query = slot.DetailsKnown ? slot.NextBatteryMs : slot.NextDetailsMs;
+    return shotCanStart ? qMin(slot.NextShotMs, query) : query;
 }
 
 void TDeviceMonitor::StartJob(TSlot& slot, TJob job)
@@ -558,10 +562,16 @@ void StartDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)
     bool otherHost = false;
     {
         QMutexLocker lock(&core->MonitorMutex);
-        otherHost = core->Monitor && core->MonitorHost != host;
+        otherHost = core->MonitorHost && core->MonitorHost != host;
     }
     if (otherHost)
         DestroyDeviceMonitor(core);  // the server's port changed (tests do that)
+    {
+        // Named before the start is queued: a stop or a destruction that comes before
+        // the start has run goes through the same thread, after it, and is not lost.
+        QMutexLocker lock(&core->MonitorMutex);
+        core->MonitorHost = host;
+    }
     host->Invoke(
         [core, host] {
             TDeviceMonitor* monitor = nullptr;
@@ -581,7 +591,26 @@ void StartDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)
 void StopDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)
 {
     core->bMonitorRunning = false;
-    core->PostToMonitor([](TDeviceMonitor* monitor) { monitor->Stop(); });
+    std::shared_ptr<TAdbHost> host;
+    {
+        QMutexLocker lock(&core->MonitorMutex);
+        host = core->MonitorHost;
+    }
+    if (!host)
+        return;
+    // Queued behind a start that has not run yet, so that it stops what that start began.
+    host->Invoke(
+        [core] {
+            TDeviceMonitor* monitor = nullptr;
+            {
+                QMutexLocker lock(&core->MonitorMutex);
+                monitor = core->Monitor;
+            }
+            // Only this thread deletes the monitor.
+            if (monitor)
+                monitor->Stop();
+        },
+        false);
 }
 
 void DestroyDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)

@@ -92,7 +92,7 @@ private:
     void SyncSlots();
     void Pump();
     TJob DueJob(const TSlot& slot, qint64 now, bool screenshots) const;
-    qint64 DueAt(const TSlot& slot) const;
+    qint64 DueAt(const TSlot& slot, bool shotsOpen) const;
     void StartJob(TSlot& slot, TJob job);
     void OnReply(const TDeviceInfoPtr& record, TJob job, const TAdbReply& reply);
     void Answered(TSlot& slot, TJob job, const TAdbReply& reply);

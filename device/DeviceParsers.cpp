@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 QStringList SplitOutputLines(const QString& output)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
@@ -78,8 +80,9 @@ TDeviceConnection ConnectionOfAdbState(const QString& state)
 namespace {
 QString FirstLineOf(const QString& text)
 {
-    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    return end < 0 ? text : text.left(end);
+    const auto end = std::find_if(text.cbegin(), text.cend(),
+                                  [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
+    return text.left(end - text.cbegin());
 }
 } // namespace
 
