@@ -119,13 +119,7 @@ TAdbTestEnv::~TAdbTestEnv()
 {
     m_pFarm.reset(); // takes the tablets out of the server first
     if (m_pServer) {
-        QProcess kill;
-        kill.start(AdbProgram(), {QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("kill-server")});
-        kill.waitForFinished(10000);
-        if (!m_pServer->waitForFinished(5000)) {
-            m_pServer->kill();
-            m_pServer->waitForFinished(5000);
-        }
+        StopServer();
         m_pServer.reset();
         // adb leaves a note per server port in ~/.android; ours is of no use to anyone.
         QFile::remove(QDir::homePath() + QStringLiteral("/.android/adb.%1").arg(m_nPort));
@@ -136,6 +130,27 @@ TAdbTestEnv::~TAdbTestEnv()
         else
             qunsetenv("ANDROID_ADB_SERVER_PORT");
     }
+}
+
+bool TAdbTestEnv::StopServer()
+{
+    if (!m_pServer)
+        return false;
+    // Sent even when our own server has ended: the code under test may have started
+    // another on this port (the refresh button restarts it).
+    QProcess kill;
+    kill.setStandardInputFile(QProcess::nullDevice());
+    kill.start(AdbProgram(), {QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("kill-server")});
+    // The server ends when it has answered; the client may still wait for the socket.
+    if (m_pServer->state() != QProcess::NotRunning && !m_pServer->waitForFinished(10000)) {
+        m_pServer->kill();
+        m_pServer->waitForFinished(5000);
+    }
+    if (!kill.waitForFinished(5000)) {
+        kill.kill();
+        kill.waitForFinished(5000);
+    }
+    return m_pServer->state() == QProcess::NotRunning;
 }
 
 TAdbResult TAdbTestEnv::RunAdb(const QStringList& args, int nTimeoutMs, const QByteArray& input) const

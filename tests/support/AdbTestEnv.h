@@ -104,6 +104,11 @@ public:
     bool Replug(int nIndex);
     bool PowerOn(int nIndex);
 
+    // Ends this env's adb server: `adb -P PORT kill-server`, then SIGKILL when the
+    // server has not ended within 5 s (an adb client or server that hangs on the way
+    // out is seen now and then on a loaded machine). True once the process has ended.
+    bool StopServer();
+
 private:
     void Init(const TAdbTestOptions& options);
     bool StartServer();

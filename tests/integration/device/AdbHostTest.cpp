@@ -268,7 +268,7 @@ TEST(AdbHost, ServerGoneIsNamedThenStartedAgainAndFollowedAgain)
     // The tracker is stopped while the server is killed, so that it cannot start a
     // new one before the plain request below has seen the port empty.
     QMetaObject::invokeMethod(t.Tracker, [tr = t.Tracker] { tr->Stop(); }, Qt::BlockingQueuedConnection);
-    ASSERT_EQ(env.RunAdb({"-P", QString::number(env.AdbPort()), "kill-server"}).ExitCode, 0);
+    ASSERT_TRUE(env.StopServer());
     std::promise<TAdbReply> gone;
     t.Host->Submit(TAdbRequest::Host(QStringLiteral("host:version")),
                    [&gone](const TAdbReply& reply) { gone.set_value(reply); });
