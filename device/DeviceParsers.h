@@ -52,3 +52,9 @@ QString StorageDisplayText(const QString& storage);
 // Package names of `pm list packages -3`: the text after the first ':' of every
 // line that holds "package" and ':'.
 QStringList ParseAppList(const QString& output);
+
+// The free bytes of a stored "used / size" (as ParseStorage gives it): size minus
+// used, each a count of 1K blocks (toybox) or a size with a unit ("12.5G", "48.0K",
+// toolbox on older tablets). nullopt when either part is no such value or used
+// exceeds size.
+std::optional<qint64> StorageFreeBytes(const QString& storage);

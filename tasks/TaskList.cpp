@@ -284,6 +284,16 @@ TBatchesProgress TTaskList::ProgressOf(const QList<int>& batchIds) const
     return progress;
 }
 
+qint64 TBatchesProgress::RemainingMs(const QDateTime& now) const
+{
+    if (Steps > 0 && Done >= Steps)
+        return 0;
+    if (Done <= 0 || !Started.isValid())
+        return -1;
+    const qint64 elapsed = qMax<qint64>(0, Started.msecsTo(now));
+    return elapsed * (Steps - Done) / Done;
+}
+
 void TTaskList::Clear()
 {
     QMutexLocker lock(&Lock());

@@ -114,6 +114,10 @@ struct TBatchesProgress
     int Done = 0;
     int Failed = 0;
     QDateTime Started;  // the earliest step start among them; invalid before any began
+
+    // The time left at the pace so far (steps done in the time since the first began);
+    // -1 while nothing is done yet, 0 when every step is.
+    qint64 RemainingMs(const QDateTime& now) const;
 };
 
 // A batch's reference to one of its tasks.
