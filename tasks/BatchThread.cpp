@@ -337,7 +337,7 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, cons
     }
     if (Batch && Batch->IsCancelled()) {
         g_TaskList.SetTaskNames(task, step.FileName, step.TaskName);
-        g_TaskList.CancelTask(task, TTaskEnd{.Code = TFailureReason::CancelledBeforeStart});
+        g_TaskList.CancelTask(task, TTaskEnd(TFailureReason::CancelledBeforeStart));
         return false;
     }
     g_TaskList.StartTask(task, step.FileName, step.TaskName);
@@ -361,7 +361,7 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, cons
     }
     const QString detail = result.Detail.isEmpty() ? FailureDetailOf(result.Output) : result.Detail;
     if (outcome.Cancelled) {
-        g_TaskList.CancelTask(task, TTaskEnd{.Code = TFailureReason::CancelledWhileRunning, .Detail = detail});
+        g_TaskList.CancelTask(task, TTaskEnd(TFailureReason::CancelledWhileRunning, detail));
         return false;
     }
     // Every reason that holds, the most telling first; the first is the step's reason,
@@ -381,14 +381,17 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, cons
         lines.append(ReasonText(reasons.at(i), step.Kind));
     if (!detail.isEmpty())
         lines.append(detail);
-    g_TaskList.FailTask(task, TTaskEnd{.Code = reasons.first(), .Detail = lines.join(QLatin1Char('\n'))});
+    g_TaskList.FailTask(task, TTaskEnd(reasons.first(), lines.join(QLatin1Char('\n'))));
     return false;
 }
 
 bool RunTaskStep(const TBatchControlPtr& Batch, const QString& FileName, const QString& TaskName,
                  const std::function<TStepResult()>& operation)
 {
-    return RunTaskStep(Batch, TTaskHandle(), TStepPlan{.FileName = FileName, .TaskName = TaskName}, operation);
+    TStepPlan step;
+    step.FileName = FileName;
+    step.TaskName = TaskName;
+    return RunTaskStep(Batch, TTaskHandle(), step, operation);
 }
 
 void EndStepsNotBegun(const TBatchControlPtr& Batch, const QList<TTaskHandle>& planned, const TTaskEnd* why)
@@ -400,7 +403,7 @@ void EndStepsNotBegun(const TBatchControlPtr& Batch, const QList<TTaskHandle>& p
         if (why && !(Batch && Batch->IsCancelled()))
             g_TaskList.FailTask(task, *why);
         else
-            g_TaskList.CancelTask(task, TTaskEnd{.Code = TFailureReason::CancelledBeforeStart});
+            g_TaskList.CancelTask(task, TTaskEnd(TFailureReason::CancelledBeforeStart));
     }
 }
 

@@ -77,8 +77,8 @@ void TPushFileExecThread::ExecuteItems()
         QList<TTaskHandle> items;
         for (int i = 0; i < m_FileList.size(); ++i)
             items.append(PlannedStep(i + 1));
-        const TTaskEnd notSent{.Code = TFailureReason::EarlierStepFailed,
-                               .Detail = QStringLiteral("The resource folder could not be created: ") + resPathName};
+        const TTaskEnd notSent(TFailureReason::EarlierStepFailed,
+                               QStringLiteral("The resource folder could not be created: ") + resPathName);
         EndStepsNotBegun(Batch(), items, &notSent);
         return;
     }

@@ -76,6 +76,7 @@ QList<TRetryBatch> PlanRetry(const QList<TTaskInfo>& rows)
                 || !row.Failed())
                 continue;
             ++batch.Steps;
+            ++batch.DeviceSteps[row.DeviceId];
             if (!batch.Items.contains(row.DeviceId)) {
                 batch.DeviceIds.append(row.DeviceId);
                 batch.Items.insert(row.DeviceId, {});

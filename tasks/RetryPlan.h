@@ -18,6 +18,7 @@ struct TRetryBatch
     QStringList DeviceIds;              // in the order their first failed step stands in the list
     QHash<QString, QStringList> Items;  // per tablet: APK names, file-library names or packages
     int Steps = 0;                      // failed steps it covers
+    QHash<QString, int> DeviceSteps;    // of them, per tablet
 
     // Every item of every tablet, each once, in order of first appearance.
     QStringList AllItems() const;

@@ -38,8 +38,10 @@ std::shared_ptr<TTaskInfo> TTaskList::AppendLocked(int nBatchId, const TStepPlan
         record->Kind = step->Kind;
         if (!step->DeviceId.isEmpty()) {
             TDeviceProgress& progress = m_Progress[step->DeviceId];
-            if (progress.BatchId != nBatchId)
-                progress = TDeviceProgress{.BatchId = nBatchId};
+            if (progress.BatchId != nBatchId) {
+                progress = TDeviceProgress();
+                progress.BatchId = nBatchId;
+            }
             record->StepNo = ++progress.StepCount;
         }
     }
@@ -173,7 +175,7 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
 
 void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
 {
-    Finish(task, success ? TEnd::Succeeded : TEnd::Failed, TTaskEnd{.Detail = failureDetail});
+    Finish(task, success ? TEnd::Succeeded : TEnd::Failed, TTaskEnd(TFailureReason::None, failureDetail));
 }
 
 void TTaskList::FailTask(const TTaskHandle& task, const TTaskEnd& end)
@@ -183,7 +185,7 @@ void TTaskList::FailTask(const TTaskHandle& task, const TTaskEnd& end)
 
 void TTaskList::CancelTask(const TTaskHandle& task, const QString& reason)
 {
-    Finish(task, TEnd::Cancelled, TTaskEnd{.Reason = reason});
+    Finish(task, TEnd::Cancelled, TTaskEnd(TFailureReason::None, QString(), reason));
 }
 
 void TTaskList::CancelTask(const TTaskHandle& task, const TTaskEnd& end)

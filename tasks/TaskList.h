@@ -72,6 +72,12 @@ struct TStepPlan
 // How a step ended when it did not succeed.
 struct TTaskEnd
 {
+    TTaskEnd() = default;
+    explicit TTaskEnd(TFailureReason code, const QString& detail = QString(), const QString& reason = QString())
+        : Code(code), Reason(reason), Detail(detail)
+    {
+    }
+
     TFailureReason Code = TFailureReason::None;
     QString Reason;  // the operator's words; ReasonText(Code, kind) when empty
     QString Detail;  // adb's words and further facts

@@ -10,9 +10,11 @@
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
 #include "DeviceTileView.h"
+#include "FormAppSelectBase.h"
 #include "FormDeviceDetailed.h"
 #include "FormInstallApp.h"
 #include "FormLogin.h"
+#include "FormPreCheck.h"
 #include "FormSendFile.h"
 #include "FormSetting.h"
 #include "FormTaskView.h"
@@ -21,7 +23,9 @@
 #include "Lifecycle.h"
 #include "Log.h"
 #include "MenuEntry.h"
+#include "PreCheck.h"
 #include "PushFileThread.h"
+#include "RetryPlan.h"
 #include "ShutdownThread.h"
 #include "SrsFunction.h"
 #include "SrsFunctionWidgets.h"
@@ -41,6 +45,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -69,6 +75,10 @@ constexpr int kCloseWaitMs = 5000;
 constexpr int kClosingNoticeMs = 300;
 // The refresh button comes back by itself if no refresh pass reports back.
 constexpr int kRefreshFallbackMs = 20000;
+// The status line reads the running batches' progress this often.
+constexpr int kProgressMs = 500;
+// A stored window must show at least this much of itself on a screen to be put back there.
+constexpr QSize kVisibleEnough{160, 80};
 
 QString WithSlash(const QString& dir)
 {
@@ -96,6 +106,11 @@ TFormMain::TFormMain(const QString& programDir, QWidget* parent) : QWidget(paren
 TFormMain::~TFormMain()
 {
     FormClose();
+}
+
+TFormTaskView* TFormMain::TaskView() const
+{
+    return m_FormTaskView;
 }
 
 QString TFormMain::ProgramDir() const
@@ -244,8 +259,33 @@ void TFormMain::CreateControls()
     m_LabelCopyright = new QLabel(m_PanelStatus);
     m_LabelCopyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->addWidget(m_LabelCount);
+    status->addSpacing(24);
+    // The running batches: steps done of all, failures, time left; a click opens the task view.
+    m_PanelProgress = new QWidget(m_PanelStatus);
+    m_PanelProgress->setCursor(Qt::PointingHandCursor);
+    auto* progress = new QHBoxLayout(m_PanelProgress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    m_BarProgress = new QProgressBar(m_PanelProgress);
+    m_BarProgress->setObjectName(QStringLiteral("batchProgress"));
+    m_BarProgress->setTextVisible(false);
+    m_BarProgress->setFixedSize(160, 10);
+    m_BarProgress->setStyleSheet(QStringLiteral("#batchProgress { background: #3a3a3a; border: none; border-radius: 3px; }"
+                                                " #batchProgress::chunk { background: rgb(%1, %2, %3); border-radius: 3px; }")
+                                     .arg(UiColor::SelectionBar.red())
+                                     .arg(UiColor::SelectionBar.green())
+                                     .arg(UiColor::SelectionBar.blue()));
+    m_LabelProgress = new QLabel(m_PanelProgress);
+    progress->addWidget(m_BarProgress, 0, Qt::AlignVCenter);
+    progress->addWidget(m_LabelProgress, 0, Qt::AlignVCenter);
+    m_PanelProgress->installEventFilter(this);
+    m_PanelProgress->hide();
+    status->addWidget(m_PanelProgress);
     status->addStretch(1);
     status->addWidget(m_LabelCopyright);
+    m_TimerProgress = new QTimer(this);
+    m_TimerProgress->setInterval(kProgressMs);
+    connect(m_TimerProgress, &QTimer::timeout, this, &TFormMain::UpdateBatchProgress);
     root->addWidget(m_PanelStatus);
 
     // Task hint: the callout below the task-details icon, shown for 3 s after a launch.
@@ -297,6 +337,10 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         m_LabelClosing->setGeometry(m_PanelClient->rect());
     } else if (watched == m_PanelToolbar && event->type() == QEvent::Resize) {
         FitToolbarButtons();
+    } else if (watched == m_PanelProgress && event->type() == QEvent::MouseButtonRelease
+               && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        ActionTaskViewExecute();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -418,9 +462,44 @@ void TFormMain::InitSystem(const QString& programDir)
     LoadDeviceNumbers();
     LoadThreadCount();
 
-    // Centred on the screen.
+    // Where it was closed, else centred on the screen at its first size.
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    RestorePlacement();
+}
+
+void TFormMain::RestorePlacement()
+{
+    if (!g_Config)
+        return;
+    const TWindowPlacement placement = g_Config->MainWindowPlacement();
+    if (placement.Geometry.isValid()) {
+        // Only onto a screen that still shows enough of it (a screen may have gone).
+        QRect g = placement.Geometry;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect area = screen->availableGeometry();
+            const QRect seen = area.intersected(g);
+            if (seen.width() >= kVisibleEnough.width() && seen.height() >= kVisibleEnough.height()) {
+                g.setSize(g.size().boundedTo(area.size()).expandedTo(minimumSize()));
+                setGeometry(g);
+                break;
+            }
+        }
+    }
+    if (placement.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormMain::SavePlacement()
+{
+    if (!g_Config || !m_bShownOnce)
+        return;
+    TWindowPlacement placement;
+    placement.Maximized = isMaximized();
+    placement.Geometry = placement.Maximized ? normalGeometry() : geometry();
+    if (!placement.Geometry.isValid())
+        placement.Geometry = geometry();
+    g_Config->SetMainWindowPlacement(placement);
 }
 
 void TFormMain::LoadResPath()
@@ -476,6 +555,7 @@ void TFormMain::FormShow()
     if (result == QDialog::Accepted && g_Device && !m_bClosed) {
         m_bLoggedIn = true;
         g_Device->StartMonitor();
+        m_TimerProgress->start();
         setWindowTitle(g_SrsLanguage->MainTitle());
         return;
     }
@@ -549,6 +629,18 @@ void TFormMain::ApplyLanguageTexts()
     m_LabelCopyright->setText(FormatText(lang.SystemCopyright(), lang.SystemCompany()));
     m_ActionRemoteControl->setText(LocalText(u"远程控制", "Remote control"));
     m_LabelClosing->setText(LocalText(u"正在关闭…", "Closing…"));
+    UpdateBatchProgress();
+    // The task view is built in one language: it is built again, where it was.
+    if (m_FormTaskView) {
+        const bool bVisible = m_FormTaskView->isVisible();
+        const QRect geometry = m_FormTaskView->geometry();
+        delete m_FormTaskView;
+        m_FormTaskView = new TFormTaskView(this);
+        connect(m_FormTaskView, &TFormTaskView::RetryFailedRequested, this, &TFormMain::ActionRetryFailedExecute);
+        m_FormTaskView->setGeometry(geometry);
+        if (bVisible)
+            m_FormTaskView->show();
+    }
     emit LanguageApplied();
 }
 
@@ -734,8 +826,129 @@ void TFormMain::ActionTaskViewExecute()
 {
     if (m_bClosed)
         return;
-    TFormTaskView dialog(this);
-    dialog.exec();
+    if (!m_FormTaskView) {
+        m_FormTaskView = new TFormTaskView(this);
+        connect(m_FormTaskView, &TFormTaskView::RetryFailedRequested, this, &TFormMain::ActionRetryFailedExecute);
+        PlaceTaskView();
+    }
+    if (m_FormTaskView->isMinimized())
+        m_FormTaskView->showNormal();
+    m_FormTaskView->show();
+    m_FormTaskView->raise();
+    m_FormTaskView->activateWindow();
+}
+
+void TFormMain::PlaceTaskView()
+{
+    // Beside this window where the screen has room, else at the screen's right edge.
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QSize size = m_FormTaskView->size().boundedTo(area.size());
+    m_FormTaskView->resize(size);
+    const QRect frame = frameGeometry();
+    int left = frame.right() + 1;
+    if (left + size.width() > area.right() + 1)
+        left = area.right() + 1 - size.width();
+    const int top = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    m_FormTaskView->move(std::max(area.left(), left), top);
+}
+
+void TFormMain::ActionRetryFailedExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    QWidget* asker = m_FormTaskView && m_FormTaskView->isVisible() ? static_cast<QWidget*>(m_FormTaskView) : this;
+    const QList<TRetryBatch> plans = PlanRetry(TaskRows());
+    // The steps of tablets still connected run again; the others are left out.
+    int nSteps = 0;
+    int nLeftSteps = 0;
+    QSet<QString> tablets;
+    QSet<QString> gone;
+    for (const TRetryBatch& plan : plans) {
+        for (const QString& id : plan.DeviceIds) {
+            const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
+            if (info) {
+                tablets.insert(id);
+                nSteps += plan.DeviceSteps.value(id);
+            } else {
+                gone.insert(id);
+                nLeftSteps += plan.DeviceSteps.value(id);
+            }
+        }
+    }
+    if (nSteps == 0) {
+        ShowMsgBox(plans.isEmpty() ? DialogText("TASK_VIEW", "PROMPT_NOTHING_TO_RETRY", u"没有需要重试的失败任务。",
+                                                "There is no failed task to retry.")
+                                   : DialogText("TASK_VIEW", "PROMPT_RETRY_NONE_CONNECTED",
+                                                u"有失败任务的平板都已不再连接，无法重试。",
+                                                "None of the tablets with failed tasks is connected any more."),
+                   mbOk, asker);
+        return;
+    }
+    QString question = FormatText(DialogText("TASK_VIEW", "PROMPT_CONFIRM_RETRY", u"重试 %d 个失败的任务（%d 台平板）吗？",
+                                             "Retry %d failed tasks on %d tablets?"),
+                                  nSteps, int(tablets.size()));
+    if (!gone.isEmpty())
+        question += QLatin1Char('\n')
+                    + FormatText(DialogText("TASK_VIEW", "PROMPT_RETRY_LEFT_OUT",
+                                            u"另有 %d 台平板已不再连接，它们的 %d 个任务不会重试。",
+                                            "%d tablets are no longer connected; their %d tasks are left out."),
+                                 int(gone.size()), nLeftSteps);
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, asker) != idYes || m_bClosed || !g_Device)
+        return;
+    for (const TRetryBatch& plan : plans) {
+        TDeviceList devices;
+        for (const QString& id : plan.DeviceIds) {
+            if (TDeviceInfoPtr info = g_Device->GetDeviceById(id)) {
+                info->DeviceState = dsBusy;
+                devices.append(info);
+            }
+        }
+        if (devices.isEmpty())
+            continue;
+        if (TBatchThread* thread = CreateRetryBatch(plan, devices, m_strProgramDir, g_Device->Adb(), m_nThreadCount))
+            thread->Start();
+        else
+            ReturnToIdle(devices);
+    }
+    ShowTaskHint();
+    UpdateBatchProgress();
+}
+
+void TFormMain::UpdateBatchProgress()
+{
+    if (m_bClosed)
+        return;
+    const QList<int> running = RunningBatchIds();
+    const TBatchesProgress progress = g_TaskList.ProgressOf(running);
+    if (running.isEmpty() || progress.Steps == 0) {
+        m_PanelProgress->hide();
+        return;
+    }
+    m_BarProgress->setRange(0, progress.Steps);
+    m_BarProgress->setValue(progress.Done);
+    QStringList parts{FormatText(DialogText("MAIN", "STATUS_STEPS", u"任务 %d/%d", "Steps %d/%d"), progress.Done,
+                                 progress.Steps)};
+    if (progress.Failed > 0)
+        parts << FormatText(DialogText("MAIN", "STATUS_FAILED", u"失败 %d", "%d failed"), progress.Failed);
+    const qint64 left = progress.RemainingMs(QDateTime::currentDateTime());
+    if (left < 0)
+        parts << DialogText("MAIN", "STATUS_ESTIMATING", u"正在估算剩余时间", "estimating the time left");
+    else if (left < 60 * 1000)
+        parts << DialogText("MAIN", "STATUS_LEFT_SOON", u"剩余不到 1 分钟", "less than a minute left");
+    else if (left < 60 * 60 * 1000)
+        parts << FormatText(DialogText("MAIN", "STATUS_LEFT_MIN", u"约剩 %d 分钟", "about %d min left"),
+                            int((left + 30 * 1000) / 60000));
+    else
+        parts << FormatText(DialogText("MAIN", "STATUS_LEFT_HOURS", u"约剩 %d 小时 %d 分钟", "about %d h %d min left"),
+                            int(left / 3600000), int((left % 3600000) / 60000));
+    const QString text = parts.join(QStringLiteral(" · "));
+    if (m_LabelProgress->text() != text)
+        m_LabelProgress->setText(text);
+    m_PanelProgress->setToolTip(DialogText("MAIN", "HINT_PROGRESS", u"点击查看任务详情", "Click to see the tasks"));
+    m_PanelProgress->show();
 }
 
 // ---- Batch launches -----------------------------------------------------------------
@@ -777,6 +990,65 @@ void TFormMain::ReturnToIdle(const TDeviceList& devices)
     }
 }
 
+QString TFormMain::DeviceLabel(const TDeviceInfoPtr& info)
+{
+    if (!info)
+        return QString();
+    const QString number = g_DeviceNumbers.NumberText(info->DeviceId);
+    return number.isEmpty() ? info->DeviceId : number;
+}
+
+QString TFormMain::TabletQuestion(const TDeviceList& devices, const QString& one, const QString& many) const
+{
+    return devices.size() == 1 ? FormatText(one, DeviceLabel(devices.first())) : FormatText(many, int(devices.size()));
+}
+
+void TFormMain::ShowTabletCount(QPushButton* button, int nTablets)
+{
+    if (!button)
+        return;
+    button->setText(nTablets == 1 ? FormatText(DialogText("MAIN", "COMMAND_ONE_TABLET", u"%s（1 台平板）", "%s (1 tablet)"),
+                                               button->text())
+                                  : FormatText(DialogText("MAIN", "COMMAND_TABLETS", u"%s（%d 台平板）", "%s (%d tablets)"),
+                                               button->text(), nTablets));
+}
+
+bool TFormMain::RunPreCheck(TDeviceList& devices, qint64 bytes)
+{
+    const int lowBattery = g_Config ? g_Config->LowBatteryPercent() : kDefaultLowBatteryPercent;
+    QList<TDeviceInfo> copies;
+    QHash<QString, QString> labels;
+    for (const TDeviceInfoPtr& info : std::as_const(devices)) {
+        copies.append(TDevice::CopyOf(info));
+        labels.insert(info->DeviceId, DeviceLabel(info));
+    }
+    const QList<TPreCheckIssue> issues = PreCheckDevices(copies, lowBattery, bytes);
+    if (issues.isEmpty())
+        return true;
+    int choice = TFormPreCheck::pcCancel;
+    {
+        TFormPreCheck box(issues, labels, int(devices.size()), bytes, lowBattery, this);
+        choice = box.exec();
+    }
+    if (m_bClosed || !g_Device || choice == TFormPreCheck::pcCancel) {
+        ReturnToIdle(devices);
+        return false;
+    }
+    if (choice == TFormPreCheck::pcGoOn)
+        return true;
+    // Left out: those tablets are not touched and are free again.
+    QSet<QString> flagged;
+    for (const TPreCheckIssue& issue : issues)
+        flagged.insert(issue.DeviceId);
+    TDeviceList kept;
+    TDeviceList left;
+    for (const TDeviceInfoPtr& info : std::as_const(devices))
+        (flagged.contains(info->DeviceId) ? left : kept).append(info);
+    ReturnToIdle(left);
+    devices = kept;
+    return !devices.isEmpty();
+}
+
 void TFormMain::ActionInstallAppExecute()
 {
     if (m_bClosed || !g_Device)
@@ -788,12 +1060,15 @@ void TFormMain::ActionInstallAppExecute()
     {
         TFormInstallApp dialog(this);
         dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
         if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
             ReturnToIdle(devices);
             return;
         }
         files = dialog.m_FileList;
     }
+    if (!RunPreCheck(devices, LocalBytes(AppLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
+        return;
     auto* thread = new TInstallAppThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
     // The per-tablet workers return their tablets to idle; the list only goes.
     thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
@@ -812,6 +1087,7 @@ void TFormMain::ActionUninstallAppExecute()
     {
         TFormUninstallApp dialog(this);
         dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
         if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
             ReturnToIdle(devices);
             return;
@@ -842,12 +1118,15 @@ void TFormMain::ActionSendFileExecute()
     QStringList files;
     {
         TFormSendFile dialog(this);
+        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
         if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
             ReturnToIdle(devices);
             return;
         }
         files = dialog.m_FileList;
     }
+    if (!RunPreCheck(devices, LocalBytes(FileLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
+        return;
     auto* thread = new TPushFileThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
     thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
     thread->Start();
@@ -861,8 +1140,13 @@ void TFormMain::ActionDeleteFileExecute()
     TDeviceList devices;
     if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelDelFileDevice()))
         return;
-    if (ShowMsgBox(g_SrsLanguage->MainPromptConfirmDelFile(), mbYesNo | mbIconQuestion, this) != idYes || m_bClosed ||
-        !g_Device) {
+    const QString question = TabletQuestion(
+        devices,
+        DialogText("MAIN", "PROMPT_CONFIRM_DEL_FILE_ONE", u"确定要回收平板 %s 上分发的文件吗？",
+                   "Recycle the distributed files on tablet %s?"),
+        DialogText("MAIN", "PROMPT_CONFIRM_DEL_FILE_COUNT", u"确定要回收 %d 台平板上分发的文件吗？",
+                   "Recycle the distributed files on %d tablets?"));
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
         ReturnToIdle(devices);
         return;
     }
@@ -882,8 +1166,10 @@ void TFormMain::ActionShutdownExecute()
     TDeviceList devices;
     if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelShutdownDevice()))
         return;
-    if (ShowMsgBox(g_SrsLanguage->MainPromptConfirmShutdownDevice(), mbYesNo | mbIconQuestion, this) != idYes ||
-        m_bClosed || !g_Device) {
+    const QString question = TabletQuestion(
+        devices, DialogText("MAIN", "PROMPT_CONFIRM_SHUTDOWN_ONE", u"确定要关闭平板 %s 吗？", "Shut down tablet %s?"),
+        DialogText("MAIN", "PROMPT_CONFIRM_SHUTDOWN_COUNT", u"确定要关闭 %d 台平板吗？", "Shut down %d tablets?"));
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
         ReturnToIdle(devices);
         return;
     }
@@ -951,8 +1237,12 @@ void TFormMain::FormClose()
 {
     if (m_bClosed)
         return;
+    SavePlacement();
     m_bClosed = true;
     m_bLoggedIn = false;
+    m_TimerProgress->stop();
+    if (m_FormTaskView)
+        m_FormTaskView->hide();
     g_UsbTree.Clear();
     g_bClosing = true;
     if (g_Device)

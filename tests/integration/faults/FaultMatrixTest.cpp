@@ -65,8 +65,9 @@ struct FaultMatrix : BatchFixture
             if (!row.Succeeded) {
                 EXPECT_FALSE(row.Reason.isEmpty());
                 // adb said nothing at all only when the link went.
-                if (row.FailureDetail == "(no output)")
+                if (row.FailureDetail == "(no output)") {
                     EXPECT_EQ(row.ReasonCode, TFailureReason::ConnectionLost);
+                }
             }
         }
     }

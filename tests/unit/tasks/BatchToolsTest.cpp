@@ -121,6 +121,7 @@ TEST(RetryPlan, OnlyTheLatestAttemptCountsAndEachTabletGetsItsOwnItems)
     EXPECT_EQ(batches[1].Kind, TStepKind::Push);
     EXPECT_EQ(batches[1].Items.value("A"), QStringList({"clips"}));
     EXPECT_EQ(batches[1].Steps, 2);
+    EXPECT_EQ(batches[1].DeviceSteps.value("A"), 2);
     EXPECT_EQ(batches[2].Kind, TStepKind::Uninstall);
     EXPECT_EQ(batches[2].Items.value("B"), QStringList({"com.example.notes"}));
     EXPECT_EQ(batches[3].Kind, TStepKind::Shutdown);

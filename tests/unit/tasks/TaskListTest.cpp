@@ -256,7 +256,7 @@ TEST_F(TaskListTest, PlannedStepsWaitThenRunAndEachTabletsProgressFollowsThem)
     progress = list.DeviceProgressOf("A");
     EXPECT_EQ(progress.RunningStepNo, 1);
     EXPECT_EQ(progress.RunningItem, "x.apk");
-    list.FailTask(a[0], TTaskEnd{.Code = TFailureReason::NoStorage, .Reason = "no room", .Detail = "Failure [X]"});
+    list.FailTask(a[0], TTaskEnd(TFailureReason::NoStorage, "Failure [X]", "no room"));
     list.StartTask(a[1]);
     list.FinishTask(a[1], true);
     list.StartTask(a[2]);
@@ -280,7 +280,7 @@ TEST_F(TaskListTest, PlannedStepsWaitThenRunAndEachTabletsProgressFollowsThem)
 
     // A finished tablet loses its progress with the completed rows; a busy one keeps it.
     list.FinishTask(a[2], true);
-    list.CancelTask(b[0], TTaskEnd{.Code = TFailureReason::CancelledBeforeStart});
+    list.CancelTask(b[0], TTaskEnd(TFailureReason::CancelledBeforeStart));
     EXPECT_FALSE(b[0].Info().StartTime.isValid());
     EXPECT_EQ(list.DeviceProgressOf("B").Finished, 1);
     EXPECT_EQ(list.DeviceProgressOf("B").Failed, 0);

@@ -287,7 +287,7 @@ TEST_F(TileViewTest, RefreshWhileStepsRunAsksFirstNamingHowManyWillFail)
     ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 0; }, 60000));
     const TTaskInfo ended = TaskRows().last();
     EXPECT_EQ(ended.Result, "Failed");
-    EXPECT_TRUE(ended.FailureDetail.startsWith("connection lost, the step may have completed on the tablet"))
+    EXPECT_EQ(ended.Reason, "connection lost, the step may have completed on the tablet")
         << ended.FailureDetail.toStdString();
     EXPECT_TRUE(WaitFor([&] { return form.RefreshButton()->isEnabled(); }, 60000));
 }
