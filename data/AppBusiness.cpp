@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 QMutex g_SettingsLock;
 QString g_strAppLibraryDir;
 QString g_strToolsDir;
+std::atomic_int g_nToolTimeoutMs{kRunQueryTimeoutMs};
 
 bool IsBlank(const QString& s)
 {
@@ -160,8 +162,14 @@ bool AddApp(const QString& groupId, const QString& apkName, const QString& iconD
 {
     if (IsBlank(apkName))
         return false;
+    return InsertAppRecord(groupId, apkName, GetApkInfo(GetAppLibraryDir() + apkName, iconDir));
+}
+
+bool InsertAppRecord(const QString& groupId, const QString& apkName, const TAppInfo& info)
+{
+    if (IsBlank(apkName))
+        return false;
     const QString group = IsBlank(groupId) ? QStringLiteral("0") : groupId;
-    const TAppInfo info = GetApkInfo(GetAppLibraryDir() + apkName, iconDir);
     // group_id is bound as the text given; the column's INTEGER affinity stores digits
     // as an integer.
     const bool ok = Db.ExecSQL(
@@ -170,6 +178,12 @@ bool AddApp(const QString& groupId, const QString& apkName, const QString& iconD
     if (!ok)
         KestroTrace(QStringLiteral("Insert app: %1 failed!").arg(apkName));
     return ok;
+}
+
+bool HasAppRecord(const QString& apkName)
+{
+    auto table = Db.OpenQuery(QStringLiteral("SELECT id FROM srs_app WHERE apk_name = ?"), {apkName});
+    return table && table->RowCount() > 0;
 }
 
 QList<TApkInfo> GetLibraryAppList(const QString& groupId)
@@ -283,6 +297,21 @@ bool DeleteFileRecord(const QString& fileId)
     return ExecWithId(QStringLiteral("DELETE FROM srs_file WHERE id = ?"), {}, fileId);
 }
 
+QString FileRecordId(const QString& fileName)
+{
+    auto table = Db.OpenQuery(QStringLiteral("SELECT id FROM srs_file WHERE filename = ?"), {fileName});
+    if (!table || table->RowCount() == 0)
+        return {};
+    return table->FieldAsString(0);
+}
+
+bool UpdateFileRecordSize(const QString& fileId, const QString& fileSize)
+{
+    if (IsBlank(fileSize))
+        return false;
+    return ExecWithId(QStringLiteral("UPDATE srs_file SET filesize = ? WHERE id = ?"), {fileSize}, fileId);
+}
+
 // ---- Tablet numbers ---------------------------------------------------------------
 
 bool LoadDeviceNumbers()
@@ -326,6 +355,15 @@ bool ClearDeviceNumbers()
     const bool ok = Db.ExecSQL(QStringLiteral("DELETE FROM srs_device_config"));
     if (ok)
         g_DeviceNumbers.Clear();
+    return ok;
+}
+
+bool DeleteDeviceNumber(const QString& deviceId)
+{
+    TDbLocker locker(Db);
+    const bool ok = Db.ExecSQL(QStringLiteral("DELETE FROM srs_device_config WHERE deviceid = ?"), {deviceId});
+    if (ok)
+        g_DeviceNumbers.Remove(deviceId);
     return ok;
 }
 
@@ -396,31 +434,65 @@ TAppInfo ParseApkBadging(const QString& report, const TApkIconConverter& convert
     return info;
 }
 
-TAppInfo GetApkInfo(const QString& apkFile, const QString& iconDir)
+void SetToolTimeoutMs(int timeoutMs)
 {
-    const QString report =
-        RunCommand(ToolPath(QStringLiteral("aapt")), {QStringLiteral("dump"), QStringLiteral("badging"), apkFile});
+    g_nToolTimeoutMs = timeoutMs;
+}
 
-    const auto convertIcon = [&](const QString& iconPath, const QString& packageName) {
-        const QString fileName = iconPath.mid(iconPath.lastIndexOf(QLatin1Char('/')) + 1);
-        if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
-            return false;
-        const QString extracted = iconDir + fileName;
-        // A file left by an earlier import must not pass for this APK's icon when the
-        // extraction fails.
+int ToolTimeoutMs()
+{
+    return g_nToolTimeoutMs;
+}
+
+bool ExtractApkEntry(const QString& apkFile, const QString& entry, const QString& destDir, QString* output)
+{
+    const QString fileName = entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1);
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+        return false;
+    const QString extracted = destDir + fileName;
+    // A file left by an earlier import must not pass for this APK's entry when the
+    // extraction fails.
+    if (QFileInfo(extracted).isFile())
+        QFile::remove(extracted);
+    // "--" ends the switches and -spd turns off wildcards: the entry comes from the APK
+    // and must name one file, never a switch or a list file. -p- gives a password, so
+    // that an encrypted entry fails instead of asking for one, and standard input is
+    // empty for any other question.
+    const QString text = RunCommand(ToolPath(QStringLiteral("7z")),
+                                    {QStringLiteral("e"), QStringLiteral("-y"), QStringLiteral("-p-"),
+                                     QStringLiteral("-spd"), QStringLiteral("-o") + destDir, QStringLiteral("--"),
+                                     apkFile, entry},
+                                    ToolTimeoutMs(), true);
+    if (output)
+        *output = text;
+    // 7z writes "ERROR: ..." for an entry it could not extract (a wrong password among
+    // them) and may leave a file of garbage behind; the runner adds "Execute error".
+    const bool failed = text.contains(QLatin1String("ERROR"), Qt::CaseSensitive)
+        || text.contains(QLatin1String("Execute error"));
+    if (failed) {
         if (QFileInfo(extracted).isFile())
             QFile::remove(extracted);
-        // "--" ends the switches and -spd turns off wildcards: the icon path comes from
-        // the APK and must name one file, never a switch or a list file.
-        RunCommand(ToolPath(QStringLiteral("7z")),
-                   {QStringLiteral("e"), QStringLiteral("-y"), QStringLiteral("-spd"), QStringLiteral("-o") + iconDir,
-                    QStringLiteral("--"), apkFile, iconPath});
-        if (!QFileInfo(extracted).isFile())
+        return false;
+    }
+    return QFileInfo(extracted).isFile();
+}
+
+TAppInfo GetApkInfo(const QString& apkFile, const QString& iconDir, QString* report)
+{
+    const QString badging = RunCommand(ToolPath(QStringLiteral("aapt")),
+                                       {QStringLiteral("dump"), QStringLiteral("badging"), apkFile}, ToolTimeoutMs(),
+                                       true);
+    if (report)
+        *report = badging;
+
+    const auto convertIcon = [&](const QString& iconPath, const QString& packageName) {
+        if (!ExtractApkEntry(apkFile, iconPath, iconDir))
             return false;
+        const QString extracted = iconDir + iconPath.mid(iconPath.lastIndexOf(QLatin1Char('/')) + 1);
         // An icon that is no image (an XML drawable) is skipped, not fatal.
         return !ResizeImageToBitmap(extracted, AppIconFileName(iconDir, packageName), 32).isNull();
     };
-    return ParseApkBadging(report, convertIcon);
+    return ParseApkBadging(badging, convertIcon);
 }
 
 bool LoadAppIcon(const QString& iconDir, const QString& packageName, QImage* bitmap)

@@ -75,6 +75,10 @@ bool DeleteGroup(const QString& groupId);
 // name; the icon lands in iconDir) and adds the row. A blank groupId means group 0.
 // False when apkName is blank or already in the library.
 bool AddApp(const QString& groupId, const QString& apkName, const QString& iconDir);
+// The row of an app whose APK has been inspected already. A blank groupId means group 0.
+bool InsertAppRecord(const QString& groupId, const QString& apkName, const TAppInfo& info);
+// Whether an app of that APK file name is in the library.
+bool HasAppRecord(const QString& apkName);
 // Every app when groupId is blank or 0, else the apps of that group; ordered by group
 // id, then label. GroupName is empty for an app whose group is gone.
 QList<TApkInfo> GetLibraryAppList(const QString& groupId);
@@ -91,6 +95,10 @@ bool DeleteGroupApps(const QString& groupId);
 bool AddFileRecord(const QString& fileName, const QString& fileSize);
 QList<TFileInfo> GetFileList();  // by name, byte order; ResType from the extension
 bool DeleteFileRecord(const QString& fileId);
+// Id of the row of a library file or folder name (exact), empty when there is none.
+QString FileRecordId(const QString& fileName);
+// The size text of a row, when the file under its name has been replaced.
+bool UpdateFileRecordSize(const QString& fileId, const QString& fileSize);
 
 // ---- Tablet numbers (kept equal to g_DeviceNumbers) --------------------------------
 
@@ -102,15 +110,30 @@ bool LoadDeviceNumbers();
 bool SaveDeviceNumber(const QString& deviceId, const QString& deviceNo);
 // Deletes every row; on success empties g_DeviceNumbers.
 bool ClearDeviceNumbers();
+// Deletes the number of one tablet; on success it leaves g_DeviceNumbers too. True
+// also when it had none.
+bool DeleteDeviceNumber(const QString& deviceId);
 
 // ---- APK inspection --------------------------------------------------------------
 
 // The cached icon of a package: iconDir + Md5Hex(packageName) + ".bmp".
 QString AppIconFileName(const QString& iconDir, const QString& packageName);
 
+// Time limit of each aapt and 7z run (default kRunQueryTimeoutMs); a run that outlasts
+// it is ended and counts as failed.
+void SetToolTimeoutMs(int timeoutMs);
+int ToolTimeoutMs();
+
 // Reads label, package and version with "aapt dump badging" and caches the launcher
-// icon (extracted with 7z, 32 pixels wide) in iconDir. Fields the report lacks stay empty.
-TAppInfo GetApkInfo(const QString& apkFile, const QString& iconDir);
+// icon (extracted with 7z, 32 pixels wide) in iconDir. Fields the report lacks stay
+// empty; *report (when given) receives aapt's output, to tell why.
+TAppInfo GetApkInfo(const QString& apkFile, const QString& iconDir, QString* report = nullptr);
+
+// Extracts one entry of an APK (a path inside it) into destDir with 7z, never waiting
+// for a password or any other answer: an encrypted entry fails at once. True when
+// the file is there and 7z reported no error; *output (when given) is 7z's output.
+// A file 7z left behind on failure is removed.
+bool ExtractApkEntry(const QString& apkFile, const QString& entry, const QString& destDir, QString* output = nullptr);
 
 // Loads the cached icon of packageName into bitmap; false when bitmap is null or
 // there is no readable cached icon.

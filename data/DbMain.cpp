@@ -13,6 +13,27 @@ TDb Db;
 
 namespace {
 
+struct TLastError
+{
+    int Code = 0;
+    QString Text;
+};
+
+TLastError& ThreadLastError()
+{
+    thread_local TLastError error;
+    return error;
+}
+
+void SetLastError(sqlite3* db, int rc)
+{
+    TLastError& error = ThreadLastError();
+    error.Code = rc & 0xff;
+    error.Text = rc == SQLITE_OK || !db ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK && error.Text.isEmpty())
+        error.Text = QString::fromUtf8(sqlite3_errstr(rc));
+}
+
 // Finalises a prepared statement when the scope ends.
 struct TStmt
 {
@@ -257,7 +278,37 @@ bool TDb::ConnectDb(const QString& strDbFile)
     }
     slDatabase = db;
     m_bInTransaction = false;
+    m_bReadOnly = ProbeReadOnly();
+    if (m_bReadOnly)
+        KestroTrace(QStringLiteral("Database can only be read: ") + strDbFile);
     return true;
+}
+
+bool TDb::ProbeReadOnly()
+{
+    if (sqlite3_db_readonly(slDatabase, "main") == 1)
+        return true;
+    // Opened for writing is not yet writable: a folder that refuses the journal file,
+    // or a file system mounted read-only after the open, shows only at the first
+    // write. Rewriting the user version with its own value writes the header page;
+    // the rollback undoes it.
+    int version = 0;
+    {
+        TStmt stmt;
+        if (!Prepare(slDatabase, QByteArrayLiteral("PRAGMA user_version"), stmt) || sqlite3_step(stmt.p) != SQLITE_ROW)
+            return false;
+        version = sqlite3_column_int(stmt.p, 0);
+    }
+    if (!RunStatement(QByteArrayLiteral("BEGIN IMMEDIATE"), {})) {
+        const int code = LastErrorCode();
+        return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM || code == SQLITE_IOERR;
+    }
+    const bool written = RunStatement(QByteArray("PRAGMA user_version = ") + QByteArray::number(version), {});
+    const int code = written ? SQLITE_OK : LastErrorCode();
+    if (!sqlite3_get_autocommit(slDatabase))
+        RunStatement(QByteArrayLiteral("ROLLBACK"), {});
+    SetLastError(slDatabase, SQLITE_OK);
+    return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM || code == SQLITE_IOERR;
 }
 
 void TDb::DisconnectDb()
@@ -284,12 +335,32 @@ QString TDb::DbFileName() const
     return sDbFileName;
 }
 
+bool TDb::IsReadOnly() const
+{
+    QMutexLocker locker(&CSOperationDB);
+    return slDatabase && m_bReadOnly;
+}
+
+int TDb::LastErrorCode()
+{
+    return ThreadLastError().Code;
+}
+
+QString TDb::LastErrorText()
+{
+    return ThreadLastError().Text;
+}
+
 bool TDb::RunStatement(const QByteArray& sql, const QVariantList& params)
 {
     TStmt stmt;
-    if (!Prepare(slDatabase, sql, stmt) || !BindAll(stmt.p, params))
+    if (!Prepare(slDatabase, sql, stmt) || !BindAll(stmt.p, params)) {
+        SetLastError(slDatabase, sqlite3_errcode(slDatabase) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(slDatabase));
         return false;
-    if (sqlite3_step(stmt.p) != SQLITE_DONE) {
+    }
+    const int rc = sqlite3_step(stmt.p);
+    if (rc != SQLITE_DONE) {
+        SetLastError(slDatabase, rc);
         sqlite3_reset(stmt.p);
         return false;
     }
@@ -327,12 +398,16 @@ std::unique_ptr<TDbTable> TDb::OpenQuery(const QString& sSql, const QVariantList
     if (sSql.isEmpty())
         return nullptr;
     QMutexLocker locker(&CSOperationDB);
-    if (!slDatabase)
+    if (!slDatabase) {
+        ThreadLastError() = {SQLITE_MISUSE, QStringLiteral("no database connection")};
         return nullptr;
+    }
 
     TStmt stmt;
-    if (!Prepare(slDatabase, sSql.toUtf8(), stmt) || !BindAll(stmt.p, params))
+    if (!Prepare(slDatabase, sSql.toUtf8(), stmt) || !BindAll(stmt.p, params)) {
+        SetLastError(slDatabase, sqlite3_errcode(slDatabase) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(slDatabase));
         return nullptr;
+    }
 
     auto table = std::make_unique<TDbTable>();
     const int cols = sqlite3_column_count(stmt.p);
@@ -340,8 +415,10 @@ std::unique_ptr<TDbTable> TDb::OpenQuery(const QString& sSql, const QVariantList
         const int rc = sqlite3_step(stmt.p);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW)
+        if (rc != SQLITE_ROW) {
+            SetLastError(slDatabase, rc);
             return nullptr;
+        }
         if (table->m_Rows.isEmpty()) {
             // Names and kinds are fixed by the first row.
             for (int c = 0; c < cols; ++c) {
@@ -356,6 +433,7 @@ std::unique_ptr<TDbTable> TDb::OpenQuery(const QString& sSql, const QVariantList
             row.append(ReadCell(stmt.p, c, table->m_ColKinds.at(c)));
         table->m_Rows.append(std::move(row));
     }
+    SetLastError(slDatabase, SQLITE_OK);
     return table;
 }
 
@@ -370,14 +448,21 @@ bool TDb::RunInTransaction(const QString& sSql, const std::function<bool()>& sta
     if (sSql.isEmpty())
         return false;
     QMutexLocker locker(&CSOperationDB);
+    if (!slDatabase)
+        ThreadLastError() = {SQLITE_MISUSE, QStringLiteral("no database connection")};
     bool ok = slDatabase && BeginTransaction();
     const bool begun = ok;
     ok = ok && statements();
     ok = ok && Commit();
     if (!ok) {
+        // The rollback must not hide why the change failed.
+        const TLastError error = ThreadLastError();
         if (begun)
             Rollback();
+        ThreadLastError() = error;
         KestroTrace(sSql);
+    } else {
+        SetLastError(slDatabase, SQLITE_OK);
     }
     return ok;
 }

@@ -86,11 +86,24 @@ public:
 
     // Opens an existing database file for reading and writing. Never creates a file:
     // a missing file, or one that is no SQLite database, gives false and no connection.
+    // A file that can only be read (the file or its folder write-protected, a read-only
+    // file system) is connected all the same and IsReadOnly() tells it.
     bool ConnectDb(const QString& strDbFile);
     // Rolls back an open transaction and closes the connection.
     void DisconnectDb();
     bool IsConnected() const;
     QString DbFileName() const;
+    // Connected, but no change can be stored: found at connection by a write that is
+    // rolled back at once. (A database locked by another program at that moment counts
+    // as writable.)
+    bool IsReadOnly() const;
+
+    // SQLite's primary result code of the calling thread's last failed statement or
+    // query (SQLITE_BUSY, SQLITE_READONLY, SQLITE_CONSTRAINT, ...), 0 after a success;
+    // with its message. Per thread, so a worker's failure is not overwritten by the
+    // user-interface thread's next query.
+    static int LastErrorCode();
+    static QString LastErrorText();
 
     // Runs a query (the first statement of sSql) with the values bound to its '?'
     // parameters in order and returns a full copy of its result; none on any error
@@ -137,12 +150,14 @@ private:
     bool BeginTransaction();
     bool Commit();
     void Rollback();
+    bool ProbeReadOnly();
 
     bool bInited = false;
     QString sDbFileName;
     mutable QRecursiveMutex CSOperationDB;
     sqlite3* slDatabase = nullptr;
     bool m_bInTransaction = false;
+    bool m_bReadOnly = false;
 };
 
 // Holds the statement lock for a scope.

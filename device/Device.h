@@ -1,6 +1,6 @@
 #pragma once
 // TDevice, the registry of connected tablets, and TDeviceInfo, one record per
-// tablet that adb reports ready.
+// tablet that adb lists, whatever its state.
 //
 // Threads and ownership:
 // - TDevice is a QObject of the user-interface thread (g_Device). Its model of
@@ -8,20 +8,26 @@
 // - Records are shared (TDeviceInfoPtr): the registry drops its reference when a
 //   tablet goes away, while a batch that holds one keeps it alive. Fields that
 //   change after a record was registered (name, model, vendor, release, battery,
-//   storage) are written under the registry lock; read them on other threads
-//   through CopyOf. DeviceState is atomic; DeviceId, DeviceIndex, DeviceNo and
-//   ImageIndex never change once the record is registered.
-// - The refresh and thumbnail passes run on TCommonThread workers. They take a
-//   snapshot under the lock, run adb without it and apply the results under the
-//   lock to records still registered; the per-tablet work of a pass runs on at
-//   most ThreadCount threads at once.
+//   storage, adb state; the hub index and USB vendor when the USB tree learns the
+//   port only after adb listed the tablet) are written under the registry lock;
+//   read them on other threads through CopyOf. DeviceState and Connection are
+//   atomic; DeviceId, DeviceNo and ImageIndex never change once the record is
+//   registered.
+// - The monitor (DeviceMonitor.cpp) runs on the network thread of the registry's
+//   TAdbHost: it follows adb's list of tablets (host:track-devices) and gives each
+//   tablet a schedule of its own (details when it appears, battery every 30 s, the
+//   next screenshot about a second after the last one was done), with a bounded
+//   number of requests in flight. A request past its limit marks its tablet "not
+//   responding"; it is retried with a back-off and holds up no other tablet.
+//   Screenshots are decoded at tile size on a pool bounded by the number of cores.
 // - Workers never touch the model: their changes reach the user-interface thread
 //   as queued calls, in order (tile added, then DeviceListChanged; tile removed,
-//   then DeviceListChanged; details changed; picture replaced). Nothing on the
-//   user-interface thread ever waits for adb.
-// - Passes share the registry's state with it, so destroying the registry while a
-//   pass runs is safe: the pass finds nobody to report to. Raising g_bClosing makes
-//   passes stop before their next adb command.
+//   then DeviceListChanged; details changed; picture or connection replaced).
+//   Nothing on the user-interface thread ever waits for adb.
+// - The monitor and the decoding pool share the registry's state with it, so
+//   destroying the registry is safe at any moment: what is still on its way finds
+//   nobody to report to. Stopping the monitor abandons the requests in flight at
+//   once; no close waits for a tablet.
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -31,9 +37,13 @@
 #include <memory>
 
 #include "DeviceAdb.h"
+#include "DeviceImage.h"
+#include "DeviceParsers.h"
 
 class QTimer;
+class TAdbHost;
 class TDeviceListModel;
+struct TDeviceTile;
 struct TDeviceCore;
 
 enum TDeviceState { dsIdle = 0, dsBusy = 1 };
@@ -56,6 +66,13 @@ public:
     QString Battery;      // level digits, no percent sign
     QString Storage;      // "used / size"
     int ImageIndex = 0;   // picture slot of the tile; never reused
+    // What the tablet's connection allows (adb's state, or not responding).
+    std::atomic<TDeviceConnection> Connection{dcReady};
+    QString AdbState;        // the state as adb lists it ("device", "unauthorized", ...)
+    quint16 UsbVendorId = 0; // of its USB device when the USB tree knows it; 0 otherwise
+
+    // Only a tablet ready for commands can be ticked for a batch and given one.
+    bool CanTakeBatch() const { return Connection.load() == dcReady; }
 };
 
 using TDeviceInfoPtr = std::shared_ptr<TDeviceInfo>;
@@ -65,8 +82,9 @@ class TDevice : public QObject
 {
     Q_OBJECT
 public:
-    // strDeviceImagePath: folder that receives the screenshots (emptied by every
-    // thumbnail pass; give it a folder of its own).
+    // strDeviceImagePath: the user's private screenshot folder. Screenshots now travel
+    // in memory (exec: or a sync: read), so nothing is written there; the folder is
+    // kept for tools that want a place of their own for a tablet's pictures.
     explicit TDevice(const QString& strDeviceImagePath, QObject* parent = nullptr);
     ~TDevice() override;
 
@@ -75,16 +93,24 @@ public:
     void SetProgramDir(const QString& dir);
     // PATH_NAME, the resource folder name ("syncfile" by default).
     void SetResPathName(const QString& name);
-    // Most tablets a pass works on at once; clamped to 3..100 (default 10).
+    // The thread-count setting (3..100, default 10): how many tablets RunRefreshPass
+    // and RunImagePass work on at once. The monitor bounds its requests by itself.
     void SetThreadCount(int count);
     int ThreadCount() const;
-    // One tablet after another, as a single thread would (benchmarks compare both).
-    void SetSequentialPasses(bool sequential);
+    // The folder given at creation (screenshots no longer pass through files).
     QString DeviceImagePath() const;
     // The picture of a tile before its first screenshot and the background of
     // every composed tile; set again when the language changes.
     void SetDeviceDefaultImage(const QImage& image);
     QImage DeviceDefaultImage() const;
+    // The texts of tiles whose tablet is not ready (unauthorized, offline, ...); set
+    // again when the language changes. State tiles are drawn again at once.
+    void SetTileStateTexts(const TTileStateTexts& texts);
+    // Time limits of the monitor's requests: queries (details, battery) and
+    // screenshots. Defaults 10 s and 20 s.
+    void SetRequestLimits(int queryMs, int screenshotMs);
+    // The client of the adb server this registry talks to.
+    std::shared_ptr<TAdbHost> Host() const;
     // The adb operations with the current settings.
     TAdbClient Adb() const;
 
@@ -124,6 +150,7 @@ public:
 
     // ---- USB ----------------------------------------------------------------
     void LoadUsbMapping(const QString& strConfigFile);
+    // Reads the USB tree again; tablets whose port was unknown get their hub index.
     void LoadUsbDevice();
     // Hub position index of the tablet; 0 when its port is unknown.
     int GetDeviceIndex(const QString& strDeviceId) const;
@@ -133,25 +160,27 @@ public:
     void DoUsbRemove();
 
     // ---- Monitor ------------------------------------------------------------
-    // Enables both timers: the first refresh pass starts 100 ms later, the first
-    // thumbnail pass 1000 ms later.
+    // Starts following the tablets (adb's device list as it changes, each tablet on
+    // its own schedule) and arms the refresh timer: a listing 100 ms later, then every
+    // 30 s as a safety net beside the followed list.
     void StartMonitor();
-    // Disables both timers (closing); running passes end by themselves.
+    // Stops following (closing): requests in flight are abandoned at once.
     void StopMonitor();
-    // A refresh pass about one second from now, even while one runs.
+    // A listing about one second from now, even while one runs.
     void RefreshDevice();
     // The refresh command: ends the adb server of this program's port (off this
-    // thread), then RefreshDevice.
+    // thread), then RefreshDevice. The followed list connects again by itself.
     void RestartAdbAndRefresh();
 
     int RefreshTimerInterval() const;
     bool IsRefreshTimerActive() const;
-    bool IsImageTimerActive() const;
     bool IsRefreshRunning() const;
-    bool IsImageRunning() const;
+    bool IsMonitorRunning() const;
 
-    // One pass, run on the calling thread (never the user-interface thread): for
-    // tests and benchmarks. Results reach the model through the event loop.
+    // On the calling thread (never the user-interface thread), for tests and
+    // benchmarks: one listing applied and the details of every ready tablet read;
+    // one screenshot of every ready tablet. At most ThreadCount tablets at once.
+    // Results reach the model through the event loop.
     void RunRefreshPass();
     void RunImagePass();
 
@@ -166,31 +195,35 @@ signals:
     // Once per tablet added or removed, after the tile changed.
     void DeviceListChanged();
     void DeviceDetailsChanged(const QString& deviceId);
+    // A new screenshot tile.
     void DeviceImageChanged(const QString& deviceId, const QImage& image);
+    // The tablet's connection changed (unauthorized -> ready, ready -> not responding, ...).
+    void DeviceConnectionChanged(const QString& deviceId);
+    // A listing was applied (the refresh timer's, RefreshDevice's or RunRefreshPass's).
     void RefreshPassFinished();
+    // Every ready tablet has had a screenshot taken (or tried) since the last time.
     void ImagePassFinished();
 
 private:
     friend struct TDeviceCore;
+    friend class TDeviceMonitor;
     void TimerRefreshDeviceTimer();
-    void TimerGetDeviceImageTimer();
-    // Applied on this thread by the passes' queued calls.
-    void AddDeviceItem(const TDeviceInfo& Info, const QString& numberText, const QImage& image);
+    // A listing was applied: the refresh timer armed again, RefreshPassFinished.
+    void RefreshPassDone();
+    static void RefreshPassOn(const std::shared_ptr<TDeviceCore>& core);
+    static void ImagePassOn(const std::shared_ptr<TDeviceCore>& core);
+    // Applied on this thread by the queued calls of the monitor and the passes.
+    void AddDeviceItems(const QList<TDeviceTile>& tiles);
     void DeleteDeviceItem(const QString& strDeviceId);
     void UpdateDeviceItem(const QString& strDeviceId);
     void ReplaceDeviceImage(const QString& strDeviceId, int imageIndex, const QImage& image);
-
-    static void RefreshDeviceWork(const std::shared_ptr<TDeviceCore>& core);
-    static void UpdateDeviceList(const std::shared_ptr<TDeviceCore>& core, const QString& Output);
-    static void LoadDeviceDetail(const std::shared_ptr<TDeviceCore>& core);
-    static void GetDeviceImageWork(const std::shared_ptr<TDeviceCore>& core);
-    static void GetDeviceImage(const std::shared_ptr<TDeviceCore>& core);
+    void ReplaceDeviceConnection(const QString& strDeviceId, int imageIndex, TDeviceConnection connection,
+                                 const QImage& image);
 
     std::shared_ptr<TDeviceCore> m_Core;
     bool m_bMonitorOn = false;  // between StartMonitor and StopMonitor
     TDeviceListModel* m_ListModel = nullptr;
     QTimer* m_TimerRefreshDevice = nullptr;
-    QTimer* m_TimerGetDeviceImage = nullptr;
 };
 
 // The program's registry, created by the main window.

@@ -1,5 +1,7 @@
 #include "DeviceAdb.h"
 
+#include "AdbHost.h"
+#include "DeviceCore.h"
 #include "DeviceParsers.h"
 #include "DeviceShell.h"
 #include "Log.h"
@@ -56,9 +58,25 @@ QString AdbProgramFor(const QString& programDir)
     return QStringLiteral("adb");
 }
 
-TAdbClient::TAdbClient(const QString& programDir, const QString& resPathName)
-    : m_strAdb(AdbProgramFor(programDir)), m_strProgramDir(programDir), m_strResPathName(resPathName)
+TAdbClient::TAdbClient(const QString& programDir, const QString& resPathName, std::shared_ptr<TAdbHost> host)
+    : m_strAdb(AdbProgramFor(programDir)), m_strProgramDir(programDir), m_strResPathName(resPathName),
+      m_Host(std::move(host))
 {
+}
+
+std::shared_ptr<TAdbHost> TAdbClient::Host() const
+{
+    if (m_Host)
+        return m_Host;
+    std::shared_ptr<TAdbHost> host = TAdbHost::ForPort(AdbServerPort());
+    if (host->AdbProgram() != m_strAdb)
+        host->SetAdbProgram(m_strAdb);
+    return host;
+}
+
+QString TAdbClient::ShellQuery(const QString& strDeviceId, const QString& command) const
+{
+    return AnswerText(Host()->Run(TAdbRequest::Shell(strDeviceId, command, kRunQueryTimeoutMs)));
 }
 
 QString TAdbClient::FileLibraryDir() const
@@ -161,7 +179,7 @@ bool TAdbClient::Shutdown(const QString& strDeviceId, QString* pOutput) const
 
 bool TAdbClient::LightScreen(const QString& strDeviceId) const
 {
-    RunAdb(adbargs::LightScreen(strDeviceId), kRunQueryTimeoutMs);
+    ShellQuery(strDeviceId, shellcmd::LightScreen());
     return true;
 }
 
@@ -175,7 +193,7 @@ bool TAdbClient::RemoteControl(const QString& strDeviceId) const
 
 QList<TAppInfo> TAdbClient::GetAppList(const QString& strDeviceId, bool* pbRead) const
 {
-    const QString output = RunAdb(adbargs::AppList(strDeviceId), kRunQueryTimeoutMs);
+    const QString output = ShellQuery(strDeviceId, shellcmd::AppList());
     QList<TAppInfo> apps;
     const bool bRead = !HasErrorText(output);
     if (pbRead)
@@ -196,10 +214,10 @@ namespace {
 
 // One detail of a tablet: what parse makes of adb's output, or empty text (the
 // failure traced) when adb reported an error.
-QString QueryDetail(const TAdbClient& adb, const QStringList& args, const char* failure, const QString& serial,
+QString QueryDetail(const TAdbClient& adb, const QString& command, const char* failure, const QString& serial,
                     QString (*parse)(const QString& output))
 {
-    const QString output = adb.RunAdb(args, kRunQueryTimeoutMs);
+    const QString output = adb.ShellQuery(serial, command);
     if (HasErrorText(output)) {
         Trace(failure, serial);
         return {};
@@ -216,43 +234,28 @@ QString FirstLineTrimmed(const QString& output)
 
 QString TAdbClient::GetModel(const QString& Id) const
 {
-    return QueryDetail(*this, adbargs::Model(Id), "Device: %1 get model failed!", Id, FirstLineTrimmed);
+    return QueryDetail(*this, shellcmd::Model(), "Device: %1 get model failed!", Id, FirstLineTrimmed);
 }
 
 QString TAdbClient::GetVendor(const QString& Id) const
 {
-    return QueryDetail(*this, adbargs::Vendor(Id), "Device: %1 get vendor failed!", Id, FirstLineTrimmed);
+    return QueryDetail(*this, shellcmd::Vendor(), "Device: %1 get vendor failed!", Id, FirstLineTrimmed);
 }
 
 QString TAdbClient::GetAndroidVersion(const QString& Id) const
 {
-    return QueryDetail(*this, adbargs::AndroidVersion(Id), "Device: %1 get android version failed!", Id,
+    return QueryDetail(*this, shellcmd::AndroidVersion(), "Device: %1 get android version failed!", Id,
                        [](const QString& output) { return ParseFirstLine(output, false); });
 }
 
 QString TAdbClient::GetBattery(const QString& Id) const
 {
-    return QueryDetail(*this, adbargs::Battery(Id), "Device: %1 get battery failed!", Id, ParseBattery);
+    return QueryDetail(*this, shellcmd::Battery(), "Device: %1 get battery failed!", Id, ParseBattery);
 }
 
 QString TAdbClient::GetStorage(const QString& Id) const
 {
-    return QueryDetail(*this, adbargs::Storage(Id), "Device: %1 get storage info failed!", Id, ParseStorage);
-}
-
-QString TAdbClient::ListDevices() const
-{
-    return RunAdb(adbargs::DeviceList(), kRunQueryTimeoutMs);
-}
-
-void TAdbClient::TakeScreenshot(const QString& strDeviceId) const
-{
-    RunAdb(adbargs::Screenshot(strDeviceId), kRunQueryTimeoutMs);
-}
-
-void TAdbClient::FetchScreenshot(const QString& strDeviceId, const QString& localFile) const
-{
-    RunAdb(adbargs::FetchScreenshot(strDeviceId, localFile), kRunQueryTimeoutMs);
+    return QueryDetail(*this, shellcmd::Storage(), "Device: %1 get storage info failed!", Id, ParseStorage);
 }
 
 namespace {

@@ -1,21 +1,30 @@
 #pragma once
-// The adb operations on one tablet, each one adb command run to its end on the
-// calling thread (RunCommand). A TAdbClient is a small value: the adb program,
-// the program folder and the resource folder name, copied from the registry's
-// settings when an operation starts, so a batch may keep one as long as it likes.
+// The adb operations on one tablet, each run to its end on the calling thread.
+// Queries (details, the app list, the power key) are requests to the adb server's
+// socket (TAdbHost); the operations of batches (install, push, uninstall, mkdir,
+// rm, shutdown) run the adb client program (RunCommand), which knows adb's own
+// ways of installing and pushing. A TAdbClient is a small value: the adb program,
+// the program folder, the resource folder name and the adb host, copied from the
+// registry's settings when an operation starts, so a batch may keep one as long
+// as it likes.
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "AppInfo.h"
+
+class TAdbHost;
 
 class TAdbClient
 {
 public:
     TAdbClient() = default;
     // programDir: the program folder (adb is its tools/adb when that exists, else
-    // adb from PATH); resPathName: PATH_NAME, the resource folder name.
-    TAdbClient(const QString& programDir, const QString& resPathName);
+    // adb from PATH); resPathName: PATH_NAME, the resource folder name; host: the adb
+    // host the queries go to (none: the host of this process's server port).
+    TAdbClient(const QString& programDir, const QString& resPathName, std::shared_ptr<TAdbHost> host = {});
 
     const QString& AdbProgram() const { return m_strAdb; }
     const QString& ProgramDir() const { return m_strProgramDir; }
@@ -55,11 +64,10 @@ public:
     QString GetBattery(const QString& Id) const;
     QString GetStorage(const QString& Id) const;
 
-    // `adb devices`, as printed.
-    QString ListDevices() const;
-    // Screenshot to the tablet's /sdcard/<serial>.png, then fetched to localFile.
-    void TakeScreenshot(const QString& strDeviceId) const;
-    void FetchScreenshot(const QString& strDeviceId, const QString& localFile) const;
+    // What a shell command prints (stdout and stderr as the tablet's terminal mixes
+    // them), through the adb server's socket; a failed request reads "error: " and
+    // the reason, as the adb client would print it.
+    QString ShellQuery(const QString& strDeviceId, const QString& command) const;
     // Ends the adb server of this process's port (AdbServerPort()): `adb kill-server`
     // (cut short when the server does not answer), then, when the adb program that
     // listened on that port still does a short while later, that process at once. A
@@ -73,10 +81,14 @@ public:
     // Runs adb with args (for callers that need a command of their own).
     QString RunAdb(const QStringList& args, int timeoutMs) const;
 
+    // The adb host the queries go to.
+    std::shared_ptr<TAdbHost> Host() const;
+
 private:
     QString m_strAdb = QStringLiteral("adb");
     QString m_strProgramDir;
     QString m_strResPathName = QStringLiteral("syncfile");
+    std::shared_ptr<TAdbHost> m_Host;
 };
 
 // adb below programDir/tools when that exists, else "adb" (found on PATH).

@@ -1,5 +1,6 @@
 #include "DeviceImage.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -112,6 +113,49 @@ QFont TileFont(qreal pointSize, bool bold)
     return font;
 }
 
+namespace {
+
+// Badge, name and battery over a tile picture.
+void DrawTileTexts(QPainter& painter, const QImage& tile, const TTileTexts& texts, bool battery = true)
+{
+    DrawRoundRect(painter, Rgb(0, 0, 0), Rgb(255, 255, 255), 5, 8, 33, 28, 8, 2, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QFont badgeFont = TileFont(10, true);
+    if (!texts.NumberText.isEmpty()) {
+        const QFontMetricsF metrics(badgeFont, &tile);
+        const qreal tw = metrics.horizontalAdvance(texts.NumberText);
+        const qreal th = metrics.height();
+        const int left = 5 + RoundEven((28 - tw) / 2);
+        const int top = 8 + RoundEven((20 - th) / 2);
+        DrawTileText(painter, badgeFont, left, top + 1, texts.NumberText);
+    }
+    const QFont textFont = TileFont(12, false);
+    DrawTileText(painter, textFont, 8, 131, texts.DeviceName);
+    if (battery)
+        DrawTileText(painter, textFont, 34, 154, texts.Battery + QLatin1Char('%'));
+}
+
+QImage TileBackground(const QImage& defaultImage)
+{
+    QImage tile = defaultImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    PrepareTileImage(tile);
+    return tile;
+}
+
+// The turned and sized screenshot drawn at target, then the texts.
+QImage ComposeTile(const QImage& sized, const QRect& target, const QImage& defaultImage, const TTileTexts& texts)
+{
+    QImage tile = TileBackground(defaultImage);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target.topLeft(), sized);
+    DrawTileTexts(painter, tile, texts);
+    painter.end();
+    return tile;
+}
+
+} // namespace
+
 QImage MakeDeviceImage(const QString& fileName, const QImage& defaultImage, bool centre, const TTileTexts& texts)
 {
     const QFileInfo info(fileName);
@@ -128,29 +172,176 @@ QImage MakeDeviceImage(const QString& fileName, const QImage& defaultImage, bool
     if (target.width() <= 0 || target.height() <= 0)
         return {};
     const QImage sized = shot.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return ComposeTile(sized, target, defaultImage, texts);
+}
 
-    QImage tile = defaultImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    PrepareTileImage(tile);
-    QPainter painter(&tile);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target.topLeft(), sized);
+QImage MakeDeviceImageFromData(const QByteArray& data, const QImage& defaultImage, bool centre,
+                               const TTileTexts& texts)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty())
+        return {};
+    // Fitted as the turned picture will lie; decoded at that size before turning, so
+    // no full-size copy is kept, let alone turned.
+    const QRect target = DeviceScreenRect(full.height(), full.width(), centre);
+    if (target.width() <= 0 || target.height() <= 0)
+        return {};
+    reader.setScaledSize(QSize(target.height(), target.width()));
+    QImage sized = reader.read();
+    if (sized.isNull())
+        return {};
+    sized = sized.transformed(QTransform().rotate(270));
+    return ComposeTile(sized, target, defaultImage, texts);
+}
 
-    // Number badge.
-    DrawRoundRect(painter, Rgb(0, 0, 0), Rgb(255, 255, 255), 5, 8, 33, 28, 8, 2, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const QFont badgeFont = TileFont(10, true);
-    if (!texts.NumberText.isEmpty()) {
-        const QFontMetricsF metrics(badgeFont, &tile);
-        const qreal tw = metrics.horizontalAdvance(texts.NumberText);
-        const qreal th = metrics.height();
-        const int left = 5 + RoundEven((28 - tw) / 2);
-        const int top = 8 + RoundEven((20 - th) / 2);
-        DrawTileText(painter, badgeFont, left, top + 1, texts.NumberText);
+// ---- State tiles ------------------------------------------------------------------------
+
+const TTileStateText& TTileStateTexts::Of(TDeviceConnection connection) const
+{
+    switch (connection) {
+    case dcUnauthorized:
+        return Unauthorized;
+    case dcOffline:
+        return Offline;
+    case dcRecovery:
+        return Recovery;
+    case dcSideload:
+        return Sideload;
+    case dcNoPermissions:
+        return NoPermissions;
+    case dcNotResponding:
+        return NotResponding;
+    case dcReady:
+    case dcOther:
+        break;
     }
+    return Other;
+}
 
-    const QFont textFont = TileFont(12, false);
-    DrawTileText(painter, textFont, 8, 131, texts.DeviceName);
-    DrawTileText(painter, textFont, 34, 154, texts.Battery + QLatin1Char('%'));
+TTileStateTexts BuiltInTileStateTexts(TTileLanguage language)
+{
+    TTileStateTexts t;
+    if (language == TTileLanguage::Chinese) {
+        t.Unauthorized = {QStringLiteral("等待授权"), QStringLiteral("请在平板上允许 USB 调试")};
+        t.Offline = {QStringLiteral("离线"), QStringLiteral("正在重新连接")};
+        t.Recovery = {QStringLiteral("恢复模式"), QStringLiteral("重启进入系统后可用")};
+        t.Sideload = {QStringLiteral("线刷模式"), QStringLiteral("sideload 结束后可用")};
+        t.NoPermissions = {QStringLiteral("无 USB 权限"), QStringLiteral("缺少 udev 规则：\nidVendor %1")};
+        t.NotResponding = {QStringLiteral("无响应"), QStringLiteral("稍后自动重试")};
+        t.Other = {QStringLiteral("不可用"), QStringLiteral("adb 状态：%1")};
+    } else {
+        t.Unauthorized = {QStringLiteral("Waiting for approval"), QStringLiteral("Allow USB debugging on the tablet")};
+        t.Offline = {QStringLiteral("Offline"), QStringLiteral("Reconnecting")};
+        t.Recovery = {QStringLiteral("Recovery mode"), QStringLiteral("Usable once restarted into the system")};
+        t.Sideload = {QStringLiteral("Sideload mode"), QStringLiteral("Usable once the sideload ends")};
+        t.NoPermissions = {QStringLiteral("No USB permission"), QStringLiteral("udev rule missing:\nidVendor %1")};
+        t.NotResponding = {QStringLiteral("Not responding"), QStringLiteral("Retrying by itself")};
+        t.Other = {QStringLiteral("Not usable"), QStringLiteral("adb state: %1")};
+    }
+    return t;
+}
+
+TTileStateText TileStateText(const TTileState& state, const TTileStateTexts& texts)
+{
+    TTileStateText text = texts.Of(state.Connection);
+    if (state.Connection == dcNoPermissions) {
+        const QString vendor = state.UsbVendorId != 0
+            ? QStringLiteral("%1").arg(state.UsbVendorId, 4, 16, QLatin1Char('0'))
+            : QStringLiteral("????");
+        if (text.Headline.contains(QLatin1String("%1")))
+            text.Headline = text.Headline.arg(vendor);
+        if (text.Hint.contains(QLatin1String("%1")))
+            text.Hint = text.Hint.arg(vendor);
+    } else if (state.Connection == dcOther) {
+        // adb's state words stop before any explanation in brackets.
+        const QString word = state.AdbState.section(QLatin1Char(' '), 0, 0);
+        if (text.Headline.contains(QLatin1String("%1")))
+            text.Headline = text.Headline.arg(word);
+        if (text.Hint.contains(QLatin1String("%1")))
+            text.Hint = text.Hint.arg(word);
+    }
+    return text;
+}
+
+namespace {
+
+QColor StateColour(TDeviceConnection connection)
+{
+    switch (connection) {
+    case dcUnauthorized:
+        return QColor(196, 120, 0);    // waits for the operator: amber
+    case dcNoPermissions:
+    case dcNotResponding:
+        return QColor(176, 40, 40);    // needs a fix or waits for the tablet: red
+    case dcRecovery:
+    case dcSideload:
+        return QColor(40, 92, 150);    // another mode of the tablet: blue
+    case dcOffline:
+    case dcOther:
+    case dcReady:
+        break;
+    }
+    return QColor(92, 96, 104);        // grey
+}
+
+QFont StateFont(qreal pointSize, bool bold)
+{
+    QFont font = TileFont(pointSize, bold);
+    // Chinese texts need a font that has them, named: the fallback picks Japanese forms.
+    font.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito"), QStringLiteral("Noto Sans CJK SC")});
+    return font;
+}
+
+} // namespace
+
+void DrawTileState(QPainter& painter, const QRect& area, const TTileState& state, const TTileStateTexts& texts)
+{
+    if (state.Connection == dcReady)
+        return;
+    const TTileStateText text = TileStateText(state, texts);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.fillPath(CreateRoundRectPath(area.x(), area.y(), area.width(), area.height(), 3),
+                     StateColour(state.Connection));
+    const QRect inner = area.adjusted(6, 6, -6, -6);
+    // The headline at the top half, the hint below; both wrap and shrink to fit.
+    QFont headline = StateFont(11, true);
+    QFont hint = StateFont(8.5, false);
+    const int flags = Qt::AlignHCenter | Qt::TextWordWrap;
+    auto heightOf = [&](const QFont& font, const QString& s) {
+        return s.isEmpty() ? 0
+                           : QFontMetrics(font, painter.device()).boundingRect(inner, flags, s).height();
+    };
+    for (int i = 0; i < 6 && heightOf(headline, text.Headline) + 4 + heightOf(hint, text.Hint) > inner.height();
+         ++i) {
+        headline.setPointSizeF(headline.pointSizeF() - 0.5);
+        hint.setPointSizeF(qMax(6.0, hint.pointSizeF() - 0.5));
+    }
+    const int h1 = heightOf(headline, text.Headline);
+    const int h2 = heightOf(hint, text.Hint);
+    const int top = inner.top() + qMax(0, (inner.height() - h1 - 4 - h2) / 2);
+    painter.setPen(Qt::white);
+    painter.setFont(headline);
+    painter.drawText(QRect(inner.left(), top, inner.width(), h1), flags, text.Headline);
+    painter.setFont(hint);
+    painter.setPen(QColor(255, 255, 255, 225));
+    painter.drawText(QRect(inner.left(), top + h1 + 4, inner.width(), h2), flags, text.Hint);
+    painter.restore();
+}
+
+QImage MakeStateTile(const QImage& defaultImage, const TTileState& state, const TTileStateTexts& stateTexts,
+                     const TTileTexts& texts)
+{
+    QImage tile = TileBackground(defaultImage);
+    QPainter painter(&tile);
+    DrawTileState(painter, kTileScreenArea, state, stateTexts);
+    // A tablet that never answered has no battery level: no lone "%" then.
+    DrawTileTexts(painter, tile, texts, !texts.Battery.isEmpty());
     painter.end();
     return tile;
 }

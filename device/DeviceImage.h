@@ -3,10 +3,13 @@
 // captions) and the composed tile, the latest screenshot turned into the drawn
 // tablet's screen with number badge, name and battery level.
 // Pure drawing on QImage: safe on worker threads.
+#include <QByteArray>
 #include <QImage>
 #include <QPainterPath>
 #include <QRect>
 #include <QString>
+
+#include "DeviceParsers.h"
 
 class QPainter;
 
@@ -25,6 +28,8 @@ void DrawRoundRect(QPainter& graphics, quint32 penColor, quint32 fillColor, qrea
 
 inline constexpr int kTileSize = 180;
 
+enum class TTileLanguage { Chinese, English };
+
 // Where a screenshot of width x height (after turning) is drawn on the tile: fitted
 // into the 138 x 100 screen area at (23, 17), centred when centre is set.
 QRect DeviceScreenRect(int width, int height, bool centre);
@@ -41,10 +46,62 @@ struct TTileTexts
 // or .png file (by its extension, case ignored) or cannot be read.
 QImage MakeDeviceImage(const QString& fileName, const QImage& defaultImage, bool centre, const TTileTexts& texts);
 
+// The same from the bytes of a PNG or JPEG screenshot (what `screencap -p` streams),
+// decoded straight at the size the tile needs, then turned; a null image when the
+// bytes are no picture.
+QImage MakeDeviceImageFromData(const QByteArray& data, const QImage& defaultImage, bool centre,
+                               const TTileTexts& texts);
+
+// ---- Tiles of tablets that give no screenshot -------------------------------------
+// Every kind of tile that shows a tablet's state draws it through DrawTileState, so
+// a new state or a new kind of tile changes this one place.
+
+// What is drawn in place of the screenshot: a headline and a hint below it. In
+// NoPermissions' hint %1 stands for the tablet's USB vendor id ("18d1").
+struct TTileStateText
+{
+    QString Headline;
+    QString Hint;
+};
+
+struct TTileStateTexts
+{
+    TTileStateText Unauthorized;
+    TTileStateText Offline;
+    TTileStateText Recovery;
+    TTileStateText Sideload;
+    TTileStateText NoPermissions;
+    TTileStateText NotResponding;
+    TTileStateText Other;  // headline and hint may hold %1: the state as adb words it
+
+    const TTileStateText& Of(TDeviceConnection connection) const;
+};
+
+// The program's own texts, in the two languages it ships.
+TTileStateTexts BuiltInTileStateTexts(TTileLanguage language);
+
+// A tablet's state as a tile shows it.
+struct TTileState
+{
+    TDeviceConnection Connection = dcReady;
+    QString AdbState;        // as adb lists it
+    quint16 UsbVendorId = 0; // 0: unknown
+};
+
+// The headline and hint of a state, placeholders filled in.
+TTileStateText TileStateText(const TTileState& state, const TTileStateTexts& texts);
+
+// Paints the state into area (the screen of a tile): a colour of its own, the
+// headline and the hint. Nothing for dcReady.
+void DrawTileState(QPainter& painter, const QRect& area, const TTileState& state, const TTileStateTexts& texts);
+
+// The tile of a tablet in a state other than dcReady: the default picture with the
+// state on its screen, the number badge, name and battery as on a composed tile.
+QImage MakeStateTile(const QImage& defaultImage, const TTileState& state, const TTileStateTexts& stateTexts,
+                     const TTileTexts& texts);
+
 // Fonts of the tile texts: "Calibri" (Carlito where Calibri is missing).
 QFont TileFont(qreal pointSize, bool bold);
-
-enum class TTileLanguage { Chinese, English };
 
 // The default tile picture: a tablet held landscape with a dark screen (about x 24
 // to 159, y 17 to 116), a camera dot, a battery symbol with three dots and the two

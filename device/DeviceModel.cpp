@@ -55,6 +55,8 @@ QVariant TDeviceListModel::data(const QModelIndex& index, int role) const
         return tile.NumberText;
     case ImageIndexRole:
         return tile.ImageIndex;
+    case ConnectionRole:
+        return int(tile.Connection);
     default:
         return {};
     }
@@ -66,6 +68,8 @@ bool TDeviceListModel::setData(const QModelIndex& index, const QVariant& value, 
         return false;
     const bool checked = value.toInt() == Qt::Checked;
     TDeviceTile& tile = m_Tiles[index.row()];
+    if (checked && tile.Connection != dcReady)
+        return false;
     if (tile.Checked != checked) {
         tile.Checked = checked;
         emit dataChanged(index, index, {Qt::CheckStateRole});
@@ -75,9 +79,12 @@ bool TDeviceListModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags TDeviceListModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.row() >= m_Tiles.size())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (m_Tiles.at(index.row()).Connection == dcReady)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
 }
 
 QHash<int, QByteArray> TDeviceListModel::roleNames() const
@@ -87,6 +94,7 @@ QHash<int, QByteArray> TDeviceListModel::roleNames() const
     names[DeviceIndexTextRole] = "deviceIndex";
     names[NumberTextRole] = "numberText";
     names[ImageIndexRole] = "imageIndex";
+    names[ConnectionRole] = "connection";
     return names;
 }
 
@@ -95,6 +103,17 @@ void TDeviceListModel::AddTile(const TDeviceTile& tile)
     const int row = int(m_Tiles.size());
     beginInsertRows(QModelIndex(), row, row);
     m_Tiles.append(tile);
+    endInsertRows();
+    Sort();
+}
+
+void TDeviceListModel::AddTiles(const QList<TDeviceTile>& tiles)
+{
+    if (tiles.isEmpty())
+        return;
+    const int first = int(m_Tiles.size());
+    beginInsertRows(QModelIndex(), first, first + int(tiles.size()) - 1);
+    m_Tiles.append(tiles);
     endInsertRows();
     Sort();
 }
@@ -129,6 +148,34 @@ bool TDeviceListModel::SetTileImage(int imageIndex, const QImage& image)
         }
     }
     return false;
+}
+
+bool TDeviceListModel::SetTileConnection(int imageIndex, TDeviceConnection connection, const QImage& image)
+{
+    for (int row = 0; row < m_Tiles.size(); ++row) {
+        TDeviceTile& tile = m_Tiles[row];
+        if (tile.ImageIndex != imageIndex)
+            continue;
+        tile.Connection = connection;
+        tile.Image = image;
+        QList<int> roles{Qt::DecorationRole, ConnectionRole};
+        if (tile.Checked && connection != dcReady) {
+            tile.Checked = false;
+            roles << Qt::CheckStateRole;
+        }
+        emit dataChanged(index(row), index(row), roles);
+        return true;
+    }
+    return false;
+}
+
+void TDeviceListModel::SetTileDeviceIndex(const QString& deviceId, int deviceIndex)
+{
+    const int row = RowOf(deviceId);
+    if (row < 0 || m_Tiles[row].DeviceIndex == deviceIndex)
+        return;
+    m_Tiles[row].DeviceIndex = deviceIndex;
+    emit dataChanged(index(row), index(row), {DeviceIndexTextRole});
 }
 
 void TDeviceListModel::SetDeviceNumberText(const QString& deviceId, const QString& text)
@@ -186,6 +233,17 @@ QStringList TDeviceListModel::DeviceIds() const
     return ids;
 }
 
+int TDeviceListModel::ReadyCount() const
+{
+    return int(std::count_if(m_Tiles.begin(), m_Tiles.end(),
+                             [](const TDeviceTile& t) { return t.Connection == dcReady; }));
+}
+
+int TDeviceListModel::WaitingCount() const
+{
+    return int(m_Tiles.size()) - ReadyCount();
+}
+
 int TDeviceListModel::GetCheckedCount() const
 {
     return int(std::count_if(m_Tiles.begin(), m_Tiles.end(), [](const TDeviceTile& t) { return t.Checked; }));
@@ -209,6 +267,7 @@ void TDeviceListModel::SetAllChecked(bool checked)
 
 void TDeviceListModel::InvertChecked()
 {
+    // A refused tick (a tile that cannot take a batch) simply stays unticked.
     for (int row = 0; row < m_Tiles.size(); ++row)
         setData(index(row), m_Tiles[row].Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }

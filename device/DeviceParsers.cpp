@@ -58,6 +58,25 @@ QStringList ReadySerials(const QList<TDeviceListEntry>& entries)
     return serials;
 }
 
+TDeviceConnection ConnectionOfAdbState(const QString& state)
+{
+    const QString s = state.trimmed().toLower();
+    if (s == QLatin1String("device"))
+        return dcReady;
+    if (s == QLatin1String("unauthorized"))
+        return dcUnauthorized;
+    if (s == QLatin1String("offline") || s == QLatin1String("connecting") || s == QLatin1String("authorizing"))
+        return dcOffline;
+    if (s == QLatin1String("recovery"))
+        return dcRecovery;
+    if (s == QLatin1String("sideload"))
+        return dcSideload;
+    // "no permissions (user in plugdev group; are your udev rules wrong?); see [...]"
+    if (s.startsWith(QLatin1String("no permissions")) || s.startsWith(QLatin1String("insufficient permissions")))
+        return dcNoPermissions;
+    return dcOther;
+}
+
 namespace {
 QString FirstLineOf(const QString& text)
 {
@@ -138,6 +157,49 @@ QStringList ParseAppList(const QString& output)
             packages.append(line.mid(colon + 1));
     }
     return packages;
+}
+
+namespace {
+// Printed between the answers; no command prints it.
+const QString kDetailsMarker = QStringLiteral("@@kestro-details@@");
+} // namespace
+
+QString DetailsShellCommand()
+{
+    const QStringList commands{QStringLiteral("getprop ro.product.model"),
+                               QStringLiteral("getprop ro.product.manufacturer"),
+                               QStringLiteral("getprop ro.build.version.release"),
+                               QStringLiteral("getprop ro.build.version.sdk"), QStringLiteral("df"),
+                               QStringLiteral("dumpsys battery")};
+    return commands.join(QStringLiteral(";echo ") + kDetailsMarker + QLatin1Char(';'));
+}
+
+TDeviceDetails ParseDetailsAnswer(const QString& output)
+{
+    QList<QStringList> parts(1);
+    for (const QString& line : SplitOutputLines(output)) {
+        if (line.trimmed() == kDetailsMarker)
+            parts.append(QStringList());
+        else
+            parts.last().append(line);
+    }
+    TDeviceDetails details;
+    if (parts.size() != 6)
+        return details;
+    details.Complete = true;
+    auto part = [&](int i) {
+        const QString text = parts[i].join(QLatin1Char('\n'));
+        return HasErrorText(text) ? QString() : text;
+    };
+    details.Model = ParseFirstLine(part(0), true);
+    details.Vendor = ParseFirstLine(part(1), true);
+    details.AndroidVer = ParseFirstLine(part(2), false);
+    details.Sdk = ParseFirstLine(part(3), true).toInt();
+    const QString df = part(4);
+    details.Storage = df.isEmpty() ? QString() : ParseStorage(df);
+    const QString battery = part(5);
+    details.Battery = battery.isEmpty() ? QString() : ParseBattery(battery);
+    return details;
 }
 
 namespace {

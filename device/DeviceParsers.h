@@ -33,6 +33,22 @@ std::optional<QList<TDeviceListEntry>> ParseDeviceList(const QString& output);
 // Serials of the entries in state "device", in listing order.
 QStringList ReadySerials(const QList<TDeviceListEntry>& entries);
 
+// What a tablet's connection allows, from adb's state and the program's own
+// experience of it. Only dcReady tablets take commands.
+enum TDeviceConnection {
+    dcReady = 0,       // "device"
+    dcUnauthorized,    // waits for "allow USB debugging" on the tablet
+    dcOffline,         // known to adb, not talking ("offline", "connecting", "authorizing")
+    dcRecovery,
+    dcSideload,
+    dcNoPermissions,   // this user may not open the USB device (a udev rule is missing)
+    dcNotResponding,   // listed as "device", but a request outlived its time limit
+    dcOther,           // any other state adb reports ("bootloader", "rescue", ...)
+};
+
+// The connection of a state as adb lists it (trimmed, lower-cased or not).
+TDeviceConnection ConnectionOfAdbState(const QString& state);
+
 // First line of a getprop answer, optionally trimmed of blanks and control characters.
 QString ParseFirstLine(const QString& output, bool trim);
 
@@ -52,6 +68,24 @@ QString StorageDisplayText(const QString& storage);
 // Package names of `pm list packages -3`: the text after the first ':' of every
 // line that holds "package" and ':'.
 QStringList ParseAppList(const QString& output);
+
+// A tablet's details asked in one shell round trip: the commands run one after the
+// other, a marker line between their answers.
+QString DetailsShellCommand();
+
+struct TDeviceDetails
+{
+    bool Complete = false;  // every answer was there (a broken round trip gives none)
+    QString Model;          // empty where the tablet answered with an error
+    QString Vendor;
+    QString AndroidVer;
+    int Sdk = 0;            // API level; 0 when unknown
+    QString Storage;        // as ParseStorage gives it
+    QString Battery;        // as ParseBattery gives it
+};
+
+// The answer to DetailsShellCommand, each part read as the single command's answer is.
+TDeviceDetails ParseDetailsAnswer(const QString& output);
 
 // The free bytes of a stored "used / size" (as ParseStorage gives it): size minus
 // used, each a count of 1K blocks (toybox) or a size with a unit ("12.5G", "48.0K",

@@ -85,11 +85,6 @@ QStringList WithSerial(const QString& serial, std::initializer_list<QString> res
 }
 } // namespace
 
-QStringList DeviceList()
-{
-    return {QStringLiteral("devices")};
-}
-
 QStringList Shell(const QString& serial, const QString& shellCommand)
 {
     return WithSerial(serial, {QStringLiteral("shell"), shellCommand});
@@ -127,56 +122,6 @@ QStringList Shutdown(const QString& serial)
     return Shell(serial, QStringLiteral("reboot -p"));
 }
 
-QStringList LightScreen(const QString& serial)
-{
-    return Shell(serial, QStringLiteral("input keyevent KEYCODE_POWER"));
-}
-
-QStringList AppList(const QString& serial)
-{
-    return Shell(serial, QStringLiteral("pm list packages -3"));
-}
-
-QStringList Model(const QString& serial)
-{
-    return Shell(serial, QStringLiteral("getprop ro.product.model"));
-}
-
-QStringList Vendor(const QString& serial)
-{
-    return Shell(serial, QStringLiteral("getprop ro.product.manufacturer"));
-}
-
-QStringList AndroidVersion(const QString& serial)
-{
-    return Shell(serial, QStringLiteral("getprop ro.build.version.release"));
-}
-
-QStringList Battery(const QString& serial)
-{
-    return Shell(serial, QStringLiteral("dumpsys battery"));
-}
-
-QStringList Storage(const QString& serial)
-{
-    return Shell(serial, QStringLiteral("df"));
-}
-
-QString ScreenshotRemotePath(const QString& serial)
-{
-    return QStringLiteral("/sdcard/") + serial + QStringLiteral(".png");
-}
-
-QStringList Screenshot(const QString& serial)
-{
-    return Shell(serial, QStringLiteral("screencap -p ") + ShellQuote(ScreenshotRemotePath(serial)));
-}
-
-QStringList FetchScreenshot(const QString& serial, const QString& localFile)
-{
-    return WithSerial(serial, {QStringLiteral("pull"), ScreenshotRemotePath(serial), localFile});
-}
-
 QStringList KillServer()
 {
     return {QStringLiteral("kill-server")};
@@ -189,3 +134,57 @@ QStringList RemoteControl(const QString& serial)
 }
 
 } // namespace adbargs
+
+namespace shellcmd {
+
+QString LightScreen()
+{
+    return QStringLiteral("input keyevent KEYCODE_POWER");
+}
+
+QString AppList()
+{
+    return QStringLiteral("pm list packages -3");
+}
+
+QString Model()
+{
+    return QStringLiteral("getprop ro.product.model");
+}
+
+QString Vendor()
+{
+    return QStringLiteral("getprop ro.product.manufacturer");
+}
+
+QString AndroidVersion()
+{
+    return QStringLiteral("getprop ro.build.version.release");
+}
+
+QString Battery()
+{
+    return QStringLiteral("dumpsys battery");
+}
+
+QString Storage()
+{
+    return QStringLiteral("df");
+}
+
+QString ScreenshotRemotePath(const QString& serial)
+{
+    return QStringLiteral("/sdcard/") + serial + QStringLiteral(".png");
+}
+
+QString ScreenshotToFile(const QString& serial)
+{
+    return QStringLiteral("screencap -p ") + ShellQuote(ScreenshotRemotePath(serial));
+}
+
+QString ScreenshotStreamed()
+{
+    return QStringLiteral("screencap -p");
+}
+
+} // namespace shellcmd

@@ -27,10 +27,26 @@ bool IsSafeResPathName(const QString& name);
 // reserved device names (CON, NUL, COM1, ...) are escaped too.
 QString SafeFileNameOf(const QString& serial);
 
+// What runs in a tablet's shell for the queries the program asks over the adb
+// server's socket (TAdbHost) and, as one argument, through the adb client.
+namespace shellcmd {
+QString LightScreen();
+QString AppList();
+QString Model();
+QString Vendor();
+QString AndroidVersion();
+QString Battery();
+QString Storage();
+// The screenshot lands on the tablet at ScreenshotRemotePath(serial) (tablets
+// without the exec service; the others stream it with "screencap -p").
+QString ScreenshotRemotePath(const QString& serial);
+QString ScreenshotToFile(const QString& serial);
+QString ScreenshotStreamed();
+} // namespace shellcmd
+
 // The argument vectors of every adb command the program runs (the adb program
 // itself not included). serial is the tablet's adb serial.
 namespace adbargs {
-QStringList DeviceList();
 // adb -s SERIAL shell <shellCommand>, the shell command as one argument.
 QStringList Shell(const QString& serial, const QString& shellCommand);
 QStringList CreatePath(const QString& serial, const QString& path);
@@ -40,17 +56,6 @@ QStringList Push(const QString& serial, const QString& localFile, const QString&
 // rm of fileName inside /sdcard/<resPathName>/; stars of fileName (only) stay expandable.
 QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName);
 QStringList Shutdown(const QString& serial);
-QStringList LightScreen(const QString& serial);
-QStringList AppList(const QString& serial);
-QStringList Model(const QString& serial);
-QStringList Vendor(const QString& serial);
-QStringList AndroidVersion(const QString& serial);
-QStringList Battery(const QString& serial);
-QStringList Storage(const QString& serial);
-// The screenshot lands on the tablet at ScreenshotRemotePath(serial).
-QString ScreenshotRemotePath(const QString& serial);
-QStringList Screenshot(const QString& serial);
-QStringList FetchScreenshot(const QString& serial, const QString& localFile);
 // Ends the adb server on the port this process's adb children use.
 QStringList KillServer();
 // Parameters of the screen-mirroring tool for one tablet.

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "Log.h"
 #include "TextCodec.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -30,22 +32,33 @@ struct TParsedLine
 
 QList<TRawLine> SplitRawLines(const QByteArray& data)
 {
-    // CR and LF never occur inside a GBK character, so splitting the bytes is safe.
+    // The same line ends as the readers see them: CR LF, a lone LF or a lone CR. CR
+    // and LF never occur inside a GBK character, so splitting the bytes is safe.
     QList<TRawLine> lines;
     qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype lf = data.indexOf('\n', start);
-        if (lf < 0) {
-            lines.append({data.mid(start), QByteArray()});
-            break;
-        }
-        qsizetype bodyEnd = lf;
-        if (bodyEnd > start && data.at(bodyEnd - 1) == '\r')
-            --bodyEnd;
-        lines.append({data.mid(start, bodyEnd - start), data.mid(bodyEnd, lf + 1 - bodyEnd)});
-        start = lf + 1;
+    const qsizetype n = data.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = data.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        const qsizetype breakLength = (c == '\r' && i + 1 < n && data.at(i + 1) == '\n') ? 2 : 1;
+        lines.append({data.mid(start, i - start), data.mid(i, breakLength)});
+        i += breakLength - 1;
+        start = i + 1;
     }
+    if (start < n)
+        lines.append({data.mid(start), QByteArray()});
     return lines;
+}
+
+// The line end new lines get: the file's own (its first), CR LF for a file without one.
+QByteArray LineBreakOf(const QList<TRawLine>& lines)
+{
+    for (const TRawLine& line : lines) {
+        if (!line.Break.isEmpty())
+            return line.Break;
+    }
+    return QByteArrayLiteral("\r\n");
 }
 
 TParsedLine ParseText(QStringView line)
@@ -74,8 +87,8 @@ TParsedLine ParseLine(const QByteArray& body)
     return ParseText(GbkDecode(body));
 }
 
-// Every line of the file as text. Reads decode the file in one piece: the catalogue
-// reads its file at every text it shows.
+// Every line of the file as text, each CR and each LF ending one (a CR LF leaves an
+// empty line between, which reads as nothing).
 QList<QStringView> TextLines(const QString& text)
 {
     QList<QStringView> lines;
@@ -90,6 +103,40 @@ QList<QStringView> TextLines(const QString& text)
     if (start < all.size())
         lines.append(all.mid(start));
     return lines;
+}
+
+// The file's text for reading, decoded in one piece (the catalogue reads its file at
+// every text it shows). Bytes that are no GBK are decoded line by line instead, so
+// that they cannot take a line end with them and spoil the next line; *badLines
+// then holds the indexes (in TextLines order) of the lines that held such bytes.
+QString DecodeForReading(const QByteArray& data, QSet<qsizetype>* badLines)
+{
+    bool ok = true;
+    QString text = GbkDecode(data, &ok);
+    if (ok)
+        return text;
+    text.clear();
+    qsizetype start = 0;
+    qsizetype index = 0;
+    for (qsizetype i = 0; i <= data.size(); ++i) {
+        if (i < data.size() && data.at(i) != '\r' && data.at(i) != '\n')
+            continue;
+        bool lineOk = true;
+        text += GbkDecode(data.mid(start, i - start), &lineOk);
+        if (!lineOk)
+            badLines->insert(index);
+        if (i < data.size())
+            text += QChar::fromLatin1(data.at(i));
+        ++index;
+        start = i + 1;
+    }
+    return text;
+}
+
+void TraceBadValue(const QString& fileName, const QString& section, const QString& key)
+{
+    KestroTrace(QStringLiteral("%1: [%2] %3 holds bytes that are no GBK; its default is used")
+                    .arg(fileName, section, key));
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -136,6 +183,41 @@ bool HasLineBreak(const QString& text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+// Replaces the content of a file that cannot be replaced by a new one, so that a
+// failure leaves the old content: the bytes beyond the old end are written first (a
+// full disk refuses them before any old byte is touched, and the file is cut back);
+// then the old bytes are overwritten, which needs no new room; if that still fails
+// they are written back. The file is cut to its new length last. What stays open is
+// a crash during the one small write over the old bytes.
+bool WriteInPlace(const QString& fileName, const QByteArray& old, const QByteArray& out)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qsizetype common = qMin(old.size(), out.size());
+    if (out.size() > old.size()) {
+        const QByteArray tail = out.mid(old.size());
+        if (!file.seek(old.size()) || file.write(tail) != tail.size() || !file.flush()) {
+            file.resize(old.size());
+            return false;
+        }
+    }
+    if (!file.seek(0) || file.write(out.constData(), common) != common || !file.flush()) {
+        file.seek(0);
+        file.write(old);
+        file.flush();
+        file.resize(old.size());
+        return false;
+    }
+    if (out.size() < old.size() && !file.resize(out.size())) {
+        file.seek(0);
+        file.write(old);
+        file.flush();
+        return false;
+    }
+    return true;
+}
+
 // Read-modify-write of one file must not interleave with another thread's: the later
 // writer would otherwise drop the earlier one's key.
 QMutex s_WriteMutex;
@@ -147,11 +229,13 @@ QString IniReadValue(const QString& fileName, const QString& section, const QStr
     QByteArray data;
     if (!ReadFileBytes(fileName, &data))
         return def;
-    const QString text = GbkDecode(data);
+    QSet<qsizetype> badLines;
+    const QString text = DecodeForReading(data, &badLines);
     bool inSection = false;
     bool seenSection = false;
-    for (const QStringView raw : TextLines(text)) {
-        const TParsedLine line = ParseText(raw);
+    const QList<QStringView> lines = TextLines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TParsedLine line = ParseText(lines[i]);
         if (line.Kind == TLineKind::Section) {
             // Only the first section of that name counts.
             if (inSection)
@@ -159,6 +243,12 @@ QString IniReadValue(const QString& fileName, const QString& section, const QStr
             inSection = !seenSection && SameName(line.Name, section);
             seenSection = seenSection || inSection;
         } else if (inSection && line.Kind == TLineKind::Key && SameName(line.Name, key)) {
+            // A value that cannot be read as written is no value: the caller's default
+            // stands, as for a missing key.
+            if (badLines.contains(i)) {
+                TraceBadValue(fileName, section, key);
+                return def;
+            }
             return line.Value;
         }
     }
@@ -171,16 +261,21 @@ QList<std::pair<QString, QString>> IniReadSection(const QString& fileName, const
     QByteArray data;
     if (!ReadFileBytes(fileName, &data))
         return result;
-    const QString text = GbkDecode(data);
+    QSet<qsizetype> badLines;
+    const QString text = DecodeForReading(data, &badLines);
     bool inSection = false;
-    for (const QStringView raw : TextLines(text)) {
-        const TParsedLine line = ParseText(raw);
+    const QList<QStringView> lines = TextLines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TParsedLine line = ParseText(lines[i]);
         if (line.Kind == TLineKind::Section) {
             if (inSection)
                 break;
             inSection = SameName(line.Name, section);
         } else if (inSection && line.Kind == TLineKind::Key) {
-            result.append({line.Name, line.Value});
+            if (badLines.contains(i))
+                TraceBadValue(fileName, section, line.Name);
+            else
+                result.append({line.Name, line.Value});
         }
     }
     return result;
@@ -226,14 +321,14 @@ bool IniWriteValue(const QString& fileName, const QString& section, const QStrin
     for (const TRawLine& raw : lines)
         parsed.append(ParseLine(raw.Body));
 
-    const QByteArray crlf("\r\n");
+    const QByteArray lineBreak = LineBreakOf(lines);
     const TSectionSpan span = FindSection(parsed, section);
     if (span.Header < 0) {
         // New section at the end of the file.
         if (!lines.isEmpty() && lines.last().Break.isEmpty())
-            lines.last().Break = crlf;
-        lines.append({"[" + GbkEncode(section.trimmed()) + "]", crlf});
-        lines.append({GbkEncode(key.trimmed()) + "=" + valueBytes, crlf});
+            lines.last().Break = lineBreak;
+        lines.append({"[" + GbkEncode(section.trimmed()) + "]", lineBreak});
+        lines.append({GbkEncode(key.trimmed()) + "=" + valueBytes, lineBreak});
     } else {
         qsizetype keyLine = -1;
         qsizetype lastContent = span.Header;
@@ -252,8 +347,8 @@ bool IniWriteValue(const QString& fileName, const QString& section, const QStrin
         } else {
             // After the section's last non-blank line, so blank separators stay in place.
             if (lines[lastContent].Break.isEmpty())
-                lines[lastContent].Break = crlf;
-            lines.insert(lastContent + 1, {GbkEncode(key.trimmed()) + "=" + valueBytes, crlf});
+                lines[lastContent].Break = lineBreak;
+            lines.insert(lastContent + 1, {GbkEncode(key.trimmed()) + "=" + valueBytes, lineBreak});
         }
     }
 
@@ -263,13 +358,18 @@ bool IniWriteValue(const QString& fileName, const QString& section, const QStrin
         out += raw.Body + raw.Break;
 
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(refused);
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
-        return fail(refused);
+    if (file.open(QIODevice::WriteOnly)) {
+        if (file.write(out) != out.size()) {
+            file.cancelWriting();
+            return fail(refused);
+        }
+        if (!file.commit())
+            return fail(refused);
+        return true;
     }
-    if (!file.commit())
+    // No new file can be made beside it (a folder the user may not write in, while the
+    // file itself may be written): the file is changed in place instead.
+    if (!info.exists() || !WriteInPlace(fileName, data, out))
         return fail(refused);
     return true;
 }

@@ -157,7 +157,7 @@ QString ResolvedProgram(const QString& program)
 
 } // namespace
 
-QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs)
+QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs, bool bCloseInput)
 {
     TRunScope* scope = TRunScope::Current();
     const std::shared_ptr<TRunControl> control = scope ? scope->Control() : nullptr;
@@ -169,8 +169,11 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
     QProcess process;
     // One pipe for both streams keeps stdout and stderr in the order written.
     process.setProcessChannelMode(QProcess::MergedChannels);
-    // Standard input stays the default pipe: open, never written, closed at the end.
-    process.start(program, arguments, QIODevice::ReadWrite);
+    // Standard input stays the default pipe: open, never written, closed at the end;
+    // or the null device, which reads as empty.
+    if (bCloseInput)
+        process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments, bCloseInput ? QIODevice::ReadOnly : QIODevice::ReadWrite);
     if (!process.waitForStarted(-1)) {
         // A missing program, or no processes or pipes left: a failure the callers see
         // (they look for "error"), never an empty answer that could pass for success.
@@ -484,33 +487,27 @@ bool RemovePath(const QString& path)
     return QDir(path).removeRecursively();
 }
 
-bool HasWildcard(const QString& name)
-{
-    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
-}
-
 } // namespace
 
-bool ShellDelete(const QString& pattern)
+bool ShellDelete(const QString& path, TDeleteMode mode)
 {
-    if (pattern.isEmpty())
+    if (path.isEmpty())
         return false;
-    QString path = pattern;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (!HasWildcard(name)) {
+    QString target = path;
+    while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
+        target.chop(1);
+    const QFileInfo info(target);
+    if (mode == TDeleteMode::Exact) {
         // Something already gone counts as deleted.
         if (!info.exists() && !info.isSymLink())
             return true;
-        return RemovePath(path);
+        return RemovePath(target);
     }
     const QString dir = info.path();
     if (!QFileInfo(dir).isDir())
         return true;
     bool ok = true;
-    const QStringList entries = QDir(dir).entryList({NormalizeMask(name)},
+    const QStringList entries = QDir(dir).entryList({NormalizeMask(info.fileName())},
                                                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
         ok = RemovePath(dir + QLatin1Char('/') + entry) && ok;

@@ -30,8 +30,11 @@ inline constexpr qint64 kRunKeptTailBytes = 1024 * 1024;
 // no failure to run ever reads as an empty, successful answer. The exit code is not
 // reported. A TRunScope on the calling thread adds cancelling and a no-progress
 // limit (RunControl.h). Safe on any thread, with or without an event loop;
-// concurrent calls run their children in parallel.
-QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs = kRunQueryTimeoutMs);
+// concurrent calls run their children in parallel. With bCloseInput the child's
+// standard input is empty instead (reads end at once): a tool that would ask a
+// question on it gets no answer rather than waiting for one.
+QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs = kRunQueryTimeoutMs,
+                   bool bCloseInput = false);
 
 // A child that RunCommand is running now, on whichever thread: its process id and the
 // program as the caller named it.
@@ -106,11 +109,17 @@ QString GetLastPathName(const QString& path);
 // Kind from an extension with its dot, case ignored; "" -> rtFolder.
 TResType GetResType(const QString& extension);
 
-// Deletes what pattern names, silently and for good: one file, one folder with all it
-// holds, or a folder followed by a wildcard name such as "dir/*.*" or "dir/*" (every
-// entry of the folder, hidden ones included) or "dir/*.png". A link is removed, never
+// How ShellDelete reads the last part of its path.
+enum class TDeleteMode {
+    Exact,    // the entry of exactly that name, whatever characters it holds ("a?", "*", "x[1]")
+    Pattern,  // a wildcard name ("*", "*.*", "*.png", "[ab]*") naming every matching entry of the folder
+};
+
+// Deletes silently and for good, with Exact: one file, or one folder with all it holds;
+// with Pattern: every entry of a folder whose name matches the last part of the path
+// ("dir/*.*" or "dir/*": every entry, hidden ones included). A link is removed, never
 // what it points to. True when everything named is gone (also when it never existed).
-bool ShellDelete(const QString& pattern);
+bool ShellDelete(const QString& path, TDeleteMode mode);
 
 // Name of an APK in the app library: "game.apk" -> "[game].apk", "notes" -> "[notes]",
 // "a.apk.apk" -> "[a].apk" (the part before the first occurrence of the extension).

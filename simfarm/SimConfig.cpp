@@ -80,6 +80,7 @@ bool ParseTiming(const QJsonValue& v, TSimTiming* pTiming, QString* pError)
         t.CommandLatencyMs.insert(it.key(), it.value().toInt());
     t.TransferBytesPerSec = o.value(QLatin1String("transferBytesPerSec")).toVariant().toLongLong();
     t.RebootMs = o.value(QLatin1String("rebootMs")).toInt(t.RebootMs);
+    t.ScreenChangeMs = o.value(QLatin1String("screenChangeMs")).toInt(t.ScreenChangeMs);
     *pTiming = t;
     return true;
 }

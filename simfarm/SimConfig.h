@@ -4,7 +4,8 @@
 //   {
 //     "count": 12,
 //     "timing": "realistic" | "fast" | {"default": 30, "commands": {"screencap": 450},
-//                                        "transferBytesPerSec": 25000000, "rebootMs": 20000},
+//                                        "transferBytesPerSec": 25000000, "rebootMs": 20000,
+//                                        "screenChangeMs": 5000},
 //     "defaults": {"model": "...", "maker": "...", "release": "9", "battery": 80,
 //                  "storageTotalKb": 26139256, "storageUsedKb": 4015920,
 //                  "packages": ["com.example.a"], "screen": [800, 1280],

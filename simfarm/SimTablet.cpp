@@ -35,6 +35,7 @@ TSimTiming TSimTiming::Realistic()
     };
     t.TransferBytesPerSec = 25LL * 1000 * 1000;
     t.RebootMs = 20000;
+    t.ScreenChangeMs = 5000;
     return t;
 }
 
@@ -259,14 +260,17 @@ QStringList TSimTablet::Files(const QString& strTabletDir) const
 QImage TSimTablet::Screen() const
 {
     TSimScreenInfo info;
+    int period = 1000;
     {
         QMutexLocker lock(&m_Mutex);
         info.Size = m_Profile.ScreenSize;
         info.On = m_bScreenOn && m_bPoweredOn;
         info.Title = m_Profile.Model;
+        period = qMax(1, m_Timing.ScreenChangeMs);
     }
     info.Subtitle = Serial();
-    info.TimeMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    info.TimeMs = now - now % period;
     info.Seed = m_nIndex;
     return RenderSimScreen(info);
 }
@@ -354,13 +358,13 @@ void TSimTablet::PressKey(int nKeyCode)
 
 QByteArray TSimTablet::ScreenshotPng() const
 {
-    // The picture changes once a second: captures within the same second share one encoding.
-    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    // Captures within one screen period share one encoding.
     QString key;
     {
         QMutexLocker lock(&m_Mutex);
+        const qint64 period = QDateTime::currentMSecsSinceEpoch() / qMax(1, m_Timing.ScreenChangeMs);
         key = QStringLiteral("%1/%2/%3/%4x%5")
-                  .arg(second)
+                  .arg(period)
                   .arg(m_bScreenOn && m_bPoweredOn)
                   .arg(m_Profile.Model)
                   .arg(m_Profile.ScreenSize.width())
@@ -380,24 +384,28 @@ QString TSimTablet::AaptPath() const
     return m_Farm.AaptPath();
 }
 
+namespace {
+
+// A fault switched on for every service, or for those whose request matches the pattern.
+bool FaultHits(bool bAll, const QString& strPattern, const QString& strService)
+{
+    if (bAll)
+        return true;
+    return !strPattern.isEmpty() && QRegularExpression(strPattern).match(strService).hasMatch();
+}
+
+} // namespace
+
 bool TSimTablet::ServiceFails(const QString& strService) const
 {
     QMutexLocker lock(&m_Mutex);
-    if (m_bFailing)
-        return true;
-    if (m_strFailPattern.isEmpty())
-        return false;
-    return QRegularExpression(m_strFailPattern).match(strService).hasMatch();
+    return FaultHits(m_bFailing, m_strFailPattern, strService);
 }
 
 bool TSimTablet::ServiceHangs(const QString& strService) const
 {
     QMutexLocker lock(&m_Mutex);
-    if (m_bHanging)
-        return true;
-    if (m_strHangPattern.isEmpty())
-        return false;
-    return QRegularExpression(m_strHangPattern).match(strService).hasMatch();
+    return FaultHits(m_bHanging, m_strHangPattern, strService);
 }
 
 bool TSimTablet::KnowsService(const QString& strService) const

@@ -70,6 +70,10 @@ struct TSimTiming {
     QHash<QString, int> CommandLatencyMs;
     qint64 TransferBytesPerSec = 0; // push, pull and streamed installs; 0 = unlimited
     int RebootMs = 3000;            // how long "reboot" keeps the tablet away
+    // How often the picture on the screen changes. A farm of a hundred draws its
+    // screens on this PC's cores, where real tablets use their own: a slower pace
+    // keeps the farm from taking the cores that the program under test needs.
+    int ScreenChangeMs = 1000;
 
     static TSimTiming Fast();
     static TSimTiming Realistic();
@@ -147,7 +151,7 @@ public:
     QString HostPath(const QString& strTabletPath) const;
     // Every file (not folder) below a tablet folder, as tablet paths, sorted.
     QStringList Files(const QString& strTabletDir = QStringLiteral("/sdcard")) const;
-    // What screencap would capture now.
+    // What screencap would capture now (the picture of the current screen period).
     QImage Screen() const;
 
     // ---- used by the shell and the connections ----

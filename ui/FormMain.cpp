@@ -95,6 +95,39 @@ QString LocalText(const char16_t* chinese, const char* english)
     return bEnglish ? QString::fromUtf8(english) : QString::fromUtf16(chinese);
 }
 
+// The texts of tiles whose tablet cannot take commands: optional keys of the
+// catalogue's [DEVICE_TILE] section over the device layer's own texts.
+TTileStateTexts CatalogueTileStateTexts()
+{
+    const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    TTileStateTexts texts = BuiltInTileStateTexts(bEnglish ? TTileLanguage::English : TTileLanguage::Chinese);
+    if (!g_SrsLanguage)
+        return texts;
+    auto read = [](const char* key, QString& text) {
+        const QString builtIn = text;
+        text = g_SrsLanguage->Text("DEVICE_TILE", key, reinterpret_cast<const char16_t*>(builtIn.utf16()));
+    };
+    const struct
+    {
+        const char* Headline;
+        const char* Hint;
+        TTileStateText* Text;
+    } entries[] = {
+        {"UNAUTHORIZED", "UNAUTHORIZED_HINT", &texts.Unauthorized},
+        {"OFFLINE", "OFFLINE_HINT", &texts.Offline},
+        {"RECOVERY", "RECOVERY_HINT", &texts.Recovery},
+        {"SIDELOAD", "SIDELOAD_HINT", &texts.Sideload},
+        {"NO_PERMISSIONS", "NO_PERMISSIONS_HINT", &texts.NoPermissions},
+        {"NOT_RESPONDING", "NOT_RESPONDING_HINT", &texts.NotResponding},
+        {"OTHER", "OTHER_HINT", &texts.Other},
+    };
+    for (const auto& e : entries) {
+        read(e.Headline, e.Text->Headline);
+        read(e.Hint, e.Text->Hint);
+    }
+    return texts;
+}
+
 } // namespace
 
 TFormMain::TFormMain(const QString& programDir, QWidget* parent) : QWidget(parent)
@@ -438,7 +471,8 @@ void TFormMain::InitSystem(const QString& programDir)
     TDeviceListModel* model = g_Device->ListModel();
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)
+                    || roles.contains(TDeviceListModel::ConnectionRole))
                     UpdateCountLabel();
             });
     connect(model, &QAbstractItemModel::rowsInserted, this, &TFormMain::UpdateCountLabel);
@@ -546,6 +580,7 @@ void TFormMain::FormShow()
 {
     if (m_bClosed)
         return;
+    NoticeIfDatabaseReadOnly(this);
     int result = QDialog::Rejected;
     {
         TFormLogin login(this);
@@ -595,6 +630,9 @@ void TFormMain::ChangeLanguage(const QString& code)
                 model->SetTileImage(tile.ImageIndex, m_DeviceDefaultImage);
         }
     }
+    // Tiles of waiting tablets are drawn again in the new language.
+    if (g_Device)
+        g_Device->SetTileStateTexts(CatalogueTileStateTexts());
     ApplyTaskTexts(g_SrsLanguage);
     QMetaObject::invokeMethod(this, &TFormMain::ApplyLanguageTexts, Qt::QueuedConnection);
 }
@@ -650,8 +688,13 @@ void TFormMain::UpdateCountLabel()
 {
     if (m_bClosed || !g_SrsLanguage || !g_Device)
         return;
+    // Tablets that cannot take a batch (waiting for approval, offline, not
+    // responding, ...) are counted apart from the total.
     const TDeviceListModel* model = g_Device->ListModel();
-    m_LabelCount->setText(FormatText(g_SrsLanguage->MainSelDeviceCount(), model->rowCount(), model->GetCheckedCount()));
+    QString text = FormatText(g_SrsLanguage->MainSelDeviceCount(), model->ReadyCount(), model->GetCheckedCount());
+    if (const int waiting = model->WaitingCount(); waiting > 0)
+        text += FormatText(DialogText("MAIN", "SELECT_DEVICE_WAITING", u"，等待：%d个设备", ", waiting: %d"), waiting);
+    m_LabelCount->setText(text);
 }
 
 void TFormMain::OnDeviceListChanged()
@@ -963,7 +1006,8 @@ TDeviceList TFormMain::GetSelectedDevices()
         const TDeviceTile& tile = model->Tile(row);
         if (!tile.Checked)
             continue;
-        if (TDeviceInfoPtr info = g_Device->GetDeviceById(tile.DeviceId)) {
+        // A tablet that stopped being ready since it was ticked is left out.
+        if (TDeviceInfoPtr info = g_Device->GetDeviceById(tile.DeviceId); info && info->CanTakeBatch()) {
             info->DeviceState = dsBusy;
             devices.append(info);
         }

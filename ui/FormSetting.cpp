@@ -1,11 +1,16 @@
 #include "FormSetting.h"
 
 #include <QFontMetrics>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "DbMain.h"
+#include "FormAppSelectBase.h"  // DialogText
 #include "MenuEntry.h"
 #include "SettingPageApp.h"
 #include "SettingPageDeviceNo.h"
@@ -13,6 +18,8 @@
 #include "SettingPageGroup.h"
 #include "SettingPageOptions.h"
 #include "SettingPagePassword.h"
+#include "SettingProgressDialog.h"
+#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
@@ -37,6 +44,17 @@ TFormSetting::TFormSetting(QWidget* parent)
     layout->setSpacing(0);
     m_TitlePanel = new TTitlePanel(g_SrsLanguage->SysSetTitle(), this);
     layout->addWidget(m_TitlePanel);
+    m_LabelReadOnly = new QLabel(
+        DialogText("SYS_SETTING", "PROMPT_DB_READ_ONLY",
+                   u"数据库只能读取：库、密码、线程数和设备编号的更改都无法保存。",
+                   "The database can only be read: changes to the libraries, the password, the thread count and the "
+                   "tablet numbers cannot be saved."),
+        this);
+    m_LabelReadOnly->setWordWrap(true);
+    m_LabelReadOnly->setContentsMargins(12, 6, 12, 6);
+    m_LabelReadOnly->setStyleSheet(QStringLiteral("QLabel { background: #fff4ce; color: #5c4400; }"));
+    m_LabelReadOnly->setVisible(false);
+    layout->addWidget(m_LabelReadOnly);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -101,8 +119,10 @@ TFormSetting::TFormSetting(QWidget* parent)
     connect(m_MenuEntries[spSetting], &TMenuEntry::clicked, this, &TFormSetting::ActionSettingExecute);
     connect(m_MenuEntries[spModifyPassword], &TMenuEntry::clicked, this, &TFormSetting::ActionModifyPasswordExecute);
     connect(m_MenuEntries[spDeviceNo], &TMenuEntry::clicked, this, &TFormSetting::ActionDeviceNoExecute);
-    connect(m_PageApp, &TSettingPageApp::BusyChanged, this, &TFormSetting::OnPageBusy);
-    connect(m_PageApp, &TSettingPageApp::ImportFinished, this, &TFormSetting::OnImportFinished);
+    for (TSettingJobRunner* runner : Runners()) {
+        connect(runner, &TSettingJobRunner::BusyChanged, this, &TFormSetting::OnPageBusy);
+        connect(runner, &TSettingJobRunner::Finished, this, &TFormSetting::OnJobFinished, Qt::QueuedConnection);
+    }
 
     SelectPage(spAppManage);
 }
@@ -129,6 +149,19 @@ void TFormSetting::showEvent(QShowEvent* event)
     m_PageApp->SetAppIconPath(m_strAppIconPath);
     m_PageGroup->SetAppIconPath(m_strAppIconPath);
     m_PageDeviceNo->SetDevice(m_Device);
+    // Found when the database was connected: every change would fail, so none is offered.
+    const bool bReadOnly = Db.IsReadOnly();
+    m_LabelReadOnly->setVisible(bReadOnly);
+    m_PageApp->SetReadOnly(bReadOnly);
+    m_PageGroup->SetReadOnly(bReadOnly);
+    m_PageFile->SetReadOnly(bReadOnly);
+    m_PageOptions->ThreadCountBox()->setEnabled(!bReadOnly);
+    m_PagePassword->setEnabled(!bReadOnly);
+    m_PageDeviceNo->SetReadOnly(bReadOnly);
+    // The notice line takes its room now, before the first paint.
+    layout()->invalidate();
+    layout()->activate();
+
     m_PageApp->LoadAppList();
     m_PageOptions->LoadOptions();
     m_PageDeviceNo->FillDeviceGrid();
@@ -168,16 +201,31 @@ void TFormSetting::ActionDeviceNoExecute()
     SelectPage(spDeviceNo);
 }
 
-void TFormSetting::OnPageBusy(bool bBusy)
+QList<TSettingJobRunner*> TFormSetting::Runners() const
 {
-    // While APKs are being read the other pages could change the library under them.
+    return {m_PageApp->Runner(), m_PageGroup->Runner(), m_PageFile->Runner()};
+}
+
+bool TFormSetting::IsBusy() const
+{
+    for (const TSettingJobRunner* runner : Runners()) {
+        if (runner->IsRunning())
+            return true;
+    }
+    return false;
+}
+
+void TFormSetting::OnPageBusy()
+{
+    // While a job changes the library, the other pages could change it under it.
+    const bool bBusy = IsBusy();
     for (TMenuEntry* entry : m_MenuEntries)
         entry->setEnabled(!bBusy);
 }
 
-void TFormSetting::OnImportFinished()
+void TFormSetting::OnJobFinished()
 {
-    if (m_bCloseWhenIdle) {
+    if (m_bCloseWhenIdle && !IsBusy()) {
         m_bCloseWhenIdle = false;
         QDialog::reject();
     }
@@ -185,10 +233,33 @@ void TFormSetting::OnImportFinished()
 
 void TFormSetting::reject()
 {
-    if (m_PageApp->IsImporting()) {
-        m_bCloseWhenIdle = true;
-        m_PageApp->StopImport();
+    if (!IsBusy()) {
+        QDialog::reject();
         return;
     }
-    QDialog::reject();
+    if (m_bCloseWhenIdle)  // asked already; closing once the job has stopped
+        return;
+    const QString question = DialogText(
+        "SYS_SETTING", "PROMPT_STOP_AND_CLOSE", u"导入或删除尚未完成。要停止并关闭吗？已完成的项目会保留在库中。",
+        "An import or delete is still running. Stop it and close? What is done already stays in the library.");
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes)
+        return;
+    m_bCloseWhenIdle = true;
+    for (TSettingJobRunner* runner : Runners())
+        runner->Stop();
+}
+
+void NoticeIfDatabaseReadOnly(QWidget* parent)
+{
+    if (!Db.IsReadOnly())
+        return;
+    const QString text = DialogText(
+        "MAIN", "PROMPT_DB_READ_ONLY",
+        u"数据库文件 %s 只能读取，不能写入。\n\n程序照常运行：可以登录、查看库并向设备分发；"
+        u"但对库、密码、线程数和设备编号的更改都无法保存。\n\n请检查该文件及其所在文件夹的写入权限，然后重新启动程序。",
+        "The database file %s can only be read, not written.\n\nThe program runs on: you can log in, see the libraries "
+        "and distribute them to the tablets; but changes to the libraries, the password, the thread count and the "
+        "tablet numbers cannot be saved.\n\nCheck the write permissions of the file and of its folder, then start the "
+        "program again.");
+    ShowMsgBox(SrsFormat(text, {QDir::toNativeSeparators(Db.DbFileName())}), mbOk | mbIconWarning, parent);
 }

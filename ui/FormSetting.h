@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+class QLabel;
 class QStackedWidget;
 class TDevice;
 class TMenuEntry;
@@ -17,6 +18,7 @@ class TSettingPageDeviceNo;
 class TSettingPageFile;
 class TSettingPageGroup;
 class TSettingPageOptions;
+class TSettingJobRunner;
 class TSettingPagePassword;
 class TTitlePanel;
 
@@ -51,10 +53,14 @@ public:
     TSettingPageOptions* PageOptions() const { return m_PageOptions; }
     TSettingPagePassword* PagePassword() const { return m_PagePassword; }
     TSettingPageDeviceNo* PageDeviceNo() const { return m_PageDeviceNo; }
+    // The line that says the database can only be read (hidden otherwise).
+    QLabel* ReadOnlyNotice() const { return m_LabelReadOnly; }
+    // A library job (import or delete) runs on one of the pages.
+    bool IsBusy() const;
 
 public slots:
-    // Closing while APKs are being read stops the import after the current one and
-    // closes when it has ended.
+    // Closing while a library job runs asks first; on yes the job stops (what is
+    // done stays, the entry in hand is undone) and the dialog closes once it has.
     void reject() override;
 
 protected:
@@ -62,8 +68,9 @@ protected:
 
 private:
     void SelectPage(int nPage);
-    void OnPageBusy(bool bBusy);
-    void OnImportFinished();
+    void OnPageBusy();
+    void OnJobFinished();
+    QList<TSettingJobRunner*> Runners() const;
 
     TTitlePanel* m_TitlePanel = nullptr;
     QList<TMenuEntry*> m_MenuEntries;
@@ -74,5 +81,12 @@ private:
     TSettingPageOptions* m_PageOptions = nullptr;
     TSettingPagePassword* m_PagePassword = nullptr;
     TSettingPageDeviceNo* m_PageDeviceNo = nullptr;
+    QLabel* m_LabelReadOnly = nullptr;
     bool m_bCloseWhenIdle = false;
 };
+
+// At start-up: when the database can only be read (found when it was connected), tells
+// the operator so, what still works and what to check. The program runs on: login,
+// the lists and the batches work; every change to the database is refused, and the
+// settings dialog offers none.
+void NoticeIfDatabaseReadOnly(QWidget* parent);

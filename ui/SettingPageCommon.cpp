@@ -1,7 +1,5 @@
 #include "SettingPageCommon.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -9,60 +7,45 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QPointer>
+
 #include "AppBusiness.h"
 #include "CheckListPanel.h"
-#include "Log.h"
-#include "SrsFunction.h"
+#include "FormAppSelectBase.h"  // DialogText
+#include "SettingProgressDialog.h"
+#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
 #include "UiStyle.h"
 
-QString LibraryEntryPath(const QString& dir, const QString& name)
-{
-    if (dir.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return {};
-    return dir + name;
-}
-
-bool ImportCopiedApk(const QString& appLibraryDir, const QString& apkName, const QString& iconDir)
-{
-    // AddApp writes "Insert app: ... failed!" itself when the row cannot be added
-    // (the name is already in the library): the copy then keeps its plain name.
-    if (!AddApp(QStringLiteral("0"), apkName, iconDir))
-        return false;
-    const QString copied = LibraryEntryPath(appLibraryDir, apkName);
-    const QString stored = LibraryEntryPath(appLibraryDir, MakeStoreFileName(apkName));
-    if (copied.isEmpty() || stored.isEmpty())
-        return true;
-    // A file left under the stored name by an earlier import whose row is gone would
-    // otherwise keep the rename from happening, and installs would send that old file.
-    if (QFileInfo::exists(stored) || QFileInfo(stored).isSymLink())
-        QFile::remove(stored);
-    if (!QFile::rename(copied, stored))
-        KestroTrace(QStringLiteral("Rename app: %1 failed!").arg(apkName));
-    return true;
-}
-
-void DeleteStoredApk(const QString& appLibraryDir, const QString& apkName)
-{
-    const QString stored = LibraryEntryPath(appLibraryDir, MakeStoreFileName(apkName));
-    if (!stored.isEmpty())
-        QFile::remove(stored);
-}
-
-void DeleteAppRows(TCheckListPanel* list, const QList<int>& rows, const QString& appLibraryDir,
-                   const QString& failure)
+void RemoveDoneRows(TCheckListPanel* list, const QList<int>& rows, const QList<TLibraryStepResult>& results)
 {
     QList<int> removed;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const QString caption = list->Cell(*it, alcApkName);
-        if (DeleteApp(list->Cell(*it, alcAppId))) {
-            DeleteStoredApk(appLibraryDir, caption);
-            removed.append(*it);
-        } else {
-            KestroTrace(failure.arg(caption));
-        }
+    for (int i = 0; i < rows.size() && i < results.size(); ++i) {
+        if (results[i].Ok())
+            removed.append(rows[i]);
     }
     list->RemoveRows(removed);
+}
+
+void RunAppDelete(TSettingJobRunner* runner, TCheckListPanel* list, const QList<int>& rows,
+                  const std::function<void()>& after)
+{
+    QList<TLibraryEntry> entries;
+    for (int nRow : rows)
+        entries.append(TLibraryEntry(list->Cell(nRow, alcAppId), list->Cell(nRow, alcApkName)));
+    QPointer<TCheckListPanel> target(list);
+    runner->Run(TLibraryJobKind::DeleteApps, entries,
+                DialogText("SYS_SETTING", "PROGRESS_DELETE_APP", u"正在删除App", "Deleting apps"),
+                [target, rows, after](const TLibraryJob& job) {
+                    if (!target)
+                        return;
+                    RemoveDoneRows(target, rows, job.Results());
+                    if (after)
+                        after();
+                    const QString notice = LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelAppFailed(), job.Results());
+                    if (!notice.isEmpty())
+                        ShowMsgBox(notice, mbOk, target);
+                });
 }
 
 void SetAppListColumns(TCheckListPanel* list, const QString& name, int nNameWidth, const QString& group,

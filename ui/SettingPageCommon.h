@@ -1,36 +1,29 @@
 #pragma once
-// What the pages of the settings dialog share: the path of a library entry, the
-// import step of one copied APK, loading an app list with its icons, and the
-// layout pieces every page uses.
+// What the pages of the settings dialog share: deleting apps, loading an app list
+// with its icons, and the layout pieces every page uses.
 #include <QList>
 #include <QString>
+
+#include <functional>
+
+#include "LibraryService.h"
 
 class QFormLayout;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
 class TCheckListPanel;
+class TSettingJobRunner;
 
-// Where a library entry lies: dir + name. Empty when the name could reach outside
-// the library folder (empty, ".", "..", or holding a separator), so that a bad row
-// never makes a delete remove the library folder or something beside it.
-QString LibraryEntryPath(const QString& dir, const QString& name);
+// Deletes the apps of the given rows of an app list as a library job (their rows,
+// stored files and list rows go; the cached icons stay: other apps of a package may
+// use them). Rows whose app could not be deleted stay, and a notice names them with
+// the reason. after runs once the job has ended.
+void RunAppDelete(TSettingJobRunner* runner, TCheckListPanel* list, const QList<int>& rows,
+                  const std::function<void()>& after = {});
 
-// Second half of importing one APK that has been copied into the app library under
-// its own name: AddApp inspects it and records it; on success the copy is renamed to
-// its stored name (MakeStoreFileName), replacing a stale file of that name. A failed
-// insert leaves the copy under its plain name. True when the app was recorded.
-bool ImportCopiedApk(const QString& appLibraryDir, const QString& apkName, const QString& iconDir);
-
-// Deletes the stored file of a library app (appLibraryDir + MakeStoreFileName(apkName)).
-void DeleteStoredApk(const QString& appLibraryDir, const QString& apkName);
-
-// Deletes the apps of the given rows of an app list, from the last row to the first:
-// the record, the stored file and the row go (the cached icon stays: other apps of
-// the package may use it). A row whose record stays is kept, and failure, with %1
-// for its name, goes to the trace.
-void DeleteAppRows(TCheckListPanel* list, const QList<int>& rows, const QString& appLibraryDir,
-                   const QString& failure);
+// Removes from list the rows whose entries (rows[i] -> results[i]) the job did.
+void RemoveDoneRows(TCheckListPanel* list, const QList<int>& rows, const QList<TLibraryStepResult>& results);
 
 // The columns of an app list (name, group name, hidden group id, hidden app id).
 void SetAppListColumns(TCheckListPanel* list, const QString& name, int nNameWidth, const QString& group,

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPushButton>
@@ -43,6 +44,7 @@ public:
         editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), editor));
         const QPersistentModelIndex cell(index);
         TSettingPageDeviceNo* page = m_Page;
+        page->DeviceNoEditStarted(index.row());
         QObject::connect(editor, &QLineEdit::textEdited, editor, [page, cell](const QString& text) {
             if (cell.isValid())
                 page->DeviceNoEdited(cell.row(), text);
@@ -79,6 +81,24 @@ bool TDeviceNoGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
     return QTableWidget::edit(index, trigger, event);
 }
 
+void TDeviceNoGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Enter opens the number for editing, as F2 does (an open editor takes Enter itself).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState
+        && currentIndex().isValid() && editTriggers() != NoEditTriggers) {
+        if (edit(currentIndex(), EditKeyPressed, event))
+            return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void TDeviceNoGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableWidget::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache)
+        emit EditReverted();
+}
+
 TSettingPageDeviceNo::TSettingPageDeviceNo(QWidget* parent)
     : QWidget(parent)
 {
@@ -104,8 +124,8 @@ TSettingPageDeviceNo::TSettingPageDeviceNo(QWidget* parent)
     m_Grid->setColumnWidth(gcConnectState, 98);
     m_Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                            | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // A key alone must not renumber a tablet: an edit is opened on purpose.
+    m_Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_Grid->setItemDelegate(new TDeviceNoDelegate(this, m_Grid));
     m_Grid->setShowGrid(true);
     m_Grid->setWordWrap(false);
@@ -119,6 +139,7 @@ TSettingPageDeviceNo::TSettingPageDeviceNo(QWidget* parent)
     layout->addLayout(bottom);
 
     connect(m_BtnClearAll, &QPushButton::clicked, this, &TSettingPageDeviceNo::ActionClearAllExecute);
+    connect(m_Grid, &TDeviceNoGrid::EditReverted, this, &TSettingPageDeviceNo::DeviceNoEditReverted);
     ResetToEmptyRow();
 }
 
@@ -172,24 +193,63 @@ void TSettingPageDeviceNo::FillDeviceGrid()
     m_Grid->setRowCount(int(rows.size()));
     for (int n = 0; n < rows.size(); ++n)
         SetRow(n, QString::number(n + 1), rows.at(n).DeviceId, rows.at(n).DeviceNo, rows.at(n).State);
-    // Typing goes straight into the first number.
+    // F2 or Enter edits the first number.
     m_Grid->setCurrentCell(0, gcDeviceNo);
+}
+
+QString TSettingPageDeviceNo::SerialOf(int nRow) const
+{
+    const QTableWidgetItem* item = m_Grid->item(nRow, gcDeviceId);
+    return item ? item->text() : QString();
+}
+
+bool TSettingPageDeviceNo::StoreNumber(const QString& serial, const QString& text)
+{
+    const bool ok = text.trimmed().isEmpty() ? DeleteDeviceNumber(serial) : SaveDeviceNumber(serial, text);
+    if (!ok) {
+        ShowMsgBox(g_SrsLanguage->SysSetPromptDeviceNoFailed(), mbOk, this);
+        return false;
+    }
+    if (m_Device)
+        m_Device->SetDeviceNumberText(serial, text.trimmed().isEmpty() ? QString() : text);
+    return true;
+}
+
+void TSettingPageDeviceNo::DeviceNoEditStarted(int nRow)
+{
+    m_strEditSerial = SerialOf(nRow);
+    m_EditOriginal.reset();
+    if (const auto stored = g_DeviceNumbers.Find(m_strEditSerial))
+        m_EditOriginal = stored->DeviceNo;
 }
 
 void TSettingPageDeviceNo::DeviceNoEdited(int nRow, const QString& text)
 {
-    const QTableWidgetItem* serialItem = m_Grid->item(nRow, gcDeviceId);
-    const QString serial = serialItem ? serialItem->text() : QString();
-    // An emptied cell stores nothing: the tablet keeps its stored number. A row
-    // without a serial has no tablet to store a number for.
-    if (text.trimmed().isEmpty() || serial.isEmpty())
+    // A row without a serial has no tablet to store a number for.
+    const QString serial = SerialOf(nRow);
+    if (serial.isEmpty())
         return;
-    if (!SaveDeviceNumber(serial, text)) {
-        ShowMsgBox(g_SrsLanguage->SysSetPromptDeviceNoFailed(), mbOk, this);
+    StoreNumber(serial, text);
+}
+
+void TSettingPageDeviceNo::DeviceNoEditReverted()
+{
+    const QString serial = m_strEditSerial;
+    m_strEditSerial.clear();
+    if (serial.isEmpty())
         return;
-    }
-    if (m_Device)
-        m_Device->SetDeviceNumberText(serial, text);
+    const QString now = g_DeviceNumbers.NumberText(serial);
+    const bool had = g_DeviceNumbers.Contains(serial);
+    if (m_EditOriginal ? (had && now == *m_EditOriginal) : !had)
+        return;  // nothing was stored during the edit
+    StoreNumber(serial, m_EditOriginal.value_or(QString()));
+}
+
+void TSettingPageDeviceNo::SetReadOnly(bool bReadOnly)
+{
+    m_Grid->setEditTriggers(bReadOnly ? QAbstractItemView::NoEditTriggers
+                                      : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_BtnClearAll->setEnabled(!bReadOnly);
 }
 
 void TSettingPageDeviceNo::ActionClearAllExecute()

@@ -1,37 +1,18 @@
 #include "SettingPageFile.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "AppBusiness.h"
-#include "AppPaths.h"
 #include "CheckListPanel.h"
-#include "Log.h"
+#include "FormAppSelectBase.h"  // DialogText
 #include "SettingPageCommon.h"
+#include "SettingProgressDialog.h"
 #include "SrsFunction.h"
 #include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
-
-namespace {
-
-// Copies on the user-interface thread (the copy may ask whether to replace files)
-// with the busy cursor shown meanwhile.
-bool CopyIntoLibrary(QWidget* parent, const QStringList& sources, const QString& dir)
-{
-    if (dir.isEmpty())
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = ShellCopy(parent, sources, dir);
-    QApplication::restoreOverrideCursor();
-    return ok;
-}
-
-} // namespace
 
 TSettingPageFile::TSettingPageFile(QWidget* parent)
     : QWidget(parent)
@@ -59,6 +40,8 @@ TSettingPageFile::TSettingPageFile(QWidget* parent)
     bottom->addWidget(m_BtnDelete);
     layout->addLayout(bottom);
 
+    m_Runner = new TSettingJobRunner(this);
+    connect(m_Runner, &TSettingJobRunner::BusyChanged, this, &TSettingPageFile::UpdateButtons);
     connect(m_BtnImportFile, &QPushButton::clicked, this, &TSettingPageFile::ActionImportFileExecute);
     connect(m_BtnImportPath, &QPushButton::clicked, this, &TSettingPageFile::ActionImportPathExecute);
     connect(m_BtnDelete, &QPushButton::clicked, this, &TSettingPageFile::ActionDeleteFileExecute);
@@ -75,68 +58,74 @@ void TSettingPageFile::LoadFileList()
     }
 }
 
+void TSettingPageFile::SetReadOnly(bool bReadOnly)
+{
+    m_bReadOnly = bReadOnly;
+    UpdateButtons();
+}
+
+void TSettingPageFile::UpdateButtons()
+{
+    const bool bBusy = m_Runner->IsRunning();
+    for (QPushButton* button : {m_BtnImportFile, m_BtnImportPath, m_BtnDelete})
+        button->setEnabled(!bBusy && !m_bReadOnly);
+    m_ListFile->setEnabled(!bBusy);
+}
+
+void TSettingPageFile::ImportDone(const TLibraryJob& job, const QString& headline)
+{
+    LoadFileList();
+    const QString notice = LibraryFailureNotice(headline, job.Results());
+    if (!notice.isEmpty())
+        ShowMsgBox(notice, mbOk, this);
+}
+
 void TSettingPageFile::ActionImportFileExecute()
 {
+    if (m_Runner->IsRunning())
+        return;
     const QStringList files =
         PickOpenFiles(this, g_SrsLanguage->SysSetBtnImportFile(), QStringLiteral("*.*|*.*"), QString());
     if (files.isEmpty())
         return;
-    if (!CopyIntoLibrary(this, files, g_AppPaths.FileLibraryDir)) {
-        ShowMsgBox(g_SrsLanguage->SysSetPromptImportFileFailed(), mbOk, this);
-        return;
-    }
-    for (const QString& file : files) {
-        const QString name = QFileInfo(file).fileName();
-        if (!AddFileRecord(name, FormatFileSize(GetFileSizeOf(file))))
-            KestroTrace(QStringLiteral("Insert file: %1 failed!").arg(name));
-    }
-    LoadFileList();
+    QList<TLibraryEntry> entries;
+    for (const QString& file : files)
+        entries.append(TLibraryEntry(file));
+    m_Runner->Run(TLibraryJobKind::ImportFiles, entries,
+                  DialogText("SYS_SETTING", "PROGRESS_IMPORT_FILE", u"正在导入文件", "Importing files"),
+                  [this](const TLibraryJob& job) { ImportDone(job, g_SrsLanguage->SysSetPromptImportFileFailed()); });
 }
 
 void TSettingPageFile::ActionImportPathExecute()
 {
+    if (m_Runner->IsRunning())
+        return;
     const QString folder = PickFolder(this, QString());
     if (folder.isEmpty())
         return;
-    const QString name = GetLastPathName(folder);
-    // A folder without a name of its own (the file system's root) cannot become an
-    // entry of the library: copying it would only fill the disk.
-    if (LibraryEntryPath(g_AppPaths.FileLibraryDir, name).isEmpty()
-        || !CopyIntoLibrary(this, {folder}, g_AppPaths.FileLibraryDir)) {
-        ShowMsgBox(g_SrsLanguage->SysSetPromptImportPathFailed(), mbOk, this);
-        return;
-    }
-    if (!AddFileRecord(name, QStringLiteral("0")))
-        KestroTrace(QStringLiteral("Insert path: %1 failed!").arg(folder));
-    LoadFileList();
+    m_Runner->Run(TLibraryJobKind::ImportFolder, {TLibraryEntry(folder)},
+                  DialogText("SYS_SETTING", "PROGRESS_IMPORT_PATH", u"正在导入目录", "Importing a folder"),
+                  [this](const TLibraryJob& job) { ImportDone(job, g_SrsLanguage->SysSetPromptImportPathFailed()); });
 }
 
 void TSettingPageFile::ActionDeleteFileExecute()
 {
     const QList<int> rows = m_ListFile->CheckedRows();
-    if (rows.isEmpty())
+    if (rows.isEmpty() || m_Runner->IsRunning())
         return;
     if (ShowMsgBox(g_SrsLanguage->SysSetPromptConfirmDelFile(), mbYesNo | mbIconQuestion, this) != idYes)
         return;
-    const QString fileDir = g_AppPaths.FileLibraryDir;
-    QList<int> removed;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const QString fileId = m_ListFile->Cell(*it, flcFileId);
-        if (!DeleteFileRecord(fileId)) {
-            KestroTrace(QStringLiteral("Delete file: %1 failed").arg(fileId));
-            continue;
-        }
-        // An entry already gone from disk only loses its row; a name that would point
-        // outside the library touches nothing on disk.
-        const QString path = LibraryEntryPath(fileDir, m_ListFile->Cell(*it, flcFileName));
-        if (!path.isEmpty()) {
-            const QFileInfo info(path);
-            if (info.isFile() || info.isSymLink())
-                QFile::remove(path);
-            else if (info.isDir())
-                ShellDelete(path);
-        }
-        removed.append(*it);
-    }
-    m_ListFile->RemoveRows(removed);
+    QList<TLibraryEntry> entries;
+    for (int nRow : rows)
+        entries.append(TLibraryEntry(m_ListFile->Cell(nRow, flcFileId), m_ListFile->Cell(nRow, flcFileName)));
+    m_Runner->Run(TLibraryJobKind::DeleteFiles, entries,
+                  DialogText("SYS_SETTING", "PROGRESS_DELETE_FILE", u"正在删除文件", "Deleting files"),
+                  [this, rows](const TLibraryJob& job) {
+                      RemoveDoneRows(m_ListFile, rows, job.Results());
+                      const QString notice = LibraryFailureNotice(
+                          DialogText("SYS_SETTING", "PROMPT_DEL_FILE_FAILED", u"删除文件失败！", "Deleting files failed!"),
+                          job.Results());
+                      if (!notice.isEmpty())
+                          ShowMsgBox(notice, mbOk, this);
+                  });
 }

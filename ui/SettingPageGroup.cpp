@@ -5,13 +5,14 @@
 #include <QVBoxLayout>
 
 #include "AppBusiness.h"
-#include "AppPaths.h"
 #include "CheckListPanel.h"
+#include "FormAppSelectBase.h"  // DialogText
 #include "FormGroupEdit.h"
 #include "FormGroupSelect.h"
 #include "Log.h"
 #include "MenuEntry.h"
 #include "SettingPageCommon.h"
+#include "SettingProgressDialog.h"
 #include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
@@ -84,6 +85,8 @@ TSettingPageGroup::TSettingPageGroup(QWidget* parent)
     right->addLayout(bottom);
     layout->addLayout(right, 1);
 
+    m_Runner = new TSettingJobRunner(this);
+    connect(m_Runner, &TSettingJobRunner::BusyChanged, this, &TSettingPageGroup::UpdateButtons);
     connect(m_TabAllApp, &TMenuEntry::clicked, this, &TSettingPageGroup::ActionAllAppExecute);
     connect(m_TabAppGroup, &TMenuEntry::clicked, this, &TSettingPageGroup::ActionAppGroupExecute);
     connect(m_ListGroup, &TCheckListPanel::CurrentRowChanged, this, &TSettingPageGroup::GroupSelected);
@@ -97,6 +100,21 @@ TSettingPageGroup::TSettingPageGroup(QWidget* parent)
     connect(m_BtnDeleteGroup, &QPushButton::clicked, this, &TSettingPageGroup::ActionDeleteGroupExecute);
     connect(m_BtnAddToGroup, &QPushButton::clicked, this, &TSettingPageGroup::ActionAddToGroupExecute);
     connect(m_BtnDeleteApp, &QPushButton::clicked, this, &TSettingPageGroup::ActionAppDeleteFromGroupExecute);
+}
+
+void TSettingPageGroup::SetReadOnly(bool bReadOnly)
+{
+    m_bReadOnly = bReadOnly;
+    UpdateButtons();
+}
+
+void TSettingPageGroup::UpdateButtons()
+{
+    const bool bBusy = m_Runner->IsRunning();
+    for (QPushButton* button : {m_BtnCreateGroup, m_BtnUpdateGroup, m_BtnDeleteGroup, m_BtnAddToGroup, m_BtnDeleteApp})
+        button->setEnabled(!bBusy && !m_bReadOnly);
+    m_ListGroup->setEnabled(!bBusy);
+    m_ListGroupApp->setEnabled(!bBusy);
 }
 
 void TSettingPageGroup::LoadGroupList()
@@ -166,29 +184,38 @@ void TSettingPageGroup::ActionUpdateGroupExecute()
 void TSettingPageGroup::ActionDeleteGroupExecute()
 {
     const int nRow = m_ListGroup->CurrentRow();
-    if (nRow < 0)
+    if (nRow < 0 || m_Runner->IsRunning())
         return;
     if (ShowMsgBox(g_SrsLanguage->SysSetPromptConfirmDelGroup(), mbYesNo | mbIconQuestion, this) != idYes)
         return;
     const QString groupId = m_ListGroup->Cell(nRow, gcGroupId);
-    if (!DeleteGroup(groupId)) {
-        ShowMsgBox(g_SrsLanguage->SysSetPromptDelGroupFailed(), mbOk, this);
-        return;
-    }
-    const QList<TApkInfo> apps = GetLibraryAppList(groupId);
-    if (!DeleteGroupApps(groupId)) {
-        ShowMsgBox(g_SrsLanguage->SysSetPromptDelAppFailed(), mbOk, this);
-        return;
-    }
-    const QString appDir = g_AppPaths.AppLibraryDir;
-    for (const TApkInfo& app : apps)
-        DeleteStoredApk(appDir, app.ApkName);
-    // The right-hand list keeps showing the deleted apps until it is loaded again, and
-    // no other group becomes the chosen one by the removal.
-    m_bIgnoreGroupSelection = true;
-    m_ListGroup->RemoveRow(nRow);
-    m_ListGroup->SetCurrentRow(-1);
-    m_bIgnoreGroupSelection = false;
+    const QString groupName = m_ListGroup->Cell(nRow, gcGroupName);
+    m_Runner->Run(TLibraryJobKind::DeleteGroup, {TLibraryEntry(groupId, groupName)},
+                  DialogText("SYS_SETTING", "PROGRESS_DELETE_GROUP", u"正在删除分组", "Deleting a group"),
+                  [this, groupId](const TLibraryJob& job) {
+                      const QList<TLibraryStepResult> results = job.Results();
+                      // The group's row first, then one result per app of the group.
+                      if (results.isEmpty() || !results[0].Ok()) {
+                          ShowMsgBox(LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelGroupFailed(), results.mid(0, 1)),
+                                     mbOk, this);
+                          return;
+                      }
+                      const QString notice =
+                          LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelAppFailed(), results.mid(1));
+                      if (!notice.isEmpty())
+                          ShowMsgBox(notice, mbOk, this);
+                      // The right-hand list keeps showing the deleted apps until it is
+                      // loaded again, and no other group becomes the chosen one by the removal.
+                      for (int n = 0; n < m_ListGroup->RowCount(); ++n) {
+                          if (m_ListGroup->Cell(n, gcGroupId) != groupId)
+                              continue;
+                          m_bIgnoreGroupSelection = true;
+                          m_ListGroup->RemoveRow(n);
+                          m_ListGroup->SetCurrentRow(-1);
+                          m_bIgnoreGroupSelection = false;
+                          break;
+                      }
+                  });
 }
 
 void TSettingPageGroup::ActionAddToGroupExecute()
@@ -220,5 +247,6 @@ void TSettingPageGroup::ActionAppDeleteFromGroupExecute()
     if (ShowMsgBox(g_SrsLanguage->SysSetPromptConfirmDelAppFromGroup(), mbYesNo | mbIconQuestion, this) != idYes)
         return;
     // The app leaves the library altogether, not only the group.
-    DeleteAppRows(m_ListGroupApp, rows, g_AppPaths.AppLibraryDir, QStringLiteral("Delete app: %1 failed!"));
+    if (!m_Runner->IsRunning())
+        RunAppDelete(m_Runner, m_ListGroupApp, rows);
 }

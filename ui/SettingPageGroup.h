@@ -9,6 +9,7 @@
 class QPushButton;
 class TCheckListPanel;
 class TMenuEntry;
+class TSettingJobRunner;
 
 class TSettingPageGroup : public QWidget
 {
@@ -18,6 +19,11 @@ public:
 
     // The icon cache folder, ending in '/'.
     void SetAppIconPath(const QString& path) { m_strAppIconPath = path; }
+
+    // No change can be stored (the database can only be read): the buttons wait.
+    void SetReadOnly(bool bReadOnly);
+    // Runs the deletes of this page (a group with its apps, apps) behind a progress window.
+    TSettingJobRunner* Runner() const { return m_Runner; }
 
     // Reloads the group list (no group is selected afterwards).
     void LoadGroupList();
@@ -53,6 +59,7 @@ public:
 
 private:
     enum TGroupColumn { gcGroupName = 0, gcGroupId = 1 };
+    void UpdateButtons();
 
     QString m_strAppIconPath;
     QString m_strShownGroupId;
@@ -66,4 +73,6 @@ private:
     QPushButton* m_BtnDeleteGroup = nullptr;
     QPushButton* m_BtnAddToGroup = nullptr;
     QPushButton* m_BtnDeleteApp = nullptr;
+    TSettingJobRunner* m_Runner = nullptr;
+    bool m_bReadOnly = false;
 };

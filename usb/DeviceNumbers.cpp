@@ -36,6 +36,18 @@ void TDeviceNumbers::Set(const TDeviceNumberInfo& info)
     m_Entries.append(info);
 }
 
+void TDeviceNumbers::Remove(const QString& deviceId)
+{
+    QWriteLocker lock(&m_Lock);
+    const auto it = m_Index.constFind(deviceId);
+    if (it == m_Index.constEnd())
+        return;
+    m_Entries.removeAt(*it);
+    m_Index.clear();
+    for (qsizetype i = 0; i < m_Entries.size(); ++i)
+        m_Index.insert(m_Entries.at(i).DeviceId, i);
+}
+
 void TDeviceNumbers::Clear()
 {
     QWriteLocker lock(&m_Lock);

@@ -1,7 +1,7 @@
 #pragma once
 // Hand-given tablet numbers in memory: serial (exact comparison) -> number text.
 // Kept equal to the srs_device_config table by the library functions
-// (LoadDeviceNumbers, SaveDeviceNumber, ClearDeviceNumbers). Written on the UI
+// (LoadDeviceNumbers, SaveDeviceNumber, DeleteDeviceNumber, ClearDeviceNumbers). Written on the UI
 // thread, read by the refresh and thumbnail workers: every access takes the lock.
 #include <QHash>
 #include <QList>
@@ -25,6 +25,8 @@ public:
     QString NumberText(const QString& deviceId) const;
     // Adds or replaces the entry of info.DeviceId (a replaced entry keeps its place).
     void Set(const TDeviceNumberInfo& info);
+    // Drops the entry of a serial (the others keep their order).
+    void Remove(const QString& deviceId);
     void Clear();
     // Every entry in the order it was first added.
     QList<TDeviceNumberInfo> Entries() const;

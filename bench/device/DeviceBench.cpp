@@ -1,95 +1,349 @@
-// Pass times of the device monitor against virtual tablets that answer like real
-// ones (TSimTiming::Realistic: screencap about 450 ms, shell commands tens of ms,
-// 25 MB/s transfers), each tablet count with its own private adb server.
+// The device layer in a room of virtual tablets that answer like real ones
+// (realistic timing: screencap about 450 ms, shell commands tens of ms, 25 MB/s
+// shared by the sixteen tablets of each hub), each tablet count with its own adb
+// server and its own farm process, the registry's tiles shown in a list view.
 //
-//   device_bench [counts...]     default: 1 10 50
+//   device_bench [counts...]     default: 1 10 50 100
 //
-// For each count: a first refresh pass (listing and five detail commands per
-// tablet) and a thumbnail pass (screenshot, fetch, compose), once one tablet after
-// another, on at most 10 threads (the default thread count) and on at most 100
-// (the highest setting), each with a registry of its own.
+// For each count, one run of:
+//   tiles ms      monitor start -> every tablet has its tile
+//   details ms    monitor start -> every tablet has its name (details read)
+//   round ms      screenshot round per tablet: median and slowest of the tablets'
+//                 mean interval between two new screenshot tiles (watched until each
+//                 had four, at most 90 s: a tablet with fewer than two counts 90000)
+//   hung round    the same for the others while tablet 0 hangs
+//   new tile ms   a tablet listed by adb (its USB arrival reported) -> its tile,
+//                 and -> its first screenshot tile
+//   stall ms      longest gap of a 5 ms timer of the user-interface thread while
+//                 the tablets refresh
+//   noise ms      the same for a thread of this process that does nothing but sleep
+//                 5 ms at a time: what a busy machine takes away from any thread
+//   RSS/peak MB   resident and peak memory of this process (the device layer, the
+//                 view and Qt; the farm and adb run in processes of their own)
+// Ratios against the one-tablet run are printed at the end. Figures only, no verdict:
+// run it by hand on an otherwise quiet machine.
 #include "AdbTestEnv.h"
 #include "Device.h"
 #include "DeviceImage.h"
 #include "DeviceModel.h"
+#include "Lifecycle.h"
+#include "TestSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QFile>
+#include <QHash>
+#include <QListView>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
-struct TPassTimes
+using testsupport::WaitFor;
+
+// Screenshot rounds are watched until every tablet has had this many, or for at most
+// kWindowMs (a round that long is printed as the window).
+constexpr int kShotsPerTablet = 4;
+constexpr int kWindowMs = 90000;
+
+// Resident and peak memory of this process in MB (Linux /proc; 0 elsewhere).
+QPair<double, double> ProcessMemoryMb()
 {
-    qint64 RefreshMs = 0;
-    qint64 ImageMs = 0;
-    int Records = 0;
-    int Tiles = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return {0, 0};
+    double rss = 0;
+    double peak = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 2 && words[0] == "VmRSS:")
+            rss = words[1].toDouble() / 1024;
+        if (words.size() >= 2 && words[0] == "VmHWM:")
+            peak = words[1].toDouble() / 1024;
+    }
+    return {rss, peak};
+}
+
+// The farm in a process of its own, driven through its --control commands.
+class TFarmProcess
+{
+public:
+    bool Start(int count, quint16 port, const QString& sysfs)
+    {
+        m_Process.setProgram(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"));
+        m_Process.setArguments({QStringLiteral("--tablets"), QString::number(count), QStringLiteral("--timing"),
+                                QStringLiteral("realistic"), QStringLiteral("--adb-port"), QString::number(port),
+                                QStringLiteral("--sysfs"), sysfs, QStringLiteral("--control")});
+        m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Process.start();
+        if (!m_Process.waitForStarted(10000))
+            return false;
+        Serials = testsupport::ReadLines(m_Process, count, 300000);
+        return Serials.size() == count;
+    }
+    QString Command(const QByteArray& line)
+    {
+        m_Process.write(line + '\n');
+        return testsupport::ReadLines(m_Process, 1, 120000).value(0);
+    }
+    ~TFarmProcess()
+    {
+        if (m_Process.state() == QProcess::Running) {
+            m_Process.terminate();
+            if (!m_Process.waitForFinished(60000))
+                m_Process.kill();
+        }
+    }
+    QStringList Serials;
+
+private:
+    QProcess m_Process;
 };
 
-TPassTimes Measure(bool sequential, int threads)
+struct TRun
 {
-    QTemporaryDir thumbs;
-    TDevice device(thumbs.path());
-    device.SetSequentialPasses(sequential);
-    device.SetThreadCount(threads);
-    device.SetDeviceDefaultImage(CreateDefaultDeviceImage(TTileLanguage::English));
-    int images = 0;
-    QObject::connect(&device, &TDevice::DeviceImageChanged, [&] { ++images; });
+    int Tablets = 0;
+    qint64 TilesMs = -1;
+    qint64 DetailsMs = -1;
+    double RoundMedianMs = 0;
+    double RoundWorstMs = 0;
+    double HungRoundMedianMs = 0;
+    qint64 NewTileMs = -1;
+    qint64 NewShotMs = -1;
+    qint64 StallMs = 0;
+    qint64 NoiseMs = 0;
+    double RssMb = 0;
+    double PeakMb = 0;
+};
 
-    TPassTimes t;
+// Screenshot tiles as they arrive, per tablet, with their times.
+struct TShotLog
+{
+    QHash<QString, QList<qint64>> Times;
+    QElapsedTimer Clock;
+    void Clear() { Times.clear(); }
+    bool AllHave(const QStringList& serials, int shots, const QString& skip = {}) const
+    {
+        for (const QString& serial : serials) {
+            if (serial != skip && Times.value(serial).size() < shots)
+                return false;
+        }
+        return true;
+    }
+    // Median and worst over the tablets of their mean interval; tablets listed in
+    // skip are left out.
+    QPair<double, double> Rounds(const QStringList& serials, const QString& skip = {}) const
+    {
+        QList<double> means;
+        for (const QString& serial : serials) {
+            if (serial == skip)
+                continue;
+            const QList<qint64> t = Times.value(serial);
+            if (t.size() < 2) {
+                means << double(kWindowMs);
+                continue;
+            }
+            means << double(t.last() - t.first()) / double(t.size() - 1);
+        }
+        if (means.isEmpty())
+            return {0, 0};
+        std::sort(means.begin(), means.end());
+        return {means[means.size() / 2], means.last()};
+    }
+};
+
+// Longest gap between 5 ms sleeps of an idle thread: the machine's share of a stall.
+struct TNoiseProbe
+{
+    std::atomic_bool Running{true};
+    std::atomic<qint64> Longest{0};
+    std::thread Thread{[this] {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        while (Running) {
+            QThread::msleep(5);
+            const qint64 now = clock.elapsed();
+            Longest = std::max<qint64>(Longest, now - last - 5);
+            last = now;
+        }
+    }};
+    ~TNoiseProbe()
+    {
+        Running = false;
+        Thread.join();
+    }
+};
+
+// Longest gap between ticks of a short timer of this thread.
+struct TStallProbe
+{
+    QTimer Timer;
+    QElapsedTimer Clock;
+    qint64 Last = 0;
+    qint64 Longest = 0;
+    TStallProbe()
+    {
+        Timer.setInterval(5);
+        Timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            const qint64 now = Clock.elapsed();
+            Longest = std::max(Longest, now - Last - 5);
+            Last = now;
+        });
+    }
+    void Start()
+    {
+        Clock.start();
+        Last = 0;
+        Longest = 0;
+        Timer.start();
+    }
+};
+
+bool Measure(int count, TRun& run)
+{
+    run.Tablets = count;
+    TAdbTestOptions options;
+    options.Tablets = 0;  // only the private server
+    TAdbTestEnv env(options);
+    if (!env.Ok()) {
+        std::fprintf(stderr, "adb server: %s\n", qPrintable(env.Error()));
+        return false;
+    }
+    QTemporaryDir sysfs;
+    TFarmProcess farm;
+    if (!farm.Start(count, env.AdbPort(), sysfs.filePath(QStringLiteral("sysfs")))) {
+        std::fprintf(stderr, "the farm of %d tablets did not start\n", count);
+        return false;
+    }
+
+    QTemporaryDir thumbs;
+    auto* device = new TDevice(thumbs.path());
+    device->SetDeviceDefaultImage(CreateDefaultDeviceImage(TTileLanguage::English));
+    QListView view;
+    view.setViewMode(QListView::IconMode);
+    view.setIconSize(QSize(kTileSize, kTileSize));
+    view.setGridSize(QSize(210, 210));
+    view.setResizeMode(QListView::Adjust);
+    view.setUniformItemSizes(true);
+    view.setModel(device->ListModel());
+    view.resize(1280, 900);
+    view.show();
+
+    TShotLog shots;
+    shots.Clock.start();
+    QHash<QString, qint64> added;
+    QObject::connect(device, &TDevice::DeviceImageChanged, device,
+                     [&](const QString& serial, const QImage&) { shots.Times[serial] << shots.Clock.elapsed(); });
+    QObject::connect(device, &TDevice::DeviceAdded, device,
+                     [&](const QString& serial) { added.insert(serial, shots.Clock.elapsed()); });
+    auto allNamed = [&] {
+        for (const QString& serial : farm.Serials) {
+            if (TDevice::CopyOf(device->GetDeviceById(serial)).DeviceName.isEmpty())
+                return false;
+        }
+        return true;
+    };
+
+    // The window's first showing (fonts, first paint) is over before anything is measured.
+    WaitFor([] { return false; }, 500);
+    TStallProbe stall;
+    stall.Start();
+    TNoiseProbe noise;
     QElapsedTimer clock;
     clock.start();
-    device.RunRefreshPass();
-    t.RefreshMs = clock.elapsed();
+    device->StartMonitor();
+    WaitFor([&] { return device->ListModel()->rowCount() == count; }, 300000);
+    run.TilesMs = clock.elapsed();
+    WaitFor(allNamed, 300000);
+    run.DetailsMs = clock.elapsed();
+    // Screenshot rounds once every tablet has its first screenshot.
+    WaitFor([&] { return shots.Times.size() == count; }, 300000);
+    shots.Clear();
+    WaitFor([&] { return shots.AllHave(farm.Serials, kShotsPerTablet); }, kWindowMs);
+    const auto rounds = shots.Rounds(farm.Serials);
+    run.RoundMedianMs = rounds.first;
+    run.RoundWorstMs = rounds.second;
+    run.StallMs = stall.Longest;
+    run.NoiseMs = noise.Longest;
+    const auto memory = ProcessMemoryMb();
+    run.RssMb = memory.first;
+    run.PeakMb = memory.second;
+
+    if (count > 1) {
+        farm.Command("hang 0");
+        WaitFor([] { return false; }, 3000);
+        shots.Clear();
+        WaitFor([&] { return shots.AllHave(farm.Serials, kShotsPerTablet, farm.Serials[0]); }, kWindowMs);
+        run.HungRoundMedianMs = shots.Rounds(farm.Serials, farm.Serials[0]).first;
+        farm.Command("resume 0");
+    }
+
+    // A tablet plugged in: the farm answers once adb lists it; its USB arrival is reported.
+    const QString answer = farm.Command("add");
+    const qint64 listedAt = shots.Clock.elapsed();
+    const QString serial = answer.mid(3);
+    device->DoUsbArrival();
+    if (answer.startsWith(QStringLiteral("ok "))) {
+        WaitFor([&] { return added.contains(serial); }, 120000);
+        run.NewTileMs = added.value(serial, -1) - listedAt;
+        WaitFor([&] { return !shots.Times.value(serial).isEmpty(); }, 120000);
+        run.NewShotMs = shots.Times.value(serial).isEmpty() ? -1 : shots.Times.value(serial).first() - listedAt;
+    }
+
+    g_bClosing = true;
+    device->StopMonitor();
+    TRunningWorkers::WaitAll(std::chrono::seconds(60));
+    view.setModel(nullptr);
+    delete device;
     QCoreApplication::processEvents();
-    clock.restart();
-    device.RunImagePass();
-    t.ImageMs = clock.elapsed();
-    QCoreApplication::processEvents();
-    t.Records = device.DeviceCount();
-    t.Tiles = images;
-    return t;
+    g_bClosing = false;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QList<int> counts;
     for (int i = 1; i < argc; ++i)
         counts << QString::fromLocal8Bit(argv[i]).toInt();
     if (counts.isEmpty())
-        counts = {1, 10, 50};
+        counts = {1, 10, 50, 100};
 
-    std::printf("%-8s %-14s %12s %12s %8s %6s\n", "tablets", "mode", "refresh ms", "thumbs ms", "records", "tiles");
+    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "tablets", "tiles", "details", "round",
+                "worst", "hung-round", "new-tile", "new-shot", "stall", "noise", "RSS", "peak");
+    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
+                "ms", "ms", "MB", "MB");
+    QList<TRun> runs;
     for (int n : counts) {
-        TAdbTestOptions options;
-        options.Tablets = n;
-        options.Timing = TSimTiming::Realistic();
-        options.Customize = [](int i, TSimTabletProfile& profile) { profile.Model = QStringLiteral("Bench %1").arg(i); };
-        TAdbTestEnv env(options);
-        if (!env.Ok()) {
-            std::fprintf(stderr, "virtual tablets failed: %s\n", qPrintable(env.Error()));
+        TRun run;
+        if (!Measure(n, run))
             return 1;
-        }
-        const struct
-        {
-            const char* name;
-            bool sequential;
-            int threads;
-        } modes[] = {{"sequential", true, 3}, {"parallel 10", false, 10}, {"parallel 100", false, 100}};
-        for (const auto& m : modes) {
-            const TPassTimes t = Measure(m.sequential, m.threads);
-            std::printf("%-8d %-14s %12lld %12lld %8d %6d\n", n, m.name, t.RefreshMs, t.ImageMs, t.Records, t.Tiles);
-            std::fflush(stdout);
+        runs << run;
+        std::printf("%-7d %8lld %9lld %9.0f %9.0f %10.0f %8lld %8lld %8lld %8lld %7.0f %8.0f\n", run.Tablets,
+                    run.TilesMs, run.DetailsMs, run.RoundMedianMs, run.RoundWorstMs, run.HungRoundMedianMs,
+                    run.NewTileMs, run.NewShotMs, run.StallMs, run.NoiseMs, run.RssMb, run.PeakMb);
+        std::fflush(stdout);
+    }
+    if (runs.size() > 1 && runs.first().Tablets == 1) {
+        const TRun& one = runs.first();
+        for (const TRun& r : runs.mid(1)) {
+            std::printf("%d vs 1: round %.2fx, details %.2fx", r.Tablets, r.RoundMedianMs / std::max(1.0, one.RoundMedianMs),
+                        double(r.DetailsMs) / std::max<qint64>(1, one.DetailsMs));
+            if (r.HungRoundMedianMs > 0)
+                std::printf(", round with one hung %.2fx of without", r.HungRoundMedianMs / std::max(1.0, r.RoundMedianMs));
+            std::printf("\n");
         }
     }
     return 0;

@@ -150,7 +150,9 @@ bool EnglishTexts()
     return g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
 }
 
-TReplaceAnswer AskReplace(QWidget* parent, const QString& target, const QString& source)
+} // namespace
+
+TReplaceAnswer AskReplaceFile(QWidget* parent, const QString& target, const QString& source)
 {
     if (TModalScript* script = TModalScript::Current()) {
         TModalRequest request;
@@ -179,6 +181,8 @@ TReplaceAnswer AskReplace(QWidget* parent, const QString& target, const QString&
         return raCancel;
     }
 }
+
+namespace {
 
 // Writes target completely or not at all, with the source's permissions.
 bool WriteCopy(const QString& source, const QString& target)
@@ -217,7 +221,7 @@ bool CopyOneFile(TCopyJob& job, const QString& source, const QString& target)
         if (existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
             return true;
         if (!job.YesToAll) {
-            switch (AskReplace(job.Parent, target, source)) {
+            switch (AskReplaceFile(job.Parent, target, source)) {
             case raYes:
                 break;
             case raYesToAll:

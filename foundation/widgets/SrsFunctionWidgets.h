@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "ModalScript.h"
+
 class QMessageBox;
 class QWidget;
 
@@ -61,6 +63,10 @@ QString PickFolder(QWidget* parent, const QString& initialDir);
 // "*.apk|*.apk" (description|patterns pairs, patterns separated by ';') or Qt's
 // "APK (*.apk);;All (*)". defaultExt (".apk" or "apk") may be empty. Empty list on cancel.
 QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt);
+
+// Asks whether the existing file target may be replaced by source: Yes, Yes to all, No
+// or Cancel (closing the box). The question names the file, in the program's language.
+TReplaceAnswer AskReplaceFile(QWidget* parent, const QString& target, const QString& source);
 
 // Copies every source (a file, or a folder with all it holds) into destDir, where it
 // arrives as destDir/<its name>; destDir is created when missing. Before an existing

@@ -1,5 +1,6 @@
-// The refresh monitor and the thumbnail pass with the real adb client and server
-// against virtual tablets.
+// The registry's monitor and passes with the real adb server against virtual
+// tablets: the followed list, every tablet on its own schedule, hung, slow, old
+// and unauthorized tablets, closing.
 #include "AdbTestEnv.h"
 #include "DeviceShell.h"
 #include "DeviceTestUtil.h"
@@ -11,10 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
-
-#include <thread>
 
 using namespace devicetest;
 
@@ -43,9 +43,31 @@ int CountContaining(const QStringList& log, const QString& text)
     return n;
 }
 
+// Screenshot tiles per tablet, counted as they reach the registry's signal.
+struct TShotCounter
+{
+    QHash<QString, int> Shots;
+    QStringList Order;
+    explicit TShotCounter(TDevice* device)
+    {
+        QObject::connect(device, &TDevice::DeviceImageChanged, device, [this](const QString& serial, const QImage&) {
+            ++Shots[serial];
+            Order << serial;
+        });
+    }
+};
+
+// Ends the monitor of a test and every worker it started.
+void StopAndDrain(TTestRegistry& reg)
+{
+    reg.Device->StopMonitor();
+    ASSERT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(60)));
+    DrainEvents();
+}
+
 } // namespace
 
-TEST(DeviceMonitorIntegration, ThreePluggedTabletsGetRecordsDetailsAndComposedTiles)
+TEST(DeviceMonitorIntegration, ThreePluggedTabletsGetRecordsDetailsAndStreamedTiles)
 {
     TAdbTestEnv env(ThreeDistinctTablets());
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
@@ -68,8 +90,11 @@ TEST(DeviceMonitorIntegration, ThreePluggedTabletsGetRecordsDetailsAndComposedTi
         EXPECT_EQ(info.Storage, QStringLiteral("%1 / 1000000").arg(1000 * (i + 1)));
         EXPECT_EQ(info.DeviceIndex, 0);  // over TCP: no USB port
         EXPECT_EQ(info.DeviceState.load(), dsIdle);
+        EXPECT_TRUE(info.CanTakeBatch());
         // Until its first screenshot a tile shows the default picture.
         EXPECT_EQ(reg.TileImage(env.Serial(i)), reg.Default);
+        // Everything in one shell round trip.
+        EXPECT_EQ(CountContaining(env.Tablet(i).CommandLog(), "shell:getprop"), 1);
     }
 
     reg.Images();
@@ -81,11 +106,150 @@ TEST(DeviceMonitorIntegration, ThreePluggedTabletsGetRecordsDetailsAndComposedTi
         // The 800x1280 screenshot fills 138x86 at (23, 24): the screen area there is no longer the default's.
         EXPECT_NE(tile.copy(23, 24, 138, 86), reg.Default.copy(23, 24, 138, 86));
         EXPECT_EQ(tile.copy(0, 0, kTileSize, 4), reg.Default.copy(0, 0, kTileSize, 4));
-        // The screenshot travelled through the tablet's /sdcard and a file named safely here.
-        EXPECT_TRUE(QFile::exists(env.Tablet(i).HostPath("/sdcard/" + serial + ".png")));
-        EXPECT_TRUE(QFile::exists(reg.Thumbs.filePath(SafeFileNameOf(serial) + ".png")));
-        EXPECT_EQ(CountContaining(env.Tablet(i).CommandLog(), "shell:screencap -p '/sdcard/" + serial + ".png'"), 1);
+        // Streamed into memory: nothing written on the tablet, nothing in a folder here.
+        EXPECT_EQ(CountContaining(env.Tablet(i).CommandLog(), "exec:screencap -p"), 1);
+        EXPECT_EQ(env.Tablet(i).Files("/sdcard"), QStringList());
     }
+    EXPECT_TRUE(QDir(reg.Thumbs.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(DeviceMonitorIntegration, FollowedTabletsGetTilesScreenshotsAndLeaveWithoutPolling)
+{
+    TAdbTestEnv env(2);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TTestRegistry reg;
+    TShotCounter shots(reg.Device.get());
+    QSignalSpy rounds(reg.Device.get(), &TDevice::ImagePassFinished);
+    QSignalSpy removed(reg.Device.get(), &TDevice::DeviceRemoved);
+    reg.Device->StartMonitor();
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(env.Serial(0)) >= 2 && shots.Shots.value(env.Serial(1)) >= 2; }));
+    EXPECT_GE(rounds.count(), 1);
+    EXPECT_EQ(reg.Info(env.Serial(0)).DeviceName, "Simfarm-SimTab 10");
+
+    // An unplug reaches the registry through the followed list: no USB event, no timer.
+    ASSERT_TRUE(env.Unplug(0));
+    ASSERT_TRUE(WaitFor([&] { return removed.count() == 1; }));
+    EXPECT_EQ(reg.Device->DeviceCount(), 1);
+    EXPECT_EQ(reg.Device->ListModel()->RowOf(env.Serial(0)), -1);
+    StopAndDrain(reg);
+}
+
+TEST(DeviceMonitorIntegration, UnauthorizedTabletShowsItsStateUntilAllowedThenANormalTile)
+{
+    TAdbTestOptions options;
+    options.Tablets = 2;
+    options.Customize = [](int i, TSimTabletProfile& profile) { profile.Authorized = i == 0; };
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    ASSERT_EQ(env.Devices().value(env.Serial(1)), "unauthorized");
+    TTestRegistry reg;
+    TShotCounter shots(reg.Device.get());
+    reg.Device->StartMonitor();
+    const QString waiting = env.Serial(1);
+    ASSERT_TRUE(WaitFor([&] { return reg.Device->ListModel()->RowOf(waiting) >= 0; }));
+    const TDeviceListModel* model = reg.Device->ListModel();
+    const TDeviceTile& tile = model->Tile(model->RowOf(waiting));
+    EXPECT_EQ(tile.Connection, dcUnauthorized);
+    EXPECT_NE(tile.Image, reg.Default);  // the state is drawn where the screenshot goes
+    EXPECT_NE(tile.Image.copy(kTileScreenArea), reg.Default.copy(kTileScreenArea));
+    EXPECT_FALSE(reg.Device->GetDeviceById(waiting)->CanTakeBatch());
+    EXPECT_EQ(model->WaitingCount(), 1);
+    EXPECT_TRUE(env.Tablet(1).CommandLog().isEmpty());  // nothing is asked of it
+
+    env.Tablet(1).SetAuthorized(true);
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(waiting) >= 1; }));
+    const TDeviceTile& ready = model->Tile(model->RowOf(waiting));
+    EXPECT_EQ(ready.Connection, dcReady);
+    EXPECT_TRUE(reg.Device->GetDeviceById(waiting)->CanTakeBatch());
+    EXPECT_EQ(reg.Info(waiting).Model, "SimTab 10");
+    EXPECT_EQ(model->WaitingCount(), 0);
+    StopAndDrain(reg);
+}
+
+TEST(DeviceMonitorIntegration, HungTabletHoldsUpNeitherOthersScreenshotsNorANewTabletsTile)
+{
+    TAdbTestEnv env(2);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TTestRegistry reg;
+    reg.Device->SetRequestLimits(1500, 1500);
+    TShotCounter shots(reg.Device.get());
+    const QString hung = env.Serial(0);
+    const QString other = env.Serial(1);
+    reg.Device->StartMonitor();
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(hung) >= 1 && shots.Shots.value(other) >= 1; }));
+
+    env.Tablet(0).SetHanging(true);
+    ASSERT_TRUE(WaitFor([&] { return reg.Info(hung).Connection == dcNotResponding; }));
+    const int hungShots = shots.Shots.value(hung);
+    // The others go on: several more screenshots of the other tablet ...
+    const int before = shots.Shots.value(other);
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(other) >= before + 3; }));
+    // ... and a tablet plugged in now gets its tile and its first screenshot.
+    QString error;
+    TSimTablet* added = env.Farm().AddTablet({}, TSimTiming::Fast(), &error);
+    ASSERT_TRUE(added) << error.toStdString();
+    ASSERT_TRUE(env.Farm().Connect(added->Index(), 30000, &error)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(added->Serial()) >= 1; }));
+    EXPECT_EQ(reg.Info(added->Serial()).Model, "SimTab 10");
+    EXPECT_EQ(shots.Shots.value(hung), hungShots);
+    const TDeviceListModel* model = reg.Device->ListModel();
+    EXPECT_EQ(model->Tile(model->RowOf(hung)).Connection, dcNotResponding);
+
+    // It answers again: ready, and screenshots come again.
+    env.Tablet(0).SetHanging(false);
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(hung) > hungShots; }));
+    EXPECT_EQ(reg.Info(hung).Connection, dcReady);
+    StopAndDrain(reg);
+}
+
+TEST(DeviceMonitorIntegration, AndroidFourTabletStillGetsScreenshots)
+{
+    TAdbTestOptions options;
+    options.Profile.Release = QStringLiteral("4.4.2");
+    options.Profile.Features.clear();
+    options.Profile.Exec = false;
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TTestRegistry reg;
+    TShotCounter shots(reg.Device.get());
+    reg.Device->StartMonitor();
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(env.Serial(0)) >= 2; }));
+    StopAndDrain(reg);
+    const QStringList log = env.Tablet(0).CommandLog();
+    // Its API level (19) was known before its first screenshot: no exec: was tried.
+    EXPECT_EQ(CountContaining(log, "exec:"), 0) << log.join('\n').toStdString();
+    EXPECT_GE(CountContaining(log, "shell:screencap -p '/sdcard/" + env.Serial(0) + ".png'"), 2);
+    EXPECT_GE(CountContaining(log, "sync:"), 2);
+    EXPECT_NE(reg.TileImage(env.Serial(0)).copy(23, 24, 138, 86), reg.Default.copy(23, 24, 138, 86));
+}
+
+TEST(DeviceMonitorIntegration, PassOnAnOldTabletFallsBackWhenExecIsRefused)
+{
+    TAdbTestOptions options;
+    options.Profile.Exec = false;  // refuses exec: although its release is not known to be old
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TTestRegistry reg;
+    reg.Refresh();
+    QSignalSpy images(reg.Device.get(), &TDevice::DeviceImageChanged);
+    reg.Images();
+    EXPECT_EQ(images.count(), 1);
+    EXPECT_EQ(CountContaining(env.Tablet(0).CommandLog(), "sync:"), 1);
+}
+
+TEST(DeviceMonitorIntegration, ScreenshotsOnlyTrickleWhileABatchWorksOnTheTablet)
+{
+    TAdbTestEnv env(2);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TTestRegistry reg;
+    reg.Refresh();
+    reg.Device->GetDeviceById(env.Serial(0))->DeviceState = dsBusy;
+    TShotCounter shots(reg.Device.get());
+    reg.Device->StartMonitor();
+    // While the idle tablet's tile is renewed five times, the busy one's at most twice.
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(env.Serial(1)) >= 5; }));
+    EXPECT_LE(shots.Shots.value(env.Serial(0)), 2);
+    StopAndDrain(reg);
 }
 
 TEST(DeviceMonitorIntegration, UnpluggedTabletGivesOneRemovalAndOneNotification)
@@ -105,7 +269,6 @@ TEST(DeviceMonitorIntegration, UnpluggedTabletGivesOneRemovalAndOneNotification)
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.at(0).at(0).toString(), env.Serial(1));
     EXPECT_EQ(reg.Device->DeviceCount(), 2);
-    EXPECT_EQ(reg.Device->ListModel()->RowOf(env.Serial(1)), -1);
     EXPECT_FALSE(reg.Device->GetDeviceById(env.Serial(1)));
     // A batch holding the record keeps it.
     EXPECT_EQ(held->DeviceId, env.Serial(1));
@@ -120,62 +283,31 @@ TEST(DeviceMonitorIntegration, UnpluggedTabletGivesOneRemovalAndOneNotification)
     EXPECT_EQ(changed.count(), 2);
 }
 
-TEST(DeviceMonitorIntegration, TabletListedInAnotherStateGetsNoTileUntilReady)
-{
-    TAdbTestOptions options;
-    options.Tablets = 2;
-    options.Customize = [](int i, TSimTabletProfile& profile) { profile.Authorized = i == 0; };
-    TAdbTestEnv env(options);
-    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
-    ASSERT_EQ(env.Devices().value(env.Serial(1)), "unauthorized");
-    TTestRegistry reg;
-    reg.Refresh();
-    EXPECT_EQ(reg.Device->DeviceCount(), 1);
-    EXPECT_FALSE(reg.Device->GetDeviceById(env.Serial(1)));
-
-    env.Tablet(1).SetAuthorized(true);
-    ASSERT_TRUE(WaitFor([&] { return env.Devices().value(env.Serial(1)) == "device"; }));
-    reg.Refresh();
-    EXPECT_EQ(reg.Device->DeviceCount(), 2);
-}
-
-TEST(DeviceMonitorIntegration, DetailsAreAskedUntilKnownAndANameOfDashStays)
+TEST(DeviceMonitorIntegration, DetailsAreAskedUntilKnownThenOnlyTheBattery)
 {
     TAdbTestEnv env(2);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
-    env.Tablet(0).SetFailPattern("shell:getprop.*");
+    env.Tablet(0).SetFailPattern("^shell:getprop");
     TTestRegistry reg;
     reg.Refresh();
-    TDeviceInfo info = reg.Info(env.Serial(0));
-    EXPECT_EQ(info.Model, "");
-    EXPECT_EQ(info.Vendor, "");
-    EXPECT_EQ(info.AndroidVer, "");
-    EXPECT_EQ(info.DeviceName, "-");
-    EXPECT_EQ(info.Battery, "87");  // dumpsys did not fail
+    EXPECT_EQ(reg.Info(env.Serial(0)).Model, "");
+    EXPECT_EQ(reg.Info(env.Serial(0)).DeviceName, "");
     EXPECT_EQ(reg.Info(env.Serial(1)).DeviceName, "Simfarm-SimTab 10");
 
     env.Tablet(0).SetFailPattern(QString());
     env.Tablet(0).SetBatteryLevel(40);
     env.Tablet(0).ClearCommandLog();
     reg.Refresh();
-    info = reg.Info(env.Serial(0));
+    TDeviceInfo info = reg.Info(env.Serial(0));
     EXPECT_EQ(info.Model, "SimTab 10");
-    EXPECT_EQ(info.Vendor, "Simfarm");
-    EXPECT_EQ(info.AndroidVer, "9");
-    EXPECT_EQ(info.DeviceName, "-");  // made while model and vendor were unknown, kept
+    EXPECT_EQ(info.DeviceName, "Simfarm-SimTab 10");
     EXPECT_EQ(info.Battery, "40");
-    QStringList log = env.Tablet(0).CommandLog();
-    EXPECT_EQ(CountContaining(log, "getprop ro.product.model"), 1);
-    EXPECT_EQ(CountContaining(log, "shell:df"), 0);  // storage was known after the first pass
 
-    // Everything known: only the battery is asked from now on.
     env.Tablet(0).ClearCommandLog();
     env.Tablet(0).SetBatteryLevel(39);
     reg.Refresh();
-    log = env.Tablet(0).CommandLog();
-    EXPECT_EQ(log, QStringList({"shell:dumpsys battery"}));
+    EXPECT_EQ(env.Tablet(0).CommandLog(), QStringList({"shell:dumpsys battery"}));
     EXPECT_EQ(reg.Info(env.Serial(0)).Battery, "39");
-    EXPECT_EQ(reg.Info(env.Serial(0)).DeviceName, "-");
 }
 
 TEST(DeviceMonitorIntegration, FailedScreenshotKeepsThePreviousTile)
@@ -193,101 +325,27 @@ TEST(DeviceMonitorIntegration, FailedScreenshotKeepsThePreviousTile)
     reg.Images();
     EXPECT_EQ(images.count(), 0);
     EXPECT_EQ(reg.TileImage(env.Serial(0)), first);
-    // The previous pass's file is gone, so nothing stale could have been composed.
-    EXPECT_FALSE(QFile::exists(reg.Thumbs.filePath(SafeFileNameOf(env.Serial(0)) + ".png")));
 }
 
-TEST(DeviceMonitorIntegration, SlowTabletDoesNotHoldBackTheOthersTiles)
+TEST(DeviceMonitorIntegration, SlowTabletSlowsOnlyItsOwnTile)
 {
     TAdbTestEnv env(3);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
-    TTestRegistry reg(3);
-    reg.Refresh();
-    ASSERT_EQ(reg.Device->DeviceCount(), 3);
-    // The tablet a one-after-another pass would take first is the slow one.
-    const QString slowSerial = reg.Device->Devices().last()->DeviceId;
-    const int slowIndex = int(env.Serials().indexOf(slowSerial));
-    ASSERT_GE(slowIndex, 0);
     TSimTiming slow;
     slow.CommandLatencyMs.insert("screencap", 4000);
-    env.Tablet(slowIndex).SetTiming(slow);
-
-    QStringList arrived;
-    QObject::connect(reg.Device.get(), &TDevice::DeviceImageChanged,
-                     [&](const QString& serial, const QImage&) { arrived << serial; });
-    std::thread pass([&] { reg.Device->RunImagePass(); });
-    const bool othersFirst = WaitFor([&] { return arrived.size() >= 2; });
-    const QStringList atThatMoment = arrived;
-    pass.join();
-    DrainEvents();
-    ASSERT_TRUE(othersFirst);
-    EXPECT_FALSE(atThatMoment.contains(slowSerial));
-    EXPECT_EQ(arrived.size(), 3);
-    EXPECT_EQ(arrived.last(), slowSerial);
-}
-
-TEST(DeviceMonitorIntegration, ParallelPassesGiveTheSequentialResults)
-{
-    TAdbTestOptions options;
-    options.Tablets = 6;
-    options.Customize = [](int i, TSimTabletProfile& profile) {
-        profile.Model = QStringLiteral("M%1").arg(i);
-        profile.BatteryLevel = 10 + i;
-        profile.StorageUsedKb = 500 + i;
-    };
-    TAdbTestEnv env(options);
-    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
-    auto snapshot = [&](TTestRegistry& reg) {
-        QStringList rows;
-        for (const TDeviceInfoPtr& p : reg.Device->Devices()) {
-            const TDeviceInfo i = TDevice::CopyOf(p);
-            rows << QStringList{i.DeviceId, i.DeviceName, i.Model, i.Vendor, i.AndroidVer, i.Battery, i.Storage}.join('|');
-        }
-        rows.sort();
-        return rows;
-    };
-    // Both refresh before either takes screenshots (screenshots use storage on the tablets).
-    TTestRegistry sequential;
-    sequential.Device->SetSequentialPasses(true);
-    sequential.Refresh();
-    TTestRegistry parallel(3);
-    parallel.Refresh();
-    sequential.Images();
-    parallel.Images();
-    EXPECT_EQ(snapshot(sequential), snapshot(parallel));
-    EXPECT_EQ(snapshot(parallel).size(), 6);
-    EXPECT_EQ(sequential.Device->ListModel()->DeviceIds(), parallel.Device->ListModel()->DeviceIds());
-    for (const QString& serial : env.Serials())
-        EXPECT_NE(parallel.TileImage(serial), parallel.Default) << serial.toStdString();
-}
-
-TEST(DeviceMonitorIntegration, MonitorTimersDriveBothPasses)
-{
-    TAdbTestEnv env(2);
-    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    env.Tablet(0).SetTiming(slow);
     TTestRegistry reg;
-    QSignalSpy images(reg.Device.get(), &TDevice::DeviceImageChanged);
-    QSignalSpy refreshed(reg.Device.get(), &TDevice::RefreshPassFinished);
+    TShotCounter shots(reg.Device.get());
     reg.Device->StartMonitor();
-    ASSERT_TRUE(WaitFor([&] { return images.count() >= 2; }));
-    EXPECT_GE(refreshed.count(), 1);
-    EXPECT_EQ(reg.Device->DeviceCount(), 2);
-    EXPECT_EQ(reg.Device->RefreshTimerInterval(), 30000);
-
-    // An unplug reported by USB brings the next refresh forward to 1 s.
-    QSignalSpy removed(reg.Device.get(), &TDevice::DeviceRemoved);
-    ASSERT_TRUE(env.Unplug(0));
-    reg.Device->DoUsbRemove();
-    EXPECT_EQ(reg.Device->RefreshTimerInterval(), 1000);
-    ASSERT_TRUE(WaitFor([&] { return removed.count() == 1; }));
-    EXPECT_EQ(reg.Device->DeviceCount(), 1);
-
-    reg.Device->StopMonitor();
-    ASSERT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(60)));
-    DrainEvents();
+    // The two quick tablets are renewed again and again before the slow one's first arrives.
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(env.Serial(0)) >= 1; }));
+    EXPECT_GE(shots.Shots.value(env.Serial(1)), 2);
+    EXPECT_GE(shots.Shots.value(env.Serial(2)), 2);
+    EXPECT_EQ(reg.Info(env.Serial(0)).Connection, dcReady);  // slow is not hung
+    StopAndDrain(reg);
 }
 
-TEST(DeviceMonitorIntegration, RefreshBesideARunningPassKeepsOneRecordPerTablet)
+TEST(DeviceMonitorIntegration, RefreshBesideTheMonitorKeepsOneRecordPerTablet)
 {
     TAdbTestEnv env(4);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
@@ -299,14 +357,18 @@ TEST(DeviceMonitorIntegration, RefreshBesideARunningPassKeepsOneRecordPerTablet)
     QSignalSpy refreshed(reg.Device.get(), &TDevice::RefreshPassFinished);
     QSignalSpy changed(reg.Device.get(), &TDevice::DeviceListChanged);
     reg.Device->StartMonitor();
-    ASSERT_TRUE(WaitFor([&] { return reg.Device->IsRefreshRunning() && reg.Device->DeviceCount() == 4; }));
-    // The first pass is in its detail steps; one tablet leaves and the operator refreshes.
+    ASSERT_TRUE(WaitFor([&] { return reg.Device->DeviceCount() == 4 && refreshed.count() == 1; }));
+    // Details are under way; one tablet leaves and the operator refreshes.
     ASSERT_TRUE(env.Unplug(3));
     reg.Device->RefreshDevice();
     ASSERT_TRUE(WaitFor([&] { return refreshed.count() >= 2; }));
-    reg.Device->StopMonitor();
-    ASSERT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(60)));
-    DrainEvents();
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 3; ++i)
+            if (reg.Info(env.Serial(i)).DeviceName != "Simfarm-SimTab 10")
+                return false;
+        return true;
+    }));
+    StopAndDrain(reg);
 
     EXPECT_EQ(reg.Device->DeviceCount(), 3);
     QStringList ids;
@@ -318,41 +380,33 @@ TEST(DeviceMonitorIntegration, RefreshBesideARunningPassKeepsOneRecordPerTablet)
     EXPECT_EQ(ids, tiles);
     EXPECT_EQ(ids.removeDuplicates(), 0);
     EXPECT_EQ(changed.count(), 5);  // four added, one removed
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(reg.Info(env.Serial(i)).DeviceName, "Simfarm-SimTab 10");
 }
 
-TEST(DeviceMonitorIntegration, ClosingDuringAPassStopsBeforeTheNextAdbCommand)
+TEST(DeviceMonitorIntegration, ClosingWhileATabletHangsIsNotHeldUp)
 {
-    TAdbTestEnv env(4);
+    TAdbTestEnv env(2);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
-    TSimTiming slowProps;
-    slowProps.CommandLatencyMs.insert("getprop", 1500);
-    for (int i = 0; i < 4; ++i)
-        env.Tablet(i).SetTiming(slowProps);
+    env.Tablet(0).SetHanging(true);
     auto reg = std::make_unique<TTestRegistry>();
-    const QString model = "shell:getprop ro.product.model";
-    auto allAsked = [&] {
-        for (int i = 0; i < 4; ++i)
-            if (CountContaining(env.Tablet(i).CommandLog(), model) == 0)
-                return false;
-        return true;
-    };
+    // Limits far beyond anything a close may take: only abandoning the requests ends it soon.
+    reg->Device->SetRequestLimits(600000, 600000);
+    TShotCounter shots(reg->Device.get());
     reg->Device->StartMonitor();
-    // Every tablet's first detail command is under way (each takes 1.5 s) ...
-    ASSERT_TRUE(WaitFor(allAsked));
-    // ... when the window closes and destroys the registry at once, without waiting.
+    ASSERT_TRUE(WaitFor([&] { return !env.Tablet(0).CommandLog().isEmpty() && shots.Shots.value(env.Serial(1)) >= 1; }));
+
+    // The window closes and destroys the registry at once.
+    QElapsedTimer clock;
+    clock.start();
     g_bClosing = true;
+    reg->Device->StopMonitor();
     reg.reset();
     const bool ended = TRunningWorkers::WaitAll(std::chrono::seconds(60));
+    const qint64 took = clock.elapsed();
     DrainEvents();
     g_bClosing = false;
     ASSERT_TRUE(ended);
-    for (int i = 0; i < 4; ++i) {
-        const QStringList log = env.Tablet(i).CommandLog();
-        EXPECT_EQ(CountContaining(log, "getprop ro.product.manufacturer"), 0) << log.join('\n').toStdString();
-        EXPECT_EQ(CountContaining(log, "screencap"), 0) << log.join('\n').toStdString();
-    }
+    // Bounded by far less than the hung request's limit.
+    EXPECT_LT(took, 30000);
 }
 
 TEST(DeviceMonitorIntegration, RefreshCommandEndsOnlyTheServerOfItsOwnPort)
@@ -400,11 +454,14 @@ TEST(DeviceMonitorIntegration, HubIndexFromTheUsbTreeReadAgainOnArrival)
 
     TTestRegistry reg;
     reg.Device->LoadUsbMapping(config);
+    // adb lists the tablets before their USB arrival is read, as happens when plugging in.
+    reg.Refresh();
+    EXPECT_EQ(reg.Info(env.Serial(0)).DeviceIndex, 0);
     reg.Device->StartMonitor();
     reg.Device->DoUsbArrival();  // reads the tree, and the refresh comes 3 s later
     EXPECT_EQ(reg.Device->RefreshTimerInterval(), 3000);
-    reg.Device->StopMonitor();  // the pass runs here instead (no event was processed, so no tick)
-    reg.Refresh();
+    reg.Device->StopMonitor();
+    DrainEvents();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(reg.Info(env.Serial(i)).DeviceIndex, i + 1) << env.Serial(i).toStdString();
         const int row = reg.Device->ListModel()->RowOf(env.Serial(i));

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR", "XDG_RUNTIME_DIR"};
 
 } // namespace
 
@@ -22,15 +22,17 @@ TInstallerTestEnv::TInstallerTestEnv() : m_Root(QDir::tempPath() + QStringLitera
 {
     if (!m_Root.isValid())
         return;
-    for (const QString& dir : {Home(), DataHome(), ConfigHome(), TempDir()})
+    for (const QString& dir : {Home(), DataHome(), ConfigHome(), TempDir(), RuntimeDir()})
         QDir().mkpath(dir);
+    QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A desktop folder of another name than ~/Desktop: the installer must ask where it is.
     testsupport::WriteAll(ConfigHome() + QStringLiteral("user-dirs.dirs"),
                           "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     const QMap<QByteArray, QString> values = {{"HOME", Home()},
                                               {"XDG_DATA_HOME", DataHome()},
                                               {"XDG_CONFIG_HOME", ConfigHome()},
-                                              {"TMPDIR", TempDir()}};
+                                              {"TMPDIR", TempDir()},
+                                              {"XDG_RUNTIME_DIR", RuntimeDir()}};
     for (const char* name : kVariables) {
         if (qEnvironmentVariableIsSet(name))
             m_Saved.insert(name, qgetenv(name));
@@ -114,7 +116,11 @@ void TInstallerTestEnv::EndOwnKestros() const
 
 QStringList TInstallerTestEnv::TempEntries() const
 {
-    return QDir(TempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QStringList entries = QDir(TempDir()).entryList(filter);
+    for (const QString& name : QDir(RuntimeDir()).entryList(filter))
+        entries.append(QStringLiteral("run/") + name);
+    return entries;
 }
 
 QString TInstallerTestEnv::PathWith(const QStringList& programs, const QString& name) const

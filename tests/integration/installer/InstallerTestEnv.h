@@ -37,6 +37,8 @@ public:
     QString DataHome() const { return Home() + QStringLiteral(".local/share/"); }
     QString ConfigHome() const { return Home() + QStringLiteral(".config/"); }
     QString TempDir() const { return Root() + QStringLiteral("tmp/"); }
+    // The session's private runtime folder (mode 0700), where Kestro keeps its screenshots.
+    QString RuntimeDir() const { return Root() + QStringLiteral("run/"); }
     QString DesktopDir() const { return Home() + QStringLiteral("Schreibtisch/"); }
     // A folder to install into (not created).
     QString InstallDir(const QString& name = QStringLiteral("inst")) const { return Root() + name + QLatin1Char('/'); }
@@ -58,7 +60,7 @@ public:
     // Ends the Kestro processes of every folder below Root().
     void EndOwnKestros() const;
 
-    // Entries left in TempDir().
+    // Entries left in TempDir() and RuntimeDir() (the latter's names start with "run/").
     QStringList TempEntries() const;
     // A folder holding links to the named system programs and nothing else, for a
     // PATH that lacks the others.

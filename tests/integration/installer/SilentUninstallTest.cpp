@@ -64,8 +64,8 @@ TEST_F(SilentUninstall, EndsThatKestroRemovesEverythingAndLeavesPerUserDataAndOt
     ASSERT_TRUE(QProcess::startDetached(other + "Kestro", {}, other, &otherPid));
     ASSERT_TRUE(testsupport::WaitFor([&] { return !TInstallerTestEnv::KestroRunningFrom(other).isEmpty(); }, 60000));
 
-    // Per-user data: the icon cache, and what Kestro keeps in the temporary folder
-    // (its screenshots, which a starting Kestro empties itself).
+    // Per-user data: the icon cache, and what Kestro keeps in the session's private
+    // runtime folder (its screenshots, which a starting Kestro empties itself).
     const QString icon = m_Env.DataHome() + "Kestro/app_icon/com.example.png";
     ASSERT_TRUE(testsupport::WriteAll(icon, "icon"));
     const QStringList tempBefore = m_Env.TempEntries();

@@ -337,6 +337,17 @@ TEST_F(AppBusinessTest, DeviceNumbersFollowTheTable)
     EXPECT_EQ(g_DeviceNumbers.NumberText(QStringLiteral("r52n")), QStringLiteral("7"));
     EXPECT_EQ(g_DeviceNumbers.NumberText(QStringLiteral("emulator-5554's")), QStringLiteral("12"));
 
+    // One tablet's number goes, row and entry; the others keep theirs and their order;
+    // the next save inserts again.
+    EXPECT_TRUE(DeleteDeviceNumber(QStringLiteral("r52n")));
+    EXPECT_TRUE(DeleteDeviceNumber(QStringLiteral("never-numbered")));
+    EXPECT_EQ(RawCount(QStringLiteral("srs_device_config")), 2);
+    ASSERT_EQ(g_DeviceNumbers.Count(), 2);
+    EXPECT_EQ(g_DeviceNumbers.Entries()[1].DeviceId, QStringLiteral("emulator-5554's"));
+    EXPECT_FALSE(g_DeviceNumbers.Contains(QStringLiteral("r52n")));
+    EXPECT_TRUE(SaveDeviceNumber(QStringLiteral("r52n"), QStringLiteral("8")));
+    EXPECT_EQ(RawCount(QStringLiteral("srs_device_config")), 3);
+
     EXPECT_TRUE(ClearDeviceNumbers());
     EXPECT_EQ(g_DeviceNumbers.Count(), 0);
     EXPECT_EQ(RawCount(QStringLiteral("srs_device_config")), 0);

@@ -1,9 +1,13 @@
 // TDb against real SQLite files: copies of the delivered database and scratch tables.
 #include "DataTestSupport.h"
 
+#include "DatabaseLock.h"
 #include "DbMain.h"
+#include "FileSystemFaults.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +17,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <iostream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -276,28 +282,79 @@ TEST_F(DbMainTest, BlobsAndBackup)
 // and work again once it lets go.
 TEST_F(DbMainTest, DatabaseLockedByAnotherProcess)
 {
-    QProcess shell;
-    shell.setProcessChannelMode(QProcess::MergedChannels);
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), m_strDbFile});
-    ASSERT_TRUE(shell.waitForStarted(30000)) << "sqlite3 shell";
-    shell.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-    QByteArray output;
-    QDeadlineTimer deadline(30000);
-    while (!output.contains("locked") && !deadline.hasExpired() && shell.state() == QProcess::Running) {
-        shell.waitForReadyRead(1000);
-        output += shell.readAll();
-    }
-    ASSERT_TRUE(output.contains("locked")) << output.toStdString();
+    testsupport::TDatabaseLock lock(m_strDbFile);
+    ASSERT_TRUE(lock.Ok()) << "sqlite3 shell";
 
     EXPECT_FALSE(Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
+    EXPECT_EQ(TDb::LastErrorCode(), SQLITE_BUSY) << TDb::LastErrorText().toStdString();
     EXPECT_EQ(Db.OpenQuery(QStringLiteral("SELECT * FROM srs_config")), nullptr);
+    EXPECT_EQ(TDb::LastErrorCode(), SQLITE_BUSY);
 
-    shell.write("COMMIT;\n.quit\n");
-    shell.closeWriteChannel();
-    ASSERT_TRUE(shell.waitForFinished(30000));
+    lock.Release();
 
     EXPECT_TRUE(Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
+    EXPECT_EQ(TDb::LastErrorCode(), SQLITE_OK);
     EXPECT_EQ(RawValue(QStringLiteral("SELECT cfg_value FROM srs_config WHERE cfg_type = 2")), QStringLiteral("7"));
+}
+
+// A database that can only be read is found when it is connected, not by the first
+// change that fails; reading it works as usual.
+TEST(DbReadOnlyTest, ADatabaseThatCanOnlyBeReadIsFoundAtConnection)
+{
+    enum TWhat { wFile, wFolder, wMount };
+    const struct
+    {
+        const char* Name;
+        TWhat What;
+    } cases[] = {{"file write-protected", wFile}, {"folder write-protected", wFolder}, {"read-only file system", wMount}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::unique_ptr<testsupport::TSmallDisk> disk;
+        if (c.What == wMount) {
+            disk = std::make_unique<testsupport::TSmallDisk>(folder, 4 << 20);
+            if (!disk->Ok()) {
+                std::cout << "[ SKIPPED  ] " << c.Name << ": " << disk->Why().toStdString() << std::endl;
+                continue;
+            }
+        }
+        const QString file = folder + QStringLiteral("/data.db");
+        ASSERT_TRUE(QFile::copy(testsupport::DeliveredDbFile(), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray before = FileBytes(file);
+
+        // Writable: the probe changes nothing.
+        {
+            TDb db;
+            ASSERT_TRUE(db.ConnectDb(file));
+            EXPECT_FALSE(db.IsReadOnly());
+        }
+        EXPECT_EQ(FileBytes(file), before);
+
+        std::unique_ptr<testsupport::TReadOnlyPath> lock;
+        if (c.What == wMount) {
+            ASSERT_TRUE(disk->MakeReadOnly());
+        } else {
+            lock = std::make_unique<testsupport::TReadOnlyPath>(c.What == wFile ? file : folder);
+            if (!lock->Ok()) {
+                std::cout << "[ SKIPPED  ] " << c.Name << ": " << lock->Why().toStdString() << std::endl;
+                continue;
+            }
+        }
+        TDb db;
+        ASSERT_TRUE(db.ConnectDb(file));
+        EXPECT_TRUE(db.IsReadOnly());
+        auto table = db.OpenQuery(QStringLiteral("SELECT cfg_value FROM srs_config WHERE cfg_type = 2"));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->FieldAsString(0), QStringLiteral("100"));
+        EXPECT_FALSE(db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
+        EXPECT_NE(TDb::LastErrorCode(), SQLITE_OK);
+        db.DisconnectDb();
+        EXPECT_EQ(FileBytes(file), before);
+    }
 }
 
 // The lock serialises statements and queries from several threads on one connection.

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QSet>
+
+#include "TestSupport.h"
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -135,6 +138,79 @@ TEST(MakeDeviceImage, TurnedScreenshotLandsOnItsRectangle)
             EXPECT_EQ(QColor(tile.pixel(r.right() - 5, r.center().y())), QColor(Qt::blue));
         }
     }
+}
+
+TEST(MakeDeviceImage, StreamedBytesLandWhereTheFileDoes)
+{
+    QTemporaryDir dir;
+    for (const QSize size : {QSize(800, 1280), QSize(600, 600), QSize(768, 1024), QSize(1920, 1200)}) {
+        const QString file = WriteShot(dir, QStringLiteral("s%1.png").arg(size.width()), size.width(), size.height());
+        const QByteArray bytes = testsupport::ReadAll(file);
+        const QImage fromFile = MakeDeviceImage(file, PlainDefault(), true, {"3", "N", "5"});
+        const QImage fromBytes = MakeDeviceImageFromData(bytes, PlainDefault(), true, {"3", "N", "5"});
+        ASSERT_FALSE(fromBytes.isNull()) << size.width();
+        EXPECT_EQ(ShotBox(fromBytes), ShotBox(fromFile)) << size.width();
+        // Scaled before turning instead of after: the same picture up to rounding.
+        const QRect r = ShotBox(fromFile);
+        EXPECT_EQ(QColor(fromBytes.pixel(r.left() + 5, r.center().y())), QColor(fromFile.pixel(r.left() + 5, r.center().y())));
+        EXPECT_EQ(fromBytes.copy(0, 130, kTileSize, 50), fromFile.copy(0, 130, kTileSize, 50));  // texts alike
+    }
+    EXPECT_TRUE(MakeDeviceImageFromData("not a picture", PlainDefault(), true, {}).isNull());
+    EXPECT_TRUE(MakeDeviceImageFromData({}, PlainDefault(), true, {}).isNull());
+    // A picture cut off in the middle of its data is no tile either.
+    const QByteArray whole = testsupport::ReadAll(WriteShot(dir, "cut.png", 800, 1280));
+    EXPECT_TRUE(MakeDeviceImageFromData(whole.left(whole.size() / 3), PlainDefault(), true, {}).isNull());
+}
+
+TEST(StateTile, TheStateIsDrawnWhereTheScreenshotGoesInBothLanguages)
+{
+    const TDeviceConnection states[] = {dcUnauthorized, dcOffline, dcRecovery, dcSideload,
+                                        dcNoPermissions, dcNotResponding, dcOther};
+    for (const TTileLanguage language : {TTileLanguage::Chinese, TTileLanguage::English}) {
+        const QImage background = CreateDefaultDeviceImage(language);
+        const TTileStateTexts texts = BuiltInTileStateTexts(language);
+        QSet<QRgb> colours;
+        for (const TDeviceConnection state : states) {
+            SCOPED_TRACE(int(state));
+            const QImage tile = MakeStateTile(background, {state, "bootloader", 0x18d1}, texts, {"4", "", ""});
+            ASSERT_EQ(tile.size(), QSize(kTileSize, kTileSize));
+            // The screen is no longer the dark default one, but a colour of the state
+            // with light text on it.
+            const QRect inner = kTileScreenArea.adjusted(12, 12, -3, -3);  // clear of the badge
+            auto isDefaultScreen = [](QRgb px) { return qGray(px) < 45; };
+            EXPECT_EQ(CountIf(background, inner, isDefaultScreen), inner.width() * inner.height());
+            EXPECT_EQ(CountIf(tile, inner, isDefaultScreen), 0);
+            EXPECT_GT(CountIf(tile, inner, IsLight), 40);
+            colours.insert(tile.pixel(kTileScreenArea.left() + 3, kTileScreenArea.bottom() - 3));
+            // The buttons of the picture stay; the badge is drawn.
+            EXPECT_EQ(tile.copy(kTileLocationButton), background.copy(kTileLocationButton));
+            EXPECT_GT(CountIf(tile, QRect(9, 12, 21, 13), IsDark), 5);
+            // Nothing outside the tile's screen but texts and badge: the edges match.
+            EXPECT_EQ(tile.copy(0, 0, kTileSize, 4), background.copy(0, 0, kTileSize, 4));
+            // No lone "%" for a tablet without battery level.
+            EXPECT_EQ(tile.copy(34, 152, 36, 22), background.copy(34, 152, 36, 22));
+        }
+        EXPECT_GE(colours.size(), 3);  // waiting, broken and other modes look different
+    }
+    // A ready tablet has no state to draw.
+    QImage image = CreateDefaultDeviceImage(TTileLanguage::English);
+    const QImage before = image;
+    QPainter p(&image);
+    DrawTileState(p, kTileScreenArea, {dcReady, "device", 0}, BuiltInTileStateTexts(TTileLanguage::English));
+    p.end();
+    EXPECT_EQ(image, before);
+}
+
+TEST(StateTile, TextsNameTheVendorAndTheStateAdbGave)
+{
+    const TTileStateTexts texts = BuiltInTileStateTexts(TTileLanguage::English);
+    EXPECT_EQ(TileStateText({dcNoPermissions, "no permissions (x)", 0x2207}, texts).Hint,
+              "udev rule missing:\nidVendor 2207");
+    EXPECT_EQ(TileStateText({dcNoPermissions, "no permissions", 0}, texts).Hint, "udev rule missing:\nidVendor ????");
+    EXPECT_EQ(TileStateText({dcOther, "bootloader", 0}, texts).Hint, "adb state: bootloader");
+    EXPECT_EQ(TileStateText({dcUnauthorized, "unauthorized", 0}, texts).Hint, "Allow USB debugging on the tablet");
+    EXPECT_EQ(TileStateText({dcUnauthorized, "unauthorized", 0}, BuiltInTileStateTexts(TTileLanguage::Chinese)).Hint,
+              QString::fromUtf8("请在平板上允许 USB 调试"));
 }
 
 TEST(MakeDeviceImage, OnlyReadableJpgAndPngFilesAreComposed)

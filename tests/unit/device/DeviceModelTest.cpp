@@ -109,3 +109,41 @@ TEST(DeviceModel, Ticks)
     EXPECT_EQ(model.CheckedDeviceIds(), QStringList({"T0"}));
     EXPECT_EQ(model.RowOf("T0"), 3);
 }
+
+TEST(DeviceModel, OnlyTilesOfReadyTabletsCanBeTicked)
+{
+    TDeviceListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TDeviceTile waiting = Tile("W", "1", 0);
+    waiting.Connection = dcUnauthorized;
+    TDeviceTile hung = Tile("H", "2", 1);
+    hung.Connection = dcNotResponding;
+    model.AddTiles({waiting, hung, Tile("R1", "3", 2), Tile("R2", "4", 3)});
+    EXPECT_EQ(model.ReadyCount(), 2);
+    EXPECT_EQ(model.WaitingCount(), 2);
+    EXPECT_FALSE(model.flags(model.index(0)) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(model.flags(model.index(2)) & Qt::ItemIsUserCheckable);
+
+    // A direct tick, select-all and invert all leave the waiting tiles unticked.
+    EXPECT_FALSE(model.setData(model.index(0), Qt::Checked, Qt::CheckStateRole));
+    model.SetAllChecked(true);
+    EXPECT_EQ(model.CheckedDeviceIds(), QStringList({"R1", "R2"}));
+    model.SetAllChecked(false);
+    model.setData(model.index(2), Qt::Checked, Qt::CheckStateRole);
+    model.InvertChecked();
+    EXPECT_EQ(model.CheckedDeviceIds(), QStringList({"R2"}));
+
+    // A ticked tablet that stops being ready loses its tick; ready again, it may be ticked.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QImage state(4, 4, QImage::Format_RGB32);
+    state.fill(Qt::red);
+    EXPECT_TRUE(model.SetTileConnection(3, dcOffline, state));
+    EXPECT_TRUE(model.CheckedDeviceIds().isEmpty());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.at(0).at(2).value<QList<int>>().contains(Qt::CheckStateRole));
+    EXPECT_EQ(model.Tile(model.RowOf("R2")).Image, state);
+    EXPECT_EQ(model.index(model.RowOf("R2")).data(TDeviceListModel::ConnectionRole).toInt(), int(dcOffline));
+    EXPECT_TRUE(model.SetTileConnection(0, dcReady, state));
+    EXPECT_TRUE(model.setData(model.index(model.RowOf("W")), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(model.SetTileConnection(99, dcReady, state));  // gone meanwhile
+}

@@ -180,6 +180,45 @@ TEST(OutputLines, AllThreeLineEnds)
     EXPECT_TRUE(SplitOutputLines(QString()).isEmpty());
 }
 
+TEST(DetailsParser, OneRoundTripGivesEveryDetail)
+{
+    const struct
+    {
+        const char* Fixture;
+        TDeviceDetails Expected;
+    } cases[] = {
+        {"sim_details_crlf.txt", {true, "SimTab 10", "Simfarm", "9", 28, "3000000 / 26139256", "35"}},
+        {"details_kitkat_lf.txt", {true, "GT-P5210", "samsung", "4.4.2", 19, "1.7G / 12.5G", "87"}},
+    };
+    for (const auto& c : cases) {
+        const TDeviceDetails d = ParseDetailsAnswer(Fixture(c.Fixture));
+        EXPECT_TRUE(d.Complete) << c.Fixture;
+        EXPECT_EQ(QStringList({d.Model, d.Vendor, d.AndroidVer, QString::number(d.Sdk), d.Storage, d.Battery}),
+                  QStringList({c.Expected.Model, c.Expected.Vendor, c.Expected.AndroidVer,
+                               QString::number(c.Expected.Sdk), c.Expected.Storage, c.Expected.Battery}))
+            << c.Fixture;
+    }
+    // The command asks exactly what the answer is read as.
+    EXPECT_EQ(DetailsShellCommand().count(";echo @@kestro-details@@;"), 5);
+    EXPECT_TRUE(DetailsShellCommand().startsWith("getprop ro.product.model;"));
+}
+
+TEST(DetailsParser, ACutOrFailedAnswerIsNoAnswerAndAFailedPartStaysUnknown)
+{
+    const QString whole = Fixture("sim_details_crlf.txt");
+    // Cut before the battery: the round trip broke off.
+    EXPECT_FALSE(ParseDetailsAnswer(whole.left(whole.lastIndexOf("@@kestro"))).Complete);
+    EXPECT_FALSE(ParseDetailsAnswer("error: device offline").Complete);
+    EXPECT_FALSE(ParseDetailsAnswer("").Complete);
+    // A part that reports an error is unknown; the others are read.
+    QString failedModel = whole;
+    failedModel.replace("SimTab 10\r\n", "error: getprop failed\r\n");
+    const TDeviceDetails d = ParseDetailsAnswer(failedModel);
+    EXPECT_TRUE(d.Complete);
+    EXPECT_EQ(d.Model, "");
+    EXPECT_EQ(d.Vendor, "Simfarm");
+}
+
 TEST(StorageFreeParser, FreeBytesOfTheStoredUsedAndSize)
 {
     // What ParseStorage keeps of real df answers: 1K blocks (toybox), sizes (toolbox).

@@ -1,12 +1,16 @@
-// The registry and its monitor without tablets: an adb stand-in answers from
-// files (captured listings), so failed and empty listings, timer rules and the
-// life of queued changes can be checked exactly. Real adb against virtual
-// tablets is in tests/integration/device.
+// The registry and its monitor without tablets: a stand-in for the adb server
+// (ScriptedAdbServer) lists tablets in every state adb knows and answers as told,
+// so listings, states, timer rules and the life of queued changes can be checked
+// exactly. Real adb against virtual tablets is in tests/integration/device.
 #include "Device.h"
 #include "DeviceModel.h"
+#include "DeviceParsers.h"
 #include "Lifecycle.h"
+#include "ScriptedAdbServer.h"
+#include "SysfsTreeWriter.h"
 #include "TestSupport.h"
 #include "UsbMonitor.h"
+#include "UsbUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -15,66 +19,30 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "AdbHost.h"
+
 namespace {
 
-// tools/adb below a temporary program folder: `adb devices` prints devices.txt,
-// `adb -s S shell C` prints S/C (blanks of C as '_') or adb's error for an unknown
-// tablet. Every run's arguments go to adb.log.
-class ScriptedAdb
-{
-public:
-    ScriptedAdb()
-    {
-        const QString script = QStringLiteral(
-            "#!/bin/sh\n"
-            "d='%1'\n"
-            "printf '%s|' \"$@\" >> \"$d/adb.log\"; echo >> \"$d/adb.log\"\n"
-            "if [ \"$1\" = devices ]; then cat \"$d/devices.txt\"; exit 0; fi\n"
-            "if [ \"$1\" = -s ] && [ \"$3\" = shell ]; then\n"
-            "  f=\"$d/$2/$(printf '%s' \"$4\" | tr ' ' _)\"\n"
-            "  if [ -f \"$f\" ]; then cat \"$f\"; else echo \"error: device '$2' not found\"; fi\n"
-            "fi\n").arg(m_Dir.path());
-        QDir(m_Dir.path()).mkpath("tools");
-        const QString adb = m_Dir.filePath("tools/adb");
-        testsupport::WriteAll(adb, script.toUtf8());
-        QFile::setPermissions(adb, QFile::permissions(adb) | QFileDevice::ExeOwner);
-        SetListing("List of devices attached\n\n");
-    }
-    QString ProgramDir() const { return m_Dir.path(); }
-    void SetListing(const QByteArray& text) { testsupport::WriteAll(m_Dir.filePath("devices.txt"), text); }
-    void SetListingFixture(const char* name)
-    {
-        SetListing(testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/" + name));
-    }
-    void SetAnswer(const QString& serial, const QString& command, const QByteArray& text)
-    {
-        QString name = command;
-        name.replace(' ', '_');
-        testsupport::WriteAll(m_Dir.filePath(serial + "/" + name), text);
-    }
-    QStringList Log() const
-    {
-        return QString::fromUtf8(testsupport::ReadAll(m_Dir.filePath("adb.log"))).split('\n', Qt::SkipEmptyParts);
-    }
-    void ClearLog() { QFile::remove(m_Dir.filePath("adb.log")); }
-
-private:
-    QTemporaryDir m_Dir;
-};
-
-using testsupport::WaitFor;
-
 using testsupport::DrainEvents;
+using testsupport::WaitFor;
 
 struct Fixture
 {
-    ScriptedAdb adb;
+    TScriptedAdbServer adb;
     QTemporaryDir thumbs;
     std::unique_ptr<TDevice> device;
+    QImage Default = CreateDefaultDeviceImage(TTileLanguage::English);
     Fixture()
     {
         device = std::make_unique<TDevice>(thumbs.path());
-        device->SetProgramDir(adb.ProgramDir());
+        device->SetDeviceDefaultImage(Default);
+        // A stand-in that stops answering must not make the registry start a real server.
+        device->Host()->SetAdbProgram(thumbs.filePath("no-adb-here"));
+    }
+    ~Fixture()
+    {
+        device.reset();
+        testsupport::WaitWorkersEnded(60000);
     }
     // One refresh pass on this thread, then its queued changes applied.
     void Refresh()
@@ -82,67 +50,166 @@ struct Fixture
         device->RunRefreshPass();
         DrainEvents();
     }
+    TDeviceConnection ConnectionOf(const QString& serial) const
+    {
+        const TDeviceInfoPtr info = device->GetDeviceById(serial);
+        return info ? info->Connection.load() : TDeviceConnection(-1);
+    }
+    const TDeviceTile* Tile(const QString& serial) const
+    {
+        const int row = device->ListModel()->RowOf(serial);
+        return row < 0 ? nullptr : &device->ListModel()->Tile(row);
+    }
 };
+
+const QByteArray kEveryState =
+    "R52N50ABCDE\tdevice\n"
+    "0123456789ABCDEF\tunauthorized\n"
+    "192.168.1.23:5555\toffline\n"
+    "HT7A1B201234\trecovery\n"
+    "ZX1G22KLMN\tsideload\n"
+    "0815\tno permissions (user in plugdev group; are your udev rules wrong?); see "
+    "[http://developer.android.com/tools/device.html]\n"
+    "FASTBOOT1\tbootloader\n";
 
 } // namespace
 
-TEST(DeviceRegistry, ReadyTabletsGetRecordsAndTilesInReverseListingOrder)
+TEST(DeviceRegistry, EveryListedTabletGetsARecordAndATileOfItsState)
 {
     Fixture f;
-    f.adb.SetListingFixture("devices_mixed_states_crlf.txt");
+    ASSERT_TRUE(f.adb.Ok());
+    f.adb.SetListing(kEveryState);
     QStringList order;
     QObject::connect(f.device.get(), &TDevice::DeviceAdded, [&](const QString& id) { order << id; });
     QSignalSpy changed(f.device.get(), &TDevice::DeviceListChanged);
     f.Refresh();
-    // Unauthorized and offline tablets get no tile.
-    EXPECT_EQ(order, QStringList({"HT7A1B201234", "R52N50ABCDE"}));
-    EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(f.device->DeviceCount(), 2);
-    EXPECT_EQ(f.device->ListModel()->rowCount(), 2);
-    ASSERT_TRUE(f.device->GetDeviceById("R52N50ABCDE"));
+
+    EXPECT_EQ(order, QStringList({"FASTBOOT1", "0815", "ZX1G22KLMN", "HT7A1B201234", "192.168.1.23:5555",
+                                  "0123456789ABCDEF", "R52N50ABCDE"}));
+    EXPECT_EQ(changed.count(), 7);
+    EXPECT_EQ(f.device->ListModel()->rowCount(), 7);
+    const struct
+    {
+        const char* Serial;
+        TDeviceConnection Connection;
+    } cases[] = {
+        {"R52N50ABCDE", dcReady},      {"0123456789ABCDEF", dcUnauthorized}, {"192.168.1.23:5555", dcOffline},
+        {"HT7A1B201234", dcRecovery},  {"ZX1G22KLMN", dcSideload},          {"0815", dcNoPermissions},
+        {"FASTBOOT1", dcOther},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Serial);
+        ASSERT_TRUE(f.device->GetDeviceById(c.Serial));
+        EXPECT_EQ(f.ConnectionOf(c.Serial), c.Connection);
+        EXPECT_EQ(f.device->GetDeviceById(c.Serial)->CanTakeBatch(), c.Connection == dcReady);
+        ASSERT_TRUE(f.Tile(c.Serial));
+        EXPECT_EQ(f.Tile(c.Serial)->Connection, c.Connection);
+        // A ready tablet shows the default picture until its first screenshot; the
+        // others show their state in place of the screenshot.
+        EXPECT_EQ(f.Tile(c.Serial)->Image == f.Default, c.Connection == dcReady);
+    }
+    EXPECT_EQ(f.device->ListModel()->ReadyCount(), 1);
+    EXPECT_EQ(f.device->ListModel()->WaitingCount(), 6);
+    EXPECT_EQ(TDevice::CopyOf(f.device->GetDeviceById("0815")).AdbState.left(14), "no permissions");
     EXPECT_FALSE(f.device->GetDeviceById("r52n50abcde"));
-    EXPECT_FALSE(f.device->GetDeviceById("0123456789ABCDEF"));
-    // Details could not be read (the stand-in knows no answers): name "-", battery empty.
-    EXPECT_EQ(TDevice::CopyOf(f.device->GetDeviceById("R52N50ABCDE")).DeviceName, "-");
+    // Only the ready tablet was asked anything; its details could not be read (the
+    // stand-in gave an empty answer), so nothing was made up.
+    for (const QString& line : f.adb.Log())
+        EXPECT_TRUE(line.startsWith("host:") || line.startsWith("R52N50ABCDE ")) << line.toStdString();
+    EXPECT_EQ(TDevice::CopyOf(f.device->GetDeviceById("R52N50ABCDE")).DeviceName, "");
 }
 
-TEST(DeviceRegistry, FailedListingChangesNothingHeaderOnlyRemovesAll)
+TEST(DeviceRegistry, DetailsComeInOneRoundTripAndThenOnlyTheBattery)
 {
     Fixture f;
-    f.adb.SetListingFixture("devices_mixed_states_crlf.txt");
+    f.adb.SetListing("T1\tdevice\n");
+    const QByteArray details = testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt");
+    f.adb.SetAnswer("T1", DetailsShellCommand(), details);
+    f.Refresh();
+    TDeviceInfo info = TDevice::CopyOf(f.device->GetDeviceById("T1"));
+    EXPECT_EQ(QStringList({info.Model, info.Vendor, info.DeviceName, info.AndroidVer, info.Storage, info.Battery}),
+              QStringList({"SimTab 10", "Simfarm", "Simfarm-SimTab 10", "9", "3000000 / 26139256", "35"}));
+    EXPECT_EQ(f.adb.Log(), QStringList({"host:devices", "host:transport:T1", "T1 shell:" + DetailsShellCommand()}));
+
+    f.adb.ClearLog();
+    f.adb.SetAnswer("T1", "dumpsys battery", "Current Battery Service state:\r\n  level: 12\r\n");
+    QSignalSpy details2(f.device.get(), &TDevice::DeviceDetailsChanged);
+    f.Refresh();
+    EXPECT_EQ(f.adb.Log(), QStringList({"host:devices", "host:transport:T1", "T1 shell:dumpsys battery"}));
+    EXPECT_EQ(TDevice::CopyOf(f.device->GetDeviceById("T1")).Battery, "12");
+    EXPECT_EQ(details2.count(), 1);
+}
+
+TEST(DeviceRegistry, ANameMadeWhileModelAndMakerWereUnreadableStaysADash)
+{
+    Fixture f;
+    f.adb.SetListing("T1\tdevice\n");
+    QString details =
+        QString::fromUtf8(testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt"));
+    QString broken = details;
+    broken.replace("SimTab 10\r\n", "error: getprop failed\r\n").replace("Simfarm\r\n", "error: getprop failed\r\n");
+    f.adb.SetAnswer("T1", DetailsShellCommand(), broken.toUtf8());
+    f.Refresh();
+    TDeviceInfo info = TDevice::CopyOf(f.device->GetDeviceById("T1"));
+    EXPECT_EQ(info.DeviceName, "-");
+    EXPECT_EQ(info.Model, "");
+    EXPECT_EQ(info.AndroidVer, "9");  // the other answers were read
+    f.adb.SetAnswer("T1", DetailsShellCommand(), details.toUtf8());
+    f.Refresh();
+    info = TDevice::CopyOf(f.device->GetDeviceById("T1"));
+    EXPECT_EQ(info.Model, "SimTab 10");
+    EXPECT_EQ(info.DeviceName, "-");
+}
+
+TEST(DeviceRegistry, AnEmptyListingRemovesAll)
+{
+    Fixture f;
+    f.adb.SetListing("T1\tdevice\nT2\tunauthorized\n");
     f.Refresh();
     ASSERT_EQ(f.device->DeviceCount(), 2);
     QSignalSpy changed(f.device.get(), &TDevice::DeviceListChanged);
-    for (const char* failed : {"devices_server_fault.txt", "devices_daemon_failed.txt"}) {
-        f.adb.SetListingFixture(failed);
-        f.Refresh();
-        EXPECT_EQ(f.device->DeviceCount(), 2) << failed;
-    }
     f.adb.SetListing("");
-    f.Refresh();
-    EXPECT_EQ(f.device->DeviceCount(), 2);
-    EXPECT_EQ(changed.count(), 0);
-
-    f.adb.SetListingFixture("devices_daemon_started.txt");
     f.Refresh();
     EXPECT_EQ(f.device->DeviceCount(), 0);
     EXPECT_EQ(f.device->ListModel()->rowCount(), 0);
     EXPECT_EQ(changed.count(), 2);
 }
 
+TEST(DeviceRegistry, ListingFromAServerThatIsGoneChangesNothing)
+{
+    auto adb = std::make_unique<TScriptedAdbServer>();
+    QTemporaryDir thumbs;
+    TDevice device(thumbs.path());
+    device.Host()->SetAdbProgram(thumbs.filePath("no-adb-here"));
+    adb->SetListing("T1\tdevice\n");
+    device.RunRefreshPass();
+    DrainEvents();
+    ASSERT_EQ(device.DeviceCount(), 1);
+    // The server ends; its port stays the one this process's adb uses.
+    const QByteArray port = QByteArray::number(adb->Port());
+    adb.reset();
+    qputenv("ANDROID_ADB_SERVER_PORT", port);
+    QSignalSpy finished(&device, &TDevice::RefreshPassFinished);
+    device.RunRefreshPass();
+    DrainEvents();
+    qunsetenv("ANDROID_ADB_SERVER_PORT");
+    EXPECT_EQ(device.DeviceCount(), 1);
+    EXPECT_EQ(finished.count(), 1);
+}
+
 TEST(DeviceRegistry, ComingBackMeansNewRecordAndNewSlot)
 {
     Fixture f;
-    f.adb.SetListing("List of devices attached\nT1\tdevice\n\n");
+    f.adb.SetListing("T1\tdevice\n");
     f.Refresh();
     const TDeviceInfoPtr first = f.device->GetDeviceById("T1");
     ASSERT_TRUE(first);
-    f.adb.SetListing("List of devices attached\n\n");
+    f.adb.SetListing("");
     f.Refresh();
     EXPECT_FALSE(f.device->GetDeviceById("T1"));
     // A batch that still holds the old record can go on using it.
     EXPECT_EQ(first->DeviceId, "T1");
-    f.adb.SetListing("List of devices attached\nT1\tdevice\n\n");
+    f.adb.SetListing("T1\tdevice\n");
     f.Refresh();
     const TDeviceInfoPtr second = f.device->GetDeviceById("T1");
     ASSERT_TRUE(second);
@@ -151,15 +218,15 @@ TEST(DeviceRegistry, ComingBackMeansNewRecordAndNewSlot)
     EXPECT_EQ(f.device->ListModel()->Tile(0).ImageIndex, second->ImageIndex);
 }
 
-TEST(DeviceRegistry, ClosingStopsBeforeTheNextAdbCommand)
+TEST(DeviceRegistry, ClosingStopsBeforeTheNextAdbRequest)
 {
     Fixture f;
-    f.adb.SetListing("List of devices attached\nT1\tdevice\nT2\tdevice\n\n");
+    f.adb.SetListing("T1\tdevice\nT2\tdevice\n");
     g_bClosing = true;
     f.device->RunRefreshPass();
     f.device->RunImagePass();
     g_bClosing = false;
-    EXPECT_TRUE(f.adb.Log().isEmpty());
+    EXPECT_TRUE(f.adb.Log().isEmpty()) << f.adb.Log().join('\n').toStdString();
     DrainEvents();
     EXPECT_EQ(f.device->DeviceCount(), 0);
 }
@@ -167,7 +234,7 @@ TEST(DeviceRegistry, ClosingStopsBeforeTheNextAdbCommand)
 TEST(DeviceRegistry, QueuedChangesOfADestroyedRegistryAreDropped)
 {
     Fixture f;
-    f.adb.SetListing("List of devices attached\nT1\tdevice\nT2\tdevice\n\n");
+    f.adb.SetListing("T1\tdevice\nT2\tunauthorized\n");
     f.device->RunRefreshPass();  // its tile changes wait in the event queue
     f.device.reset();
     DrainEvents();  // nothing may reach the destroyed object (checked under ASan)
@@ -177,7 +244,7 @@ TEST(DeviceRegistry, QueuedChangesOfADestroyedRegistryAreDropped)
 TEST(DeviceRegistry, SetDeviceStateReturnsRecordsToIdleAndDropsOnlyTheList)
 {
     Fixture f;
-    f.adb.SetListing("List of devices attached\nT1\tdevice\nT2\tdevice\n\n");
+    f.adb.SetListing("T1\tdevice\nT2\tdevice\n");
     f.Refresh();
     auto list = std::make_unique<TDeviceList>(f.device->Devices());
     for (const TDeviceInfoPtr& info : *list)
@@ -204,6 +271,8 @@ TEST(DeviceRegistry, CopyDeviceInfoLeavesIndexAndNumber)
     src.Battery = "B";
     src.Storage = "St";
     src.ImageIndex = 4;
+    src.Connection = dcUnauthorized;
+    src.AdbState = "unauthorized";
     TDeviceInfo dst;
     TDevice::CopyDeviceInfo(src, dst);
     EXPECT_EQ(dst.DeviceIndex, 0);
@@ -213,16 +282,100 @@ TEST(DeviceRegistry, CopyDeviceInfoLeavesIndexAndNumber)
     EXPECT_EQ(QStringList({dst.DeviceName, dst.Model, dst.Vendor, dst.AndroidVer, dst.Battery, dst.Storage}),
               QStringList({"N", "M", "V", "A", "B", "St"}));
     EXPECT_EQ(dst.ImageIndex, 4);
+    EXPECT_EQ(dst.Connection.load(), dcUnauthorized);
+    EXPECT_FALSE(dst.CanTakeBatch());
     const TDeviceInfo full(src);
     EXPECT_EQ(full.DeviceIndex, 5);
     EXPECT_EQ(full.DeviceNo, 9);
+}
+
+TEST(DeviceMonitor, FollowedListDrivesRecordsAndStatesWithoutPolling)
+{
+    Fixture f;
+    f.adb.SetListing("T1\tunauthorized\n");
+    QSignalSpy connections(f.device.get(), &TDevice::DeviceConnectionChanged);
+    f.device->StartMonitor();
+    ASSERT_TRUE(WaitFor([&] { return f.device->DeviceCount() == 1 && f.Tile("T1"); }));
+    EXPECT_EQ(f.ConnectionOf("T1"), dcUnauthorized);
+    // The operator cannot tick it.
+    TDeviceListModel* model = f.device->ListModel();
+    model->SetAllChecked(true);
+    EXPECT_EQ(model->GetCheckedCount(), 0);
+
+    // The tablet's user allows debugging: the same record, a normal tile.
+    const TDeviceInfoPtr record = f.device->GetDeviceById("T1");
+    f.adb.SetListing("T1\tdevice\nT2\tdevice\n");
+    ASSERT_TRUE(WaitFor([&] { return f.ConnectionOf("T1") == dcReady && f.device->DeviceCount() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return f.Tile("T1") && f.Tile("T1")->Connection == dcReady; }));
+    EXPECT_EQ(f.device->GetDeviceById("T1"), record);
+    EXPECT_GE(connections.count(), 1);
+    EXPECT_EQ(f.Tile("T1")->Image, f.Default);
+    model->SetAllChecked(true);
+    EXPECT_EQ(model->GetCheckedCount(), 2);
+
+    // It goes offline: its tick goes with it; then it is unplugged.
+    f.adb.SetListing("T1\toffline\nT2\tdevice\n");
+    ASSERT_TRUE(WaitFor([&] { return f.Tile("T1") && f.Tile("T1")->Connection == dcOffline; }));
+    EXPECT_FALSE(f.Tile("T1")->Checked);
+    EXPECT_EQ(model->GetCheckedCount(), 1);
+    f.adb.SetListing("T2\tdevice\n");
+    ASSERT_TRUE(WaitFor([&] { return !f.device->GetDeviceById("T1") && !f.Tile("T1"); }));
+    f.device->StopMonitor();
+}
+
+TEST(DeviceMonitor, HungTabletIsMarkedNotRespondingAndComesBackWhenItAnswers)
+{
+    Fixture f;
+    f.adb.SetListing("T1\tdevice\nT2\tdevice\n");
+    const QByteArray details = testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt");
+    f.adb.SetAnswer("T1", DetailsShellCommand(), details);
+    f.adb.SetAnswer("T2", DetailsShellCommand(), details);
+    f.adb.SetHanging("T1", true);
+    f.device->SetRequestLimits(300, 300);
+    f.device->StartMonitor();
+
+    ASSERT_TRUE(WaitFor([&] { return f.ConnectionOf("T1") == dcNotResponding; }));
+    ASSERT_TRUE(WaitFor([&] { return f.Tile("T1") && f.Tile("T1")->Connection == dcNotResponding; }));
+    EXPECT_FALSE(f.device->GetDeviceById("T1")->CanTakeBatch());
+    // The other tablet is not held up.
+    ASSERT_TRUE(WaitFor([&] { return TDevice::CopyOf(f.device->GetDeviceById("T2")).Model == "SimTab 10"; }));
+    EXPECT_EQ(f.ConnectionOf("T2"), dcReady);
+    // adb still lists it as "device": it stays not responding.
+    f.adb.SetListing("T1\tdevice\nT2\tdevice\n");
+    DrainEvents();
+    EXPECT_EQ(f.ConnectionOf("T1"), dcNotResponding);
+
+    // It answers again: ready, and its details are read.
+    f.adb.SetHanging("T1", false);
+    ASSERT_TRUE(WaitFor([&] { return f.ConnectionOf("T1") == dcReady; }));
+    ASSERT_TRUE(WaitFor([&] { return TDevice::CopyOf(f.device->GetDeviceById("T1")).Model == "SimTab 10"; }));
+    f.device->StopMonitor();
+}
+
+TEST(DeviceMonitor, NoPermissionsTileNamesTheVendorOfTheUdevRule)
+{
+    QTemporaryDir sysfs;
+    ASSERT_TRUE(TSysfsTreeWriter::WriteTabletCascade(sysfs.path(), {"0815"}));
+    g_UsbTree.SetSysfsRoot(sysfs.path());
+    g_UsbTree.Reload();
+    {
+        Fixture f;
+        f.adb.SetListing("0815\tno permissions (user in plugdev group; are your udev rules wrong?)\n");
+        f.Refresh();
+        const TDeviceInfo info = TDevice::CopyOf(f.device->GetDeviceById("0815"));
+        EXPECT_EQ(info.UsbVendorId, 0x18d1);
+        const TTileStateText text =
+            TileStateText({info.Connection, info.AdbState, info.UsbVendorId}, BuiltInTileStateTexts(TTileLanguage::English));
+        EXPECT_EQ(text.Hint, "udev rule missing:\nidVendor 18d1");
+    }
+    g_UsbTree.SetSysfsRoot(QString());
+    g_UsbTree.Clear();
 }
 
 TEST(DeviceMonitor, TimerIntervalsOfStartUsbEventsAndRefresh)
 {
     Fixture f;
     EXPECT_FALSE(f.device->IsRefreshTimerActive());
-    EXPECT_FALSE(f.device->IsImageTimerActive());
     // Before the monitor runs (no login yet) USB events start nothing.
     f.device->DoUsbArrival();
     f.device->DoUsbRemove();
@@ -231,7 +384,6 @@ TEST(DeviceMonitor, TimerIntervalsOfStartUsbEventsAndRefresh)
     f.device->StartMonitor();
     EXPECT_EQ(f.device->RefreshTimerInterval(), 100);
     EXPECT_TRUE(f.device->IsRefreshTimerActive());
-    EXPECT_TRUE(f.device->IsImageTimerActive());
     f.device->DoUsbArrival();
     EXPECT_EQ(f.device->RefreshTimerInterval(), 3000);
     EXPECT_TRUE(f.device->IsRefreshTimerActive());
@@ -267,21 +419,18 @@ TEST(DeviceMonitor, EventsOfTheProgramsUsbMonitorReachTheRegistry)
     DestroyUsbMonitor();
 }
 
-TEST(DeviceMonitor, ATickStartsAPassAndTheEndArmsThe30SecondInterval)
+TEST(DeviceMonitor, ATickListsAndTheEndArmsThe30SecondInterval)
 {
     Fixture f;
-    f.adb.SetListing("List of devices attached\nT1\tdevice\n\n");
+    f.adb.SetListing("T1\tdevice\n");
     QSignalSpy passes(f.device.get(), &TDevice::RefreshPassFinished);
-    QSignalSpy images(f.device.get(), &TDevice::ImagePassFinished);
     f.device->StartMonitor();
-    ASSERT_TRUE(WaitFor([&] { return passes.count() >= 1 && images.count() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return passes.count() >= 1; }));
     EXPECT_EQ(f.device->DeviceCount(), 1);
+    EXPECT_TRUE(f.adb.Log().contains("host:devices"));
     EXPECT_EQ(f.device->RefreshTimerInterval(), 30000);
     EXPECT_TRUE(f.device->IsRefreshTimerActive());
-    EXPECT_TRUE(f.device->IsImageTimerActive());
     f.device->StopMonitor();
-    ASSERT_TRUE(TRunningWorkers::WaitAll(std::chrono::seconds(20)));
-    DrainEvents();
 }
 
 TEST(DeviceRegistry, ThreadCountIsClamped)

@@ -88,7 +88,6 @@ TEST(AdbArgs, EveryCommandAsArgumentVector)
 {
     const QString s = QStringLiteral("127.0.0.1:40001");
     const std::pair<QStringList, QStringList> cases[] = {
-        {adbargs::DeviceList(), {"devices"}},
         {adbargs::CreatePath(s, "管理 文件"), {"-s", s, "shell", "mkdir '/sdcard/管理 文件'"}},
         {adbargs::InstallApp(s, "/opt/k/syncfile/app/[a b].apk"),
          {"-s", s, "install", "-r", "/opt/k/syncfile/app/[a b].apk"}},
@@ -98,21 +97,19 @@ TEST(AdbArgs, EveryCommandAsArgumentVector)
         {adbargs::DelFile(s, "sync file", "*"), {"-s", s, "shell", "rm '/sdcard/sync file/'* -rf"}},
         {adbargs::DelFile(s, "it's", "a b"), {"-s", s, "shell", "rm '/sdcard/it'\\''s/''a b' -rf"}},
         {adbargs::Shutdown(s), {"-s", s, "shell", "reboot -p"}},
-        {adbargs::LightScreen(s), {"-s", s, "shell", "input keyevent KEYCODE_POWER"}},
-        {adbargs::AppList(s), {"-s", s, "shell", "pm list packages -3"}},
-        {adbargs::Model(s), {"-s", s, "shell", "getprop ro.product.model"}},
-        {adbargs::Vendor(s), {"-s", s, "shell", "getprop ro.product.manufacturer"}},
-        {adbargs::AndroidVersion(s), {"-s", s, "shell", "getprop ro.build.version.release"}},
-        {adbargs::Battery(s), {"-s", s, "shell", "dumpsys battery"}},
-        {adbargs::Storage(s), {"-s", s, "shell", "df"}},
-        {adbargs::Screenshot(s), {"-s", s, "shell", "screencap -p '/sdcard/127.0.0.1:40001.png'"}},
-        {adbargs::FetchScreenshot(s, "/opt/k/thumbs/127.0.0.1%3A40001.png"),
-         {"-s", s, "pull", "/sdcard/127.0.0.1:40001.png", "/opt/k/thumbs/127.0.0.1%3A40001.png"}},
         {adbargs::KillServer(), {"kill-server"}},
         {adbargs::RemoteControl(s), {"-s", s, "--max-size=1920", "--bit-rate=16M", "--max-fps=16"}},
     };
     for (const auto& [actual, expected] : cases)
         EXPECT_EQ(actual, expected) << expected.join(' ').toStdString();
+}
+
+TEST(ShellCommands, ScreenshotFileOfAnOldTabletIsQuoted)
+{
+    EXPECT_EQ(shellcmd::ScreenshotToFile("127.0.0.1:40001"), "screencap -p '/sdcard/127.0.0.1:40001.png'");
+    // A serial is whatever the tablet reports: it stays one word on the tablet's shell.
+    EXPECT_EQ(shellcmd::ScreenshotToFile("a b';reboot"), "screencap -p '/sdcard/a b'\\'';reboot.png'");
+    EXPECT_EQ(shellcmd::ScreenshotRemotePath("a b';reboot"), "/sdcard/a b';reboot.png");
 }
 
 TEST(PackageName, AndroidGrammar)

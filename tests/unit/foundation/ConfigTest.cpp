@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "TextCodec.h"
+#include "TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +14,7 @@ using testsupport::WriteAll;
 
 namespace {
 
-// Collects the lines of the "kestro" category while alive.
-class TTraceCapture
-{
-public:
-    TTraceCapture()
-    {
-        s_Lines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("kestro.debug=true"));
-        m_Previous = qInstallMessageHandler(&TTraceCapture::Handler);
-    }
-    ~TTraceCapture()
-    {
-        qInstallMessageHandler(m_Previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    static QStringList Lines() { return s_Lines; }
-
-private:
-    static void Handler(QtMsgType, const QMessageLogContext& context, const QString& text)
-    {
-        if (QByteArray(context.category) == "kestro")
-            s_Lines.append(text);
-    }
-    static inline QStringList s_Lines;
-    QtMessageHandler m_Previous = nullptr;
-};
+using testsupport::TTraceCapture;
 
 TEST(ShippedConfigIni, IsGbkWithCrLfWithoutBomAndCarriesEveryKey)
 {

@@ -199,25 +199,49 @@ TEST_F(FileHelpersTest, DeletesAFileAFolderTreeOrEveryEntryOfAFolder)
 {
     Make({"one.txt", "keep.txt", "tree/a", "tree/sub/b", "thumbs/x.png", "thumbs/.hidden", "thumbs/noext",
           "thumbs/sub/y.png"});
-    EXPECT_TRUE(ShellDelete(Root() + "/one.txt"));
-    EXPECT_TRUE(ShellDelete(Root() + "/tree/"));
-    EXPECT_TRUE(ShellDelete(Root() + "/thumbs/*.*"));
+    EXPECT_TRUE(ShellDelete(Root() + "/one.txt", TDeleteMode::Exact));
+    EXPECT_TRUE(ShellDelete(Root() + "/tree/", TDeleteMode::Exact));
+    EXPECT_TRUE(ShellDelete(Root() + "/thumbs/*.*", TDeleteMode::Pattern));
     EXPECT_EQ(Entries(), (QStringList{"keep.txt", "thumbs"}));
     EXPECT_TRUE(Entries("thumbs").isEmpty());
 
     Make({"thumbs/a.png", "thumbs/b.bmp", "thumbs/c"});
-    EXPECT_TRUE(ShellDelete(Root() + "/thumbs/*.png"));
+    EXPECT_TRUE(ShellDelete(Root() + "/thumbs/*.png", TDeleteMode::Pattern));
     EXPECT_EQ(Entries("thumbs"), (QStringList{"b.bmp", "c"}));
-    EXPECT_TRUE(ShellDelete(Root() + "/thumbs/*"));
+    EXPECT_TRUE(ShellDelete(Root() + "/thumbs/*", TDeleteMode::Pattern));
     EXPECT_TRUE(Entries("thumbs").isEmpty());
+}
+
+TEST_F(FileHelpersTest, AnExactNameWithWildcardCharactersDeletesThatEntryOnly)
+{
+    // Library entries may be named with any character; a name is never a pattern
+    // unless the caller asks for one.
+    const struct
+    {
+        const char* Target;
+        QStringList Left;
+    } cases[] = {
+        {"a?", {"*", "[ab]", "a.txt", "ab", "ax", "b"}},
+        {"*", {"[ab]", "a.txt", "a?", "ab", "ax", "b"}},
+        {"[ab]", {"*", "a.txt", "a?", "ab", "ax", "b"}},
+        {"a*", {"*", "[ab]", "a.txt", "a?", "ab", "ax", "b"}},  // no such entry: nothing goes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Target);
+        ASSERT_TRUE(QDir(Root()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(Root()));
+        Make({"a?/inside", "*/inside", "[ab]", "ab/inside", "ax", "a.txt", "b"});
+        EXPECT_TRUE(ShellDelete(Root() + "/" + c.Target, TDeleteMode::Exact));
+        EXPECT_EQ(Entries(), c.Left);
+    }
 }
 
 TEST_F(FileHelpersTest, DeleteOfWhatIsAlreadyGoneSucceeds)
 {
-    EXPECT_TRUE(ShellDelete(Root() + "/missing.txt"));
-    EXPECT_TRUE(ShellDelete(Root() + "/missing/*.*"));
-    EXPECT_TRUE(ShellDelete(Root() + "/*.*")) << "an empty folder";
-    EXPECT_FALSE(ShellDelete(""));
+    EXPECT_TRUE(ShellDelete(Root() + "/missing.txt", TDeleteMode::Exact));
+    EXPECT_TRUE(ShellDelete(Root() + "/missing/*.*", TDeleteMode::Pattern));
+    EXPECT_TRUE(ShellDelete(Root() + "/*.*", TDeleteMode::Pattern)) << "an empty folder";
+    EXPECT_FALSE(ShellDelete("", TDeleteMode::Exact));
 }
 
 TEST_F(FileHelpersTest, DeleteRemovesLinksNotWhatTheyPointTo)
@@ -226,12 +250,12 @@ TEST_F(FileHelpersTest, DeleteRemovesLinksNotWhatTheyPointTo)
     ASSERT_TRUE(QFile::link(Root() + "/outside", Root() + "/lib/linkdir"));
     ASSERT_TRUE(QFile::link(Root() + "/outside/precious", Root() + "/lib/linkfile"));
     ASSERT_TRUE(QFile::link(Root() + "/nowhere", Root() + "/lib/dangling"));
-    EXPECT_TRUE(ShellDelete(Root() + "/lib/*.*"));
+    EXPECT_TRUE(ShellDelete(Root() + "/lib/*.*", TDeleteMode::Pattern));
     EXPECT_TRUE(Entries("lib").isEmpty());
     EXPECT_EQ(Entries("outside"), QStringList{"precious"});
 
     ASSERT_TRUE(QFile::link(Root() + "/outside", Root() + "/linkdir"));
-    EXPECT_TRUE(ShellDelete(Root() + "/linkdir"));
+    EXPECT_TRUE(ShellDelete(Root() + "/linkdir", TDeleteMode::Exact));
     EXPECT_EQ(Entries("outside"), QStringList{"precious"});
 }
 

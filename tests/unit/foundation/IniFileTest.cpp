@@ -1,6 +1,8 @@
 #include "IniFile.h"
 
+#include "FileSystemFaults.h"
 #include "TestSupport.h"
+#include "TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,85 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepEveryOtherByte)
         EXPECT_EQ(ReadAll(file), c.Expected);
         EXPECT_EQ(IniReadValue(file, c.Section, c.Key, "def"), c.Value.trimmed());
     }
+}
+
+TEST_F(IniFileTest, WritesSeeTheLinesTheReadersSeeWhateverTheLineEnds)
+{
+    // Files saved by old editors end their lines with CR alone, or carry a stray CR
+    // inside a line; the readers split at every CR, so the writer must as well or
+    // its change lands where no reader looks.
+    struct
+    {
+        const char* Name;
+        QByteArray Before;
+        const char* Key;
+        QByteArray After;
+    } const cases[] = {
+        {"CR-only file, existing key", "[SYSTEM]\rLANGUAGE=CN\rPATH_NAME=lib\r", "LANGUAGE",
+         "[SYSTEM]\rLANGUAGE=EN\rPATH_NAME=lib\r"},
+        {"CR-only file, new key takes the file's line end", "[SYSTEM]\rPATH_NAME=lib\r", "LANGUAGE",
+         "[SYSTEM]\rPATH_NAME=lib\rLANGUAGE=EN\r"},
+        {"CR-only file without a last break", "[SYSTEM]\rLANGUAGE=CN", "LANGUAGE", "[SYSTEM]\rLANGUAGE=EN"},
+        {"lone CR inside a CR LF file splits the line", "[SYSTEM]\r\nLANGUAGE=CN\rX=1\r\nPATH_NAME=lib\r\n",
+         "LANGUAGE", "[SYSTEM]\r\nLANGUAGE=EN\rX=1\r\nPATH_NAME=lib\r\n"},
+        {"LF-only file", "[SYSTEM]\nPATH_NAME=lib\n", "LANGUAGE", "[SYSTEM]\nPATH_NAME=lib\nLANGUAGE=EN\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Write("cr.ini", c.Before);
+        const QString pathBefore = IniReadValue(file, "SYSTEM", "PATH_NAME", "def");
+        ASSERT_TRUE(IniWriteValue(file, "SYSTEM", c.Key, "EN"));
+        EXPECT_EQ(ReadAll(file), c.After);
+        EXPECT_EQ(IniReadValue(file, "SYSTEM", c.Key, "def"), "EN");
+        EXPECT_EQ(IniReadValue(file, "SYSTEM", "PATH_NAME", "def"), pathBefore);
+    }
+}
+
+TEST_F(IniFileTest, AFileInAFolderThatCannotBeWrittenIsChangedInPlace)
+{
+    const QString folder = Path("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/Config.ini";
+    ASSERT_TRUE(WriteAll(file, "[SYSTEM]\r\nLANGUAGE=CN\r\nPATH_NAME=lib\r\n"));
+    testsupport::TReadOnlyPath lock(folder);
+    if (!lock.Ok())
+        GTEST_SKIP() << lock.Why().toStdString();
+
+    // Longer, then shorter than before: the file grows and is cut back.
+    ASSERT_TRUE(IniWriteValue(file, "SYSTEM", "LANGUAGE", "ENGLISH"));
+    EXPECT_EQ(ReadAll(file), QByteArray("[SYSTEM]\r\nLANGUAGE=ENGLISH\r\nPATH_NAME=lib\r\n"));
+    ASSERT_TRUE(IniWriteValue(file, "SYSTEM", "LANGUAGE", "EN"));
+    EXPECT_EQ(ReadAll(file), QByteArray("[SYSTEM]\r\nLANGUAGE=EN\r\nPATH_NAME=lib\r\n"));
+    ASSERT_TRUE(IniWriteValue(file, "USB", "usb1", "3"));
+    EXPECT_EQ(IniReadValue(file, "USB", "usb1", "def"), "3");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.ini"});
+
+    // A new file still cannot be made there.
+    QString error;
+    EXPECT_FALSE(IniWriteValue(folder + "/Other.ini", "S", "K", "V", &error));
+    EXPECT_EQ(error, "Unable to write to " + folder + "/Other.ini");
+}
+
+TEST_F(IniFileTest, BytesThatAreNoGbkSpoilOnlyTheirOwnValue)
+{
+    // A truncated character at the end of one value, an invalid pair in another.
+    const QByteArray content = "[SYSTEM]\r\nLANGUAGE=EN\r\nPATH_NAME=\xB9\r\nTITLE=a\x81=b\r\n[USB]\r\nusb1=2\r\n";
+    const QString file = Write("bad.ini", content);
+    testsupport::TTraceCapture trace;
+    EXPECT_EQ(IniReadValue(file, "SYSTEM", "LANGUAGE", "def"), "EN");
+    EXPECT_EQ(IniReadValue(file, "SYSTEM", "PATH_NAME", "def"), "def");
+    EXPECT_EQ(IniReadValue(file, "SYSTEM", "TITLE", "def"), "def");
+    EXPECT_EQ(IniReadValue(file, "USB", "usb1", "def"), "2");
+    EXPECT_TRUE(trace.Contains("[SYSTEM] PATH_NAME holds bytes that are no GBK"));
+    const QList<std::pair<QString, QString>> system{{"LANGUAGE", "EN"}};
+    EXPECT_EQ(IniReadSection(file, "SYSTEM"), system);
+
+    // Writing another key keeps the damaged lines as they are; writing the damaged
+    // key repairs it.
+    ASSERT_TRUE(IniWriteValue(file, "SYSTEM", "LANGUAGE", "CN"));
+    EXPECT_EQ(ReadAll(file), QByteArray(content).replace("LANGUAGE=EN", "LANGUAGE=CN"));
+    ASSERT_TRUE(IniWriteValue(file, "SYSTEM", "PATH_NAME", "管理"));
+    EXPECT_EQ(IniReadValue(file, "SYSTEM", "PATH_NAME", "def"), "管理");
 }
 
 TEST_F(IniFileTest, WritingToAMissingFileCreatesJustThatSectionAndKey)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -12,14 +13,16 @@
 #include <string>
 #include <vector>
 
-TEST(ParallelFor, VisitsEveryIndexOnceInOrderOfHandingOutWithinTheBound)
+TEST(ParallelFor, RunsUpToTheBoundAtOnceAndVisitsEveryIndexOnce)
 {
     for (int bound : {1, 3, 50}) {
         SCOPED_TRACE(bound);
         constexpr int kCount = 20;
+        const int expectedAtOnce = std::min(bound, kCount);
         std::vector<std::atomic_int> visits(kCount);
         std::atomic_int inside{0};
         std::atomic_int most{0};
+        std::atomic_bool gaveUp{false};
         std::mutex startMutex;
         std::vector<int> starts;
         ParallelFor(kCount, bound, [&](int i) {
@@ -31,13 +34,20 @@ TEST(ParallelFor, VisitsEveryIndexOnceInOrderOfHandingOutWithinTheBound)
             int seen = most;
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
             }
-            QThread::msleep(5);
+            // Each index stays inside until as many run at once as the bound allows, so
+            // a loop that runs them one after another never gets there. The deadline
+            // only matters when that is broken; later indexes then do not wait again.
+            QDeadlineTimer deadline(30000);
+            while (most < expectedAtOnce && !gaveUp && !deadline.hasExpired())
+                QThread::msleep(1);
+            if (most < expectedAtOnce)
+                gaveUp = true;
             ++visits[i];
             --inside;
         });
         for (int i = 0; i < kCount; ++i)
             EXPECT_EQ(visits[i], 1) << i;
-        EXPECT_LE(most, std::min(bound, kCount));
+        EXPECT_EQ(most, expectedAtOnce);
         if (bound == 1) {
             EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
         }

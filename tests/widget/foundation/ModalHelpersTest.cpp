@@ -1,5 +1,6 @@
 #include "ModalScript.h"
 #include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
 
 #include "TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using testsupport::ReadAll;
 using testsupport::WriteAll;
@@ -370,21 +372,43 @@ TEST_F(ShellCopyTest, CopyingAFileOntoItselfKeepsIt)
     EXPECT_TRUE(script.Requests().isEmpty());
 }
 
-TEST_F(ShellCopyTest, RealReplaceQuestionOffersYesYesToAllNoCancel)
+TEST_F(ShellCopyTest, RealReplaceQuestionNamesTheFileInTheProgramsLanguage)
 {
-    for (const char* n : {"a", "b"}) {
-        Make(QStringLiteral("src/%1").arg(n), "new");
-        Make(QStringLiteral("dst/%1").arg(n), "old");
+    const struct
+    {
+        const char* Language;  // nullptr: no catalogue yet (Chinese)
+        QString Question;
+    } cases[] = {
+        {nullptr, QStringLiteral("目标文件夹中已存在文件“lesson 1.mp4”。\n是否替换？")},
+        {"CN", QStringLiteral("目标文件夹中已存在文件“lesson 1.mp4”。\n是否替换？")},
+        {"EN", QStringLiteral("The destination already contains a file named \"lesson 1.mp4\".\nDo you want to replace it?")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language ? c.Language : "none");
+        std::unique_ptr<TSrsLanguage> catalogue;
+        if (c.Language) {
+            catalogue = std::make_unique<TSrsLanguage>(m_Dir.path());
+            catalogue->SetLanguage(QString::fromLatin1(c.Language));
+        }
+        g_SrsLanguage = catalogue.get();
+        for (const char* n : {"lesson 1.mp4", "notes.txt"}) {
+            Make(QStringLiteral("src/%1").arg(n), "new");
+            Make(QStringLiteral("dst/%1").arg(n), "old");
+        }
+        QString asked;
+        OnModal<QMessageBox>([&asked](QMessageBox* box) {
+            EXPECT_EQ(box->standardButtons(),
+                      QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel);
+            asked = box->text();
+            box->button(QMessageBox::YesToAll)->click();
+        });
+        EXPECT_TRUE(ShellCopy(nullptr, {P("src/lesson 1.mp4"), P("src/notes.txt")}, P("dst")));
+        g_SrsLanguage = nullptr;
+        // One question for both files (yes to all), naming the first.
+        EXPECT_EQ(asked, c.Question);
+        EXPECT_EQ(ReadAll(P("dst/lesson 1.mp4")), "new");
+        EXPECT_EQ(ReadAll(P("dst/notes.txt")), "new");
     }
-    OnModal<QMessageBox>([](QMessageBox* box) {
-        EXPECT_EQ(box->standardButtons(),
-                  QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel);
-        EXPECT_TRUE(box->text().contains("a"));
-        box->button(QMessageBox::YesToAll)->click();
-    });
-    EXPECT_TRUE(ShellCopy(nullptr, {P("src/a"), P("src/b")}, P("dst")));
-    EXPECT_EQ(ReadAll(P("dst/a")), "new");
-    EXPECT_EQ(ReadAll(P("dst/b")), "new");
 }
 
 } // namespace

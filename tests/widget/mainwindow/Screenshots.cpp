@@ -1,11 +1,14 @@
 // Renders the main window with twelve virtual tablets, in Chinese and in English,
 // for people to look at (README, reviews):
 //
-//   mainwindow_screenshots <folder> [--all]
+//   mainwindow_screenshots <folder> [--all] [--states]
 //
 // writes main-cn.png and main-en.png; with --all also the window without tablets,
-// with the task hint, and with the language menu open. Runs on the offscreen
-// platform unless QT_QPA_PLATFORM says otherwise (xvfb-run works too).
+// with the task hint, and with the language menu open; with --states instead the
+// tile of every tablet state in both languages (tile-states.png) and the window
+// with tablets waiting for approval and not responding (main-states-cn.png,
+// main-states-en.png). Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise (xvfb-run works too).
 #include "MainWindowTestUtil.h"
 
 #include "ModalScript.h"
@@ -15,7 +18,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
+
+#include "DeviceImage.h"
 
 #include <cstdio>
 
@@ -51,6 +57,69 @@ void WaitForThumbnails()
     WaitFor([&] { return passes.count() >= 2; }, 60000);
 }
 
+// Every state tile, Chinese above English, beside a ready tile's default picture.
+bool SaveStateTiles(const QString& file)
+{
+    const TDeviceConnection states[] = {dcUnauthorized, dcOffline,       dcRecovery, dcSideload,
+                                        dcNoPermissions, dcNotResponding, dcOther};
+    const int n = int(std::size(states));
+    QImage sheet((n + 1) * (kTileSize + 10), 2 * (kTileSize + 10), QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    int y = 0;
+    for (const TTileLanguage language : {TTileLanguage::Chinese, TTileLanguage::English}) {
+        const QImage background = CreateDefaultDeviceImage(language);
+        p.drawImage(0, y, background);
+        for (int i = 0; i < n; ++i) {
+            TTileState state;
+            state.Connection = states[i];
+            state.AdbState = QStringLiteral("bootloader");
+            state.UsbVendorId = 0x18d1;
+            TTileTexts texts;
+            texts.NumberText = QString::number(i + 1);
+            texts.DeviceName = QStringLiteral("Simfarm-SimTab 10");
+            texts.Battery = QStringLiteral("87");
+            p.drawImage((i + 1) * (kTileSize + 10), y,
+                        MakeStateTile(background, state, BuiltInTileStateTexts(language), texts));
+        }
+        y += kTileSize + 10;
+    }
+    p.end();
+    const bool ok = sheet.save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
+
+// The window with six tablets: one waiting for approval, one that stopped answering.
+int SaveStates(const QString& out)
+{
+    bool ok = SaveStateTiles(out + QStringLiteral("/tile-states.png"));
+    TAdbTestOptions options;
+    options.Customize = [](int i, TSimTabletProfile& profile) {
+        profile.Authorized = i != 1;
+        profile.BatteryLevel = 100 - (i * 9) % 70;
+    };
+    TMainWindowEnv env(QStringLiteral("CN"), 6, options);
+    if (!env.Ok() || !env.StartWithTablets()) {
+        std::fprintf(stderr, "no tablets: %s\n", qPrintable(env.Error()));
+        return 1;
+    }
+    g_Device->SetRequestLimits(1500, 1500);
+    TFormMain& form = env.Form();
+    form.resize(1059, 664);
+    WaitForThumbnails();
+    env.Adb().Tablet(4).SetHanging(true);
+    WaitFor([&] { return !g_Device->GetDeviceById(env.Adb().Serial(4))->CanTakeBatch(); }, 60000);
+    form.ActionSelectAllExecute();
+    ok = Save(&form, out + QStringLiteral("/main-states-cn.png")) && ok;
+    QSignalSpy applied(&form, &TFormMain::LanguageApplied);
+    form.LangEnglishAction()->trigger();
+    WaitFor([&] { return applied.count() > 0; });
+    WaitForThumbnails();
+    ok = Save(&form, out + QStringLiteral("/main-states-en.png")) && ok;
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,6 +136,8 @@ int main(int argc, char** argv)
     const bool all = args.contains(QStringLiteral("--all"));
     QDir().mkpath(out);
     ApplyAppStyle(app);
+    if (args.contains(QStringLiteral("--states")))
+        return SaveStates(out);
 
     bool ok = true;
     if (all) {

@@ -1,23 +1,29 @@
-// The app library page: importing real APKs (aapt and 7z run on them), the copy
-// under the plain name when the insert fails, the stored name, deleting apps.
+// The app library page: importing real APKs (aapt and 7z run on them) on a worker
+// behind the progress window, what failed named with its reason, the stored name,
+// deleting apps, and closing the dialog while an import runs.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "AppBusiness.h"
 #include "AppPaths.h"
+#include "DatabaseLock.h"
+#include "FormAppSelectBase.h"
 #include "CheckListPanel.h"
 #include "FormSetting.h"
 #include "MenuEntry.h"
 #include "ModalScript.h"
 #include "SettingPageApp.h"
 #include "SettingPageCommon.h"
+#include "SettingProgressDialog.h"
 #include "SettingTestEnv.h"
 #include "SrsFunction.h"
 #include "SrsFunctionWidgets.h"
@@ -73,12 +79,17 @@ int LibraryAppCount()
     return int(GetLibraryAppList(QStringLiteral("0")).size());
 }
 
+bool Busy(TFormSetting& form)
+{
+    return form.PageApp()->Runner()->IsRunning();
+}
+
 // Runs the import button's action with the chosen files and waits for the end.
 void ImportThroughPage(TFormSetting& form, TModalScript& script, const QStringList& files)
 {
     script.AnswerFiles(files);
     form.PageApp()->ActionImportNewAppExecute();
-    ASSERT_TRUE(WaitFor([&] { return !form.PageApp()->IsImporting(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Busy(form); }));
 }
 
 class SettingAppPage : public ::testing::Test
@@ -116,18 +127,15 @@ TEST_F(SettingAppPage, ImportedApksAreListedWithTheirIconsUnderTheirStoredNames)
     TModalScript script;
     script.AnswerFiles({math, reader});
     m_Form->PageApp()->ActionImportNewAppExecute();
-    // The inspection runs on a worker: the action returns at once, the page shows
-    // the progress and the menu waits.
-    EXPECT_TRUE(m_Form->PageApp()->IsImporting());
-    EXPECT_TRUE(m_Form->PageApp()->ImportProgress()->isVisible());
-    EXPECT_EQ(m_Form->PageApp()->ImportProgress()->maximum(), 2);
+    // The work runs on a worker: the action returns at once and the dialog waits.
+    EXPECT_TRUE(Busy(*m_Form));
     EXPECT_FALSE(m_Form->MenuEntry(TFormSetting::spFileManage)->isEnabled());
     EXPECT_FALSE(m_Form->PageApp()->ImportButton()->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return !m_Form->PageApp()->IsImporting(); }));
-    EXPECT_FALSE(m_Form->PageApp()->ImportProgress()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !Busy(*m_Form); }));
     EXPECT_TRUE(m_Form->MenuEntry(TFormSetting::spFileManage)->isEnabled());
+    EXPECT_TRUE(m_Form->PageApp()->ImportButton()->isEnabled());
 
-    ASSERT_EQ(script.Requests().size(), 1);
+    ASSERT_EQ(script.Requests().size(), 1) << "nothing failed, nothing to say";
     EXPECT_EQ(script.Requests()[0].Kind, TModalKind::PickOpenFiles);
     EXPECT_EQ(script.Requests()[0].Detail, "*.apk|*.apk");
     EXPECT_EQ(script.Requests()[0].DefaultExt, ".apk");
@@ -148,52 +156,38 @@ TEST_F(SettingAppPage, ImportedApksAreListedWithTheirIconsUnderTheirStoredNames)
     EXPECT_EQ(script.Unanswered(), 0);
 }
 
-TEST_F(SettingAppPage, AFileNameAlreadyInTheLibraryStaysUnderItsPlainNameAndTheOthersAreImported)
+TEST_F(SettingAppPage, WhatCouldNotBeImportedIsNamedWithItsReasonAndLeavesNoCopy)
 {
     const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
     TModalScript script;
     ImportThroughPage(*m_Form, script, {math});
     ASSERT_EQ(Captions(List()), QStringList({"math.apk"}));
 
-    // The same name again, together with a new APK listed before it.
+    // The same name again, a file that is no APK, and a new APK.
     const QString reader = Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
                                  "reader.apk");
-    ImportThroughPage(*m_Form, script, {reader, math});
+    ASSERT_TRUE(testsupport::WriteAll(m_Env.WorkDir() + "notes.apk", "not an archive"));
+    script.AnswerMessage(idOk);
+    ImportThroughPage(*m_Form, script, {reader, math, m_Env.WorkDir() + "notes.apk"});
 
     EXPECT_EQ(Captions(List()), QStringList({"math.apk", "reader.apk"}));
     EXPECT_TRUE(NearColour(RowIconColour(List(), 1), ApkIconColor(240)));
     EXPECT_EQ(LibraryAppCount(), 2);
-    // The second copy of math.apk found no free name in the library and keeps its own.
-    EXPECT_EQ(LibraryFiles(), QStringList({"[math].apk", "[reader].apk", "math.apk"}));
-    // Nothing was asked: the library's copy lies under the stored name.
-    EXPECT_EQ(script.Requests().size(), 2);
-    EXPECT_EQ(script.Unanswered(), 0);
-}
-
-TEST_F(SettingAppPage, ACancelledCopyRecordsNothingAndSaysSo)
-{
-    const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
-    // A copy left by an earlier failed import: the copy asks before replacing it.
-    ASSERT_TRUE(QFile::copy(math, g_AppPaths.AppLibraryDir + "math.apk"));
-
-    TModalScript script;
-    script.AnswerFiles({math}).AnswerReplace(raCancel).AnswerMessage(idOk);
-    m_Form->PageApp()->ActionImportNewAppExecute();
-
-    EXPECT_FALSE(m_Form->PageApp()->IsImporting());
+    // No copy stays behind without its row.
+    EXPECT_EQ(LibraryFiles(), QStringList({"[math].apk", "[reader].apk"}));
     ASSERT_EQ(script.Requests().size(), 3);
-    EXPECT_EQ(script.Requests()[1].Kind, TModalKind::ReplaceFile);
     EXPECT_EQ(script.Requests()[2].Kind, TModalKind::MessageBox);
-    EXPECT_EQ(script.Requests()[2].Text, g_SrsLanguage->SysSetPromptImportAppFailed());
-    EXPECT_EQ(LibraryAppCount(), 0);
-    EXPECT_EQ(List()->RowCount(), 0);
+    EXPECT_EQ(script.Requests()[2].Text,
+              g_SrsLanguage->SysSetPromptImportAppFailed() + "\n\nmath.apk：" + LibraryFaultText(TLibraryFault::AlreadyInLibrary)
+                  + "\nnotes.apk：" + LibraryFaultText(TLibraryFault::NotAnApk));
+    EXPECT_EQ(script.Unanswered(), 0);
 
     // A cancelled chooser does nothing at all.
     TModalScript none;
     none.AnswerFiles({});
     m_Form->PageApp()->ActionImportNewAppExecute();
     EXPECT_EQ(none.Requests().size(), 1);
-    EXPECT_FALSE(m_Form->PageApp()->IsImporting());
+    EXPECT_FALSE(Busy(*m_Form));
 }
 
 TEST_F(SettingAppPage, AStaleFileUnderTheStoredNameIsReplacedByTheImportedApk)
@@ -229,11 +223,13 @@ TEST_F(SettingAppPage, DeletingCheckedAppsRemovesRowsRecordsAndStoredFilesAfterY
     ASSERT_EQ(script.Requests().size(), 2);
     EXPECT_EQ(script.Requests()[1].Text, g_SrsLanguage->SysSetPromptConfirmDelApp());
     EXPECT_EQ(script.Requests()[1].Flags, 36);
+    EXPECT_FALSE(Busy(*m_Form));
     EXPECT_EQ(List()->RowCount(), 2);
     EXPECT_EQ(LibraryAppCount(), 2);
 
     script.AnswerMessage(idYes);
     m_Form->PageApp()->ActionDeleteAppExecute();
+    ASSERT_TRUE(WaitFor([&] { return !Busy(*m_Form); }));
     EXPECT_EQ(Captions(List()), QStringList({"reader.apk"}));
     EXPECT_EQ(List()->CounterText(), FormatText(g_SrsLanguage->SysSetSelAppCount(), 0));
     ASSERT_EQ(LibraryAppCount(), 1);
@@ -243,30 +239,71 @@ TEST_F(SettingAppPage, DeletingCheckedAppsRemovesRowsRecordsAndStoredFilesAfterY
     EXPECT_EQ(script.Unanswered(), 0);
 }
 
-TEST_F(SettingAppPage, ClosingDuringAnImportEndsItAndLeavesNoUnrecordedCopy)
+TEST_F(SettingAppPage, WhileTheDatabaseIsHeldTheProgressWindowSaysSoAndStopsOnRequest)
+{
+    const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
+    testsupport::TDatabaseLock lock(g_AppPaths.DbFile);
+    ASSERT_TRUE(lock.Ok());
+    TModalScript script;
+    script.AnswerFiles({math});
+    m_Form->PageApp()->ActionImportNewAppExecute();
+
+    // The window keeps answering: its progress window shows the wait and takes the stop.
+    TSettingJobRunner* runner = m_Form->PageApp()->Runner();
+    ASSERT_TRUE(WaitFor([&] { return runner->Dialog() && runner->Dialog()->isVisible()
+                                     && runner->Job()->Progress().WaitingForDatabase; }));
+    TSettingProgressDialog* dialog = runner->Dialog();
+    const QString waiting = DialogText("SYS_SETTING", "PROGRESS_WAITING_DB", u"数据库正被其他程序占用，正在等待…",
+                                       "The database is in use by another program; waiting…");
+    ASSERT_TRUE(WaitFor([&] { return dialog->CurrentLabel()->text() == waiting; }));
+    EXPECT_EQ(dialog->windowTitle(), DialogText("SYS_SETTING", "PROGRESS_IMPORT_APP", u"正在导入App", "Importing apps"));
+    EXPECT_EQ(dialog->Bar()->value(), dialog->Bar()->maximum()) << "copied and read; only the row waits";
+    MaybeSaveShot(dialog, "progress-waiting");
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !Busy(*m_Form); }));
+    EXPECT_TRUE(runner->Job()->WasCancelled());
+    lock.Release();
+
+    EXPECT_EQ(LibraryAppCount(), 0);
+    EXPECT_TRUE(LibraryFiles().isEmpty());
+    EXPECT_EQ(script.Requests().size(), 1) << "a stop is no failure to report";
+}
+
+TEST_F(SettingAppPage, ClosingDuringAnImportAsksThenStopsItAndLeavesNoUnrecordedCopy)
 {
     QStringList files;
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < 3; ++n)
         files.append(Build(Recipe(QStringLiteral("com.kestro.app%1").arg(n), QStringLiteral("App %1").arg(n), 160),
                            QStringLiteral("app%1.apk").arg(n)));
+    // Held by another program, the import waits at its first row.
+    testsupport::TDatabaseLock lock(g_AppPaths.DbFile);
+    ASSERT_TRUE(lock.Ok());
     TModalScript script;
-    script.AnswerFiles(files);
+    script.AnswerFiles(files).AnswerMessage(idNo).AnswerMessage(idYes);
     m_Form->PageApp()->ActionImportNewAppExecute();
-    ASSERT_TRUE(m_Form->PageApp()->IsImporting());
+    ASSERT_TRUE(WaitFor([&] { return m_Form->PageApp()->Runner()->Job()->Progress().WaitingForDatabase; }));
 
-    // The close waits for the APK being read, then the dialog goes.
+    // No: the dialog stays and the import goes on.
+    m_Form->reject();
+    ASSERT_EQ(script.Requests().size(), 2);
+    EXPECT_EQ(script.Requests()[1].Text,
+              DialogText("SYS_SETTING", "PROMPT_STOP_AND_CLOSE", u"导入或删除尚未完成。要停止并关闭吗？已完成的项目会保留在库中。", ""));
+    EXPECT_EQ(script.Requests()[1].Flags, 36);
+    EXPECT_TRUE(m_Form->isVisible());
+    EXPECT_TRUE(Busy(*m_Form));
+
+    // Yes: it stops, and the dialog goes once it has.
     m_Form->reject();
     ASSERT_TRUE(WaitFor([&] { return !m_Form->isVisible(); }));
-    EXPECT_FALSE(m_Form->PageApp()->IsImporting());
+    EXPECT_FALSE(Busy(*m_Form));
+    lock.Release();
+    EXPECT_EQ(script.Requests().size(), 3);
 
     // Every chosen APK is either recorded under its stored name or gone again.
-    const QList<TApkInfo> apps = GetLibraryAppList(QStringLiteral("0"));
-    QStringList recorded;
-    for (const TApkInfo& app : apps)
-        recorded.append(app.ApkName);
     QStringList expected;
-    for (const QString& name : recorded)
-        expected.append(MakeStoreFileName(name));
+    for (const TApkInfo& app : GetLibraryAppList(QStringLiteral("0")))
+        expected.append(MakeStoreFileName(app.ApkName));
     expected.sort();
     EXPECT_EQ(LibraryFiles(), expected);
+    EXPECT_TRUE(expected.isEmpty()) << "the first row never got through";
 }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include "AdbTestEnv.h"
 #include "AppBusiness.h"
 #include "DbMain.h"
@@ -153,42 +155,125 @@ TEST_F(SettingDeviceNo, TypingStoresEveryKeystrokeAndTheTileFollows)
     EXPECT_EQ(editor->text(), "12");
     EXPECT_EQ(StoredNumbers().value("SER-A"), 12);
 
-    // Back to empty: the tablet keeps its stored number.
+    // Back to empty: the tablet's number goes, in the table, the dictionary and the tile.
     QTest::keyClick(editor, Qt::Key_Backspace);
     EXPECT_EQ(StoredNumbers().value("SER-A"), 1);
     QTest::keyClick(editor, Qt::Key_Backspace);
     EXPECT_EQ(editor->text(), "");
-    EXPECT_EQ(StoredNumbers().value("SER-A"), 1);
-    EXPECT_EQ(TileNumber("SER-A"), "1");
+    EXPECT_TRUE(StoredNumbers().isEmpty());
+    EXPECT_FALSE(g_DeviceNumbers.Contains("SER-A"));
+    EXPECT_EQ(TileNumber("SER-A"), "");
     EXPECT_EQ(TileNumber("SER-B"), "");
-    EXPECT_EQ(StoredNumbers().size(), 1);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return OpenEditor() == nullptr; }));
+    EXPECT_EQ(Cell(0, TCol::gcDeviceNo), "");
 }
 
-TEST_F(SettingDeviceNo, AnEditStartedOnTheSerialEditsTheNumberAndTwoTabletsMayShareOne)
+TEST_F(SettingDeviceNo, EscapePutsBackTheNumberTheTabletHadAndTheCellShowsIt)
 {
+    const struct
+    {
+        const char* Name;
+        const char* Before;  // nullptr: no number
+        const char* Keys;    // typed after the whole text was selected; "" clears it
+    } cases[] = {
+        {"renumbered", "7", "12"},
+        {"cleared", "7", ""},
+        {"numbered for the first time", nullptr, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(ClearDeviceNumbers());
+        if (c.Before)
+            ASSERT_TRUE(SaveDeviceNumber("SER-A", c.Before));
+        m_Device = std::make_unique<TDevice>(m_Thumbs.path());
+        AddTile("SER-A");
+        m_Form.reset();
+        Open();
+        QLineEdit* editor = EditNumber(0);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        if (QByteArray(c.Keys).isEmpty())
+            QTest::keyClick(editor, Qt::Key_Delete);
+        else
+            QTest::keyClicks(editor, c.Keys);
+        EXPECT_EQ(StoredNumbers().contains("SER-A"), !QByteArray(c.Keys).isEmpty()) << "stored while typing";
+
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return OpenEditor() == nullptr; }));
+        const QString before = c.Before ? QString::fromLatin1(c.Before) : QString();
+        EXPECT_EQ(Cell(0, TCol::gcDeviceNo), before);
+        EXPECT_EQ(g_DeviceNumbers.NumberText("SER-A"), before);
+        EXPECT_EQ(g_DeviceNumbers.Contains("SER-A"), c.Before != nullptr);
+        EXPECT_EQ(StoredNumbers().value("SER-A", -1), c.Before ? before.toLongLong() : -1);
+        EXPECT_EQ(TileNumber("SER-A"), before);
+    }
+}
+
+TEST_F(SettingDeviceNo, AKeyAloneRenumbersNothingAndEditsStartOnDoubleClickF2OrEnter)
+{
+    ASSERT_TRUE(SaveDeviceNumber("SER-A", "4"));
     AddTile("SER-A");
     AddTile("SER-B");
     Open();
-    // A digit typed on the serial cell of row 2 lands in that row's number.
     Grid()->setFocus();
-    Grid()->setCurrentCell(1, TCol::gcDeviceId);
-    QTest::keyClick(Grid(), Qt::Key_5);
-    EXPECT_EQ(Grid()->currentColumn(), int(TCol::gcDeviceNo));
-    EXPECT_EQ(StoredNumbers().value("SER-B"), 5);
-    QLineEdit* editor = OpenEditor();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->text(), "5");
-    QTest::keyClick(editor, Qt::Key_Return);  // commits through a queued call
-    EXPECT_TRUE(WaitFor([&] { return OpenEditor() == nullptr; }));
-    EXPECT_EQ(Cell(1, TCol::gcDeviceNo), "5");
 
-    editor = EditNumber(0, TCol::gcConnectState);
+    // A digit or a Backspace on the grid, no edit open: nothing changes.
+    for (const int column : {int(TCol::gcDeviceNo), int(TCol::gcDeviceId)}) {
+        Grid()->setCurrentCell(0, column);
+        QTest::keyClick(Grid(), Qt::Key_5);
+        QTest::keyClick(Grid(), Qt::Key_Backspace);
+        EXPECT_EQ(OpenEditor(), nullptr);
+    }
+    EXPECT_EQ(StoredNumbers(), (QMap<QString, qint64>{{"SER-A", 4}}));
+    EXPECT_EQ(Cell(0, TCol::gcDeviceNo), "4");
+
+    // F2 and Enter open the number, even from another cell of the row; so does a double-click.
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Open;
+    } ways[] = {
+        {"F2 on the serial", [&] {
+             Grid()->setCurrentCell(1, TCol::gcDeviceId);
+             QTest::keyClick(Grid(), Qt::Key_F2);
+         }},
+        {"Enter on the state", [&] {
+             Grid()->setCurrentCell(1, TCol::gcConnectState);
+             QTest::keyClick(Grid(), Qt::Key_Return);
+         }},
+        {"double-click on the number", [&] {
+             const QRect cell = Grid()->visualRect(Grid()->model()->index(1, TCol::gcDeviceNo));
+             // A double-click is a press followed by the double-click event.
+             QTest::mousePress(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+             QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+             QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+         }},
+    };
+    int number = 5;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        way.Open();
+        QLineEdit* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(Grid()->currentColumn(), int(TCol::gcDeviceNo));
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key(Qt::Key_0 + number));
+        QTest::keyClick(editor, Qt::Key_Return);  // commits through a queued call
+        ASSERT_TRUE(WaitFor([&] { return OpenEditor() == nullptr; }));
+        EXPECT_EQ(Cell(1, TCol::gcDeviceNo), QString::number(number));
+        EXPECT_EQ(StoredNumbers().value("SER-B"), number);
+        ++number;
+    }
+
+    // Two tablets may share a number.
+    QLineEdit* editor = EditNumber(0, TCol::gcConnectState);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_5);
-    EXPECT_EQ(StoredNumbers(), (QMap<QString, qint64>{{"SER-A", 5}, {"SER-B", 5}}));
-    EXPECT_EQ(TileNumber("SER-A"), "5");
-    EXPECT_EQ(TileNumber("SER-B"), "5");
+    QTest::keyClick(editor, Qt::Key_7);
+    EXPECT_EQ(StoredNumbers(), (QMap<QString, qint64>{{"SER-A", 7}, {"SER-B", 7}}));
+    EXPECT_EQ(TileNumber("SER-A"), "7");
+    EXPECT_EQ(TileNumber("SER-B"), "7");
 }
 
 TEST_F(SettingDeviceNo, WithoutTabletsOrNumbersTheGridHasOneEmptyRowThatStoresNothing)

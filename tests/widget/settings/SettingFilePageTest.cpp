@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "AppBusiness.h"
@@ -15,6 +16,7 @@
 #include "ModalScript.h"
 #include "SettingPageCommon.h"
 #include "SettingPageFile.h"
+#include "SettingProgressDialog.h"
 #include "SettingTestEnv.h"
 #include "SrsFunction.h"
 #include "SrsFunctionWidgets.h"
@@ -43,6 +45,15 @@ protected:
     }
 
     TSettingPageFile* Page() const { return m_Form->PageFile(); }
+    void WaitIdle() const { ASSERT_TRUE(WaitFor([&] { return !m_Form->IsBusy(); })); }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int n = 0; n < List()->RowCount(); ++n)
+            names.append(List()->Cell(n, flcFileName));
+        names.sort();
+        return names;
+    }
     TCheckListPanel* List() const { return Page()->FileList(); }
     int RowOf(const QString& name) const
     {
@@ -65,6 +76,8 @@ TEST_F(SettingFilePage, ImportedFilesAreCopiedAndListedWithSizeAndKind)
     TModalScript script;
     script.AnswerFiles({film, notes});
     Page()->ActionImportFileExecute();
+    EXPECT_FALSE(Page()->ImportPathButton()->isEnabled());
+    WaitIdle();
 
     ASSERT_EQ(script.Requests().size(), 1);
     EXPECT_EQ(script.Requests()[0].Detail, "*.*|*.*");
@@ -80,6 +93,34 @@ TEST_F(SettingFilePage, ImportedFilesAreCopiedAndListedWithSizeAndKind)
     EXPECT_TRUE(ShowsKindIcon(List(), nNotes, rtTxt));
     EXPECT_EQ(testsupport::ReadAll(g_AppPaths.FileLibraryDir + "lesson 1.mp4"), testsupport::ReadAll(film));
     EXPECT_EQ(GetFileList().size(), 2);
+    EXPECT_TRUE(Page()->ImportPathButton()->isEnabled());
+}
+
+TEST_F(SettingFilePage, ALibraryFileIsReplacedOnlyAfterTheOperatorSaysYes)
+{
+    const QString notes = m_Env.MakeFile("notes.txt", 10);
+    TModalScript script;
+    script.AnswerFiles({notes});
+    Page()->ActionImportFileExecute();
+    WaitIdle();
+    const QString changed = m_Env.MakeFile("again/notes.txt", 2048);
+
+    for (const TReplaceAnswer answer : {raNo, raCancel, raYes}) {
+        SCOPED_TRACE(int(answer));
+        script.AnswerFiles({changed}).AnswerReplace(answer);
+        const qsizetype before = script.Requests().size();
+        Page()->ActionImportFileExecute();
+        WaitIdle();
+        ASSERT_EQ(script.Requests().size(), before + 2);
+        const TModalRequest question = script.Requests()[before + 1];
+        EXPECT_EQ(question.Kind, TModalKind::ReplaceFile);
+        EXPECT_EQ(question.Text, g_AppPaths.FileLibraryDir + "notes.txt");
+        EXPECT_EQ(question.Detail, changed);
+        EXPECT_EQ(List()->RowCount(), 1);
+        EXPECT_EQ(List()->Cell(0, flcFileSize), answer == raYes ? "2.00K" : "10B");
+        EXPECT_EQ(testsupport::ReadAll(g_AppPaths.FileLibraryDir + "notes.txt").size(), answer == raYes ? 2048 : 10);
+    }
+    EXPECT_EQ(script.Unanswered(), 0);
 }
 
 TEST_F(SettingFilePage, AnImportedFolderIsOneRowWithoutSizeAndDeletingItRemovesTheTree)
@@ -90,6 +131,7 @@ TEST_F(SettingFilePage, AnImportedFolderIsOneRowWithoutSizeAndDeletingItRemovesT
     TModalScript script;
     script.AnswerFolder(m_Env.WorkDir() + "Unit 3/");
     Page()->ActionImportPathExecute();
+    WaitIdle();
 
     ASSERT_EQ(List()->RowCount(), 1);
     EXPECT_EQ(List()->Cell(0, flcFileName), "Unit 3");
@@ -104,6 +146,7 @@ TEST_F(SettingFilePage, AnImportedFolderIsOneRowWithoutSizeAndDeletingItRemovesT
     List()->SetRowChecked(0, true);
     script.AnswerMessage(idYes);
     Page()->ActionDeleteFileExecute();
+    WaitIdle();
     EXPECT_EQ(script.Requests().last().Text, g_SrsLanguage->SysSetPromptConfirmDelFile());
     EXPECT_EQ(List()->RowCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(tree));
@@ -112,7 +155,7 @@ TEST_F(SettingFilePage, AnImportedFolderIsOneRowWithoutSizeAndDeletingItRemovesT
     EXPECT_TRUE(QFileInfo(m_Env.WorkDir() + "Unit 3/reading/deep/b.txt").isFile());
 }
 
-TEST_F(SettingFilePage, DeletingRemovesOnlyCheckedEntriesAndCopesWithFilesAlreadyGone)
+TEST_F(SettingFilePage, DeletingRemovesOnlyCheckedEntriesWhateverTheirNamesAndCopesWithFilesAlreadyGone)
 {
     const QString a = m_Env.MakeFile("a.doc", 3);
     const QString b = m_Env.MakeFile("b.xls", 3);
@@ -120,47 +163,67 @@ TEST_F(SettingFilePage, DeletingRemovesOnlyCheckedEntriesAndCopesWithFilesAlread
     TModalScript script;
     script.AnswerFiles({a, b, c});
     Page()->ActionImportFileExecute();
-    ASSERT_EQ(List()->RowCount(), 3);
+    WaitIdle();
+    // Folders whose own names read as patterns, beside the names they would match.
+    for (const char* folder : {"a?", "ab", "*"}) {
+        m_Env.MakeFile(QStringLiteral("%1/inside.txt").arg(folder), 1);
+        script.AnswerFolder(m_Env.WorkDir() + folder);
+        Page()->ActionImportPathExecute();
+        WaitIdle();
+    }
+    ASSERT_EQ(List()->RowCount(), 6);
     ASSERT_TRUE(QFile::remove(g_AppPaths.FileLibraryDir + "a.doc"));  // gone from disk meanwhile
 
     List()->SetRowChecked(RowOf("a.doc"), true);
     List()->SetRowChecked(RowOf("c.ppt"), true);
+    List()->SetRowChecked(RowOf("a?"), true);
+    List()->SetRowChecked(RowOf("*"), true);
     script.AnswerMessage(idNo);
     Page()->ActionDeleteFileExecute();
-    EXPECT_EQ(List()->RowCount(), 3);
+    EXPECT_FALSE(m_Form->IsBusy());
+    EXPECT_EQ(List()->RowCount(), 6);
 
     script.AnswerMessage(idYes);
     Page()->ActionDeleteFileExecute();
-    ASSERT_EQ(List()->RowCount(), 1);
-    EXPECT_EQ(List()->Cell(0, flcFileName), "b.xls");
-    EXPECT_EQ(QDir(g_AppPaths.FileLibraryDir).entryList(QDir::Files), QStringList({"b.xls"}));
-    EXPECT_EQ(GetFileList().size(), 1);
+    WaitIdle();
+    EXPECT_EQ(Names(), QStringList({"ab", "b.xls"}));
+    QStringList onDisk = QDir(g_AppPaths.FileLibraryDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    onDisk.sort();
+    EXPECT_EQ(onDisk, QStringList({"ab", "b.xls"}));
+    EXPECT_EQ(GetFileList().size(), 2);
     EXPECT_EQ(script.Unanswered(), 0);
 }
 
-TEST_F(SettingFilePage, FailedCopiesRecordNothingAndSayWhichImportFailed)
+TEST_F(SettingFilePage, WhatCouldNotBeImportedIsNamedWithItsReason)
 {
-    // A file chosen that is gone before the copy.
+    // A file chosen that is gone before the copy, beside one that is there.
+    const QString there = m_Env.MakeFile("there.txt", 4);
     TModalScript script;
-    script.AnswerFiles({m_Env.WorkDir() + "missing.txt"}).AnswerMessage(idOk);
+    script.AnswerFiles({m_Env.WorkDir() + "missing.txt", there}).AnswerMessage(idOk);
     Page()->ActionImportFileExecute();
+    WaitIdle();
     ASSERT_EQ(script.Requests().size(), 2);
-    EXPECT_EQ(script.Requests()[1].Text, g_SrsLanguage->SysSetPromptImportFileFailed());
+    EXPECT_EQ(script.Requests()[1].Text, g_SrsLanguage->SysSetPromptImportFileFailed() + "\n\nmissing.txt："
+                                             + LibraryFaultText(TLibraryFault::SourceMissing));
+    EXPECT_EQ(Names(), QStringList({"there.txt"}));
 
     // The file system's root has no name to be listed under: nothing is copied.
     script.AnswerFolder("/").AnswerMessage(idOk);
     Page()->ActionImportPathExecute();
+    WaitIdle();
     ASSERT_EQ(script.Requests().size(), 4);
-    EXPECT_EQ(script.Requests()[3].Text, g_SrsLanguage->SysSetPromptImportPathFailed());
+    EXPECT_EQ(script.Requests()[3].Text,
+              g_SrsLanguage->SysSetPromptImportPathFailed() + "\n\n/：" + LibraryFaultText(TLibraryFault::NameNotAllowed));
 
     // A cancelled folder chooser does nothing.
     script.AnswerFolder(QString());
     Page()->ActionImportPathExecute();
+    EXPECT_FALSE(m_Form->IsBusy());
     EXPECT_EQ(script.Requests().size(), 5);
 
-    EXPECT_EQ(List()->RowCount(), 0);
-    EXPECT_TRUE(GetFileList().isEmpty());
-    EXPECT_TRUE(QDir(g_AppPaths.FileLibraryDir).isEmpty());
+    EXPECT_EQ(GetFileList().size(), 1);
+    EXPECT_EQ(QDir(g_AppPaths.FileLibraryDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"there.txt"}));
     EXPECT_EQ(script.Unanswered(), 0);
 }
 
@@ -180,6 +243,7 @@ TEST_F(SettingFilePage, ARowWhoseNameLeavesTheLibraryDeletesNothingOnDisk)
     List()->SetRowChecked(0, true);
     List()->SetRowChecked(1, true);
     Page()->ActionDeleteFileExecute();
+    WaitIdle();
     EXPECT_EQ(List()->RowCount(), 0);
     EXPECT_TRUE(QFileInfo(g_AppPaths.FileLibraryDir).isDir());
     EXPECT_TRUE(QFileInfo(beside).isFile());

@@ -150,6 +150,7 @@ TEST_F(SettingGroupPage, DeletingAGroupDeletesItsAppsAndTheirFiles)
 
     script.AnswerMessage(idYes);
     Page()->ActionDeleteGroupExecute();
+    ASSERT_TRUE(WaitFor([&] { return !m_Form->IsBusy(); }));
     EXPECT_EQ(Column(Groups(), 0), QStringList({"Reading"}));
     EXPECT_EQ(Groups()->CurrentRow(), -1);
     EXPECT_EQ(GetGroupList().size(), 1);
@@ -237,6 +238,7 @@ TEST_F(SettingGroupPage, DeletingCheckedAppsRemovesThemFromTheLibrary)
     TModalScript script;
     script.AnswerMessage(idYes);
     Page()->ActionAppDeleteFromGroupExecute();
+    ASSERT_TRUE(WaitFor([&] { return !m_Form->IsBusy(); }));
     ASSERT_EQ(script.Requests().size(), 1);
     EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->SysSetPromptConfirmDelAppFromGroup());
     EXPECT_EQ(Column(Apps(), 0), QStringList({"algebra.apk"}));

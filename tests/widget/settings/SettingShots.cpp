@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -18,14 +20,17 @@
 #include "Device.h"
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
+#include "FormAppSelectBase.h"
 #include "FormSetting.h"
 #include "MenuEntry.h"
-#include "ModalScript.h"
 #include "SettingPageApp.h"
 #include "SettingPageDeviceNo.h"
 #include "SettingPageFile.h"
 #include "SettingPageGroup.h"
 #include "SettingPagePassword.h"
+#include "SettingProgressDialog.h"
+#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
 #include "SettingTestEnv.h"
 #include "SrsFunction.h"
 
@@ -141,22 +146,61 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         form.grab().save(QStringLiteral("%1/settings-%2-numbers-editing.png").arg(outDir, lang.toLower()));
 
-        // A batch of APKs being read.
-        QStringList batch;
-        for (int n = 0; n < 8; ++n) {
-            testsupport::TApkRecipe recipe;
-            recipe.Package = QStringLiteral("com.kestro.batch%1").arg(n);
-            recipe.Label = QStringLiteral("Batch %1").arg(n);
-            recipe.IconDensities = {160};
-            batch.append(env.BuildApk(recipe, QStringLiteral("batch-app-%1.apk").arg(n)));
+        // A folder being imported: the progress window over the dialog, part-way, then
+        // waiting for the database and stopping.
+        form.MenuEntry(TFormSetting::spFileManage)->clicked();
+        QApplication::processEvents();
+        TSettingProgressDialog progress(
+            DialogText("SYS_SETTING", "PROGRESS_IMPORT_PATH", u"正在导入目录", "Importing a folder"), &form);
+        TLibraryProgress p;
+        p.Phase = TLibraryProgress::Working;
+        p.FilesDone = 37;
+        p.FilesTotal = 112;
+        p.BytesDone = 734LL << 20;
+        p.BytesTotal = 2LL << 30;
+        p.EntriesTotal = 1;
+        p.Current = QString::fromUtf8("第三单元 课文朗读 - lesson 07 fractions and decimals (full recording).mp4");
+        progress.show();
+        progress.ShowProgress(p);
+        QApplication::processEvents();
+        {
+            QImage shot = form.grab().toImage();
+            const QImage box = progress.grab().toImage();
+            QPainter painter(&shot);
+            const QPoint at((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2);
+            painter.fillRect(QRect(at - QPoint(1, 1), box.size() + QSize(2, 2)), Qt::darkGray);
+            painter.drawImage(at, box);
+            painter.end();
+            if (!shot.save(QStringLiteral("%1/settings-%2-progress.png").arg(outDir, lang.toLower())))
+                ++nFailed;
         }
-        form.MenuEntry(TFormSetting::spAppManage)->clicked();
-        TModalScript script;
-        script.AnswerFiles(batch);
-        form.PageApp()->ActionImportNewAppExecute();
-        WaitFor([&] { return form.PageApp()->ImportProgress()->value() >= 3 || !form.PageApp()->IsImporting(); });
-        form.grab().save(QStringLiteral("%1/settings-%2-importing.png").arg(outDir, lang.toLower()));
-        WaitFor([&] { return !form.PageApp()->IsImporting(); });
+        p.WaitingForDatabase = true;
+        progress.ShowProgress(p);
+        QApplication::processEvents();
+        progress.grab().save(QStringLiteral("%1/settings-%2-progress-waiting.png").arg(outDir, lang.toLower()));
+        p.WaitingForDatabase = false;
+        p.Cancelling = true;
+        progress.ShowProgress(p);
+        QApplication::processEvents();
+        progress.grab().save(QStringLiteral("%1/settings-%2-progress-stopping.png").arg(outDir, lang.toLower()));
+        p = TLibraryProgress();
+        progress.ShowProgress(p);
+        QApplication::processEvents();
+        progress.grab().save(QStringLiteral("%1/settings-%2-progress-scanning.png").arg(outDir, lang.toLower()));
+        progress.hide();
+
+        // What an import that partly failed says.
+        QList<TLibraryStepResult> results(3);
+        results[0].Name = "lesson-plan.docx";
+        results[1].Name = QString::fromUtf8("第三单元 课文朗读.mp3");
+        results[1].Fault = TLibraryFault::DiskFull;
+        results[2].Name = "photos.zip";
+        results[2].Fault = TLibraryFault::DatabaseBusy;
+        const std::unique_ptr<QMessageBox> box =
+            MakeMsgBox(LibraryFailureNotice(g_SrsLanguage->SysSetPromptImportFileFailed(), results), mbOk, &form);
+        box->show();
+        QApplication::processEvents();
+        box->grab().save(QStringLiteral("%1/settings-%2-import-failed.png").arg(outDir, lang.toLower()));
     }
     return nFailed == 0 ? 0 : 1;
 }

@@ -1,0 +1,112 @@
+// Tablets that cannot take commands in the main window: their tiles show their
+// state, the status line counts them apart, and no way of ticking reaches them.
+#include "MainWindowTestUtil.h"
+
+#include "DeviceImage.h"
+#include "SrsLanguage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace mainwindowtest;
+
+namespace {
+
+// Three tablets: 0 ready, 1 waiting for "allow USB debugging", 2 ready until it hangs.
+class TileStatesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TAdbTestOptions options;
+        options.Customize = [](int i, TSimTabletProfile& profile) { profile.Authorized = i != 1; };
+        m_Env = std::make_unique<TMainWindowEnv>(QStringLiteral("EN"), 3, options);
+        ASSERT_TRUE(m_Env->Ok()) << m_Env->Error();
+        ASSERT_TRUE(m_Env->StartWithTablets());
+        g_Device->SetRequestLimits(1500, 1500);
+        m_Env->Form().resize(1059, 664);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { m_Env.reset(); }
+
+    QString Serial(int i) const { return m_Env->Adb().Serial(i); }
+    TDeviceConnection ConnectionOf(int i) const
+    {
+        const int row = m_Env->Model()->RowOf(Serial(i));
+        return row < 0 ? TDeviceConnection(-1) : m_Env->Model()->Tile(row).Connection;
+    }
+    QString Count() const { return m_Env->Form().CountLabel()->text(); }
+
+    std::unique_ptr<TMainWindowEnv> m_Env;
+};
+
+} // namespace
+
+TEST_F(TileStatesTest, WaitingTabletsAreCountedApartAndNeverTicked)
+{
+    ASSERT_TRUE(WaitFor([&] { return ConnectionOf(1) == dcUnauthorized; }));
+    EXPECT_EQ(Count(), "Total: 2, Selected: 0, waiting: 1");
+
+    // Tablet 2 stops answering: not responding, and waiting too.
+    m_Env->Adb().Tablet(2).SetHanging(true);
+    ASSERT_TRUE(WaitFor([&] { return ConnectionOf(2) == dcNotResponding; }));
+    EXPECT_EQ(Count(), "Total: 1, Selected: 0, waiting: 2");
+
+    // Neither a click, nor select-all, nor invert ticks a waiting tablet.
+    TFormMain& form = m_Env->Form();
+    m_Env->ClickTile(Serial(1));
+    EXPECT_FALSE(m_Env->IsTicked(Serial(1)));
+    QTest::mouseClick(form.SelectAllButton(), Qt::LeftButton);
+    EXPECT_TRUE(m_Env->IsTicked(Serial(0)));
+    EXPECT_FALSE(m_Env->IsTicked(Serial(1)));
+    EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
+    EXPECT_EQ(Count(), "Total: 1, Selected: 1, waiting: 2");
+    QTest::mouseClick(form.SelectInvertButton(), Qt::LeftButton);
+    EXPECT_EQ(m_Env->Model()->GetCheckedCount(), 0);
+    m_Env->View()->setFocus();
+    QTest::mouseMove(m_Env->View()->viewport(), m_Env->TileRect(Serial(2)).center());
+    QTest::keyClick(m_Env->View()->viewport(), Qt::Key_Space);
+    EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
+
+    // Allowed on the tablet: a normal tile that can be ticked; the count follows.
+    m_Env->Adb().Tablet(1).SetAuthorized(true);
+    ASSERT_TRUE(WaitFor([&] { return ConnectionOf(1) == dcReady; }));
+    EXPECT_EQ(Count(), "Total: 2, Selected: 0, waiting: 1");
+    m_Env->ClickTile(Serial(1));
+    EXPECT_TRUE(m_Env->IsTicked(Serial(1)));
+
+    // In Chinese.
+    QSignalSpy applied(&form, &TFormMain::LanguageApplied);
+    form.LangChineseAction()->trigger();
+    ASSERT_TRUE(WaitFor([&] { return applied.count() > 0; }));
+    EXPECT_EQ(Count(), QString::fromUtf8("共：2个设备，已经选择：1个设备，等待：1个设备"));
+}
+
+TEST_F(TileStatesTest, TickedTabletThatStopsAnsweringLeavesTheBatch)
+{
+    m_Env->ClickTile(Serial(2));
+    ASSERT_TRUE(m_Env->IsTicked(Serial(2)));
+    m_Env->Adb().Tablet(2).SetHanging(true);
+    ASSERT_TRUE(WaitFor([&] { return ConnectionOf(2) == dcNotResponding; }));
+    // Its tick went with its readiness: a batch launched now does not wait for it.
+    EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
+    EXPECT_EQ(m_Env->Model()->GetCheckedCount(), 0);
+}
+
+TEST_F(TileStatesTest, StateTilesSpeakTheWindowsLanguage)
+{
+    ASSERT_TRUE(WaitFor([&] { return ConnectionOf(1) == dcUnauthorized; }));
+    const int row = m_Env->Model()->RowOf(Serial(1));
+    const QImage english = m_Env->Model()->Tile(row).Image;
+    QSignalSpy applied(&m_Env->Form(), &TFormMain::LanguageApplied);
+    m_Env->Form().LangChineseAction()->trigger();
+    ASSERT_TRUE(WaitFor([&] { return applied.count() > 0; }));
+    // Drawn again in Chinese: the buttons of the picture and the state on its screen.
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage now = m_Env->Model()->Tile(m_Env->Model()->RowOf(Serial(1))).Image;
+        return now.copy(kTileScreenArea) != english.copy(kTileScreenArea)
+            && now.copy(kTileLocationButton) != english.copy(kTileLocationButton);
+    }));
+    EXPECT_EQ(ConnectionOf(1), dcUnauthorized);
+}
