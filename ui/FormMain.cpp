@@ -9,6 +9,7 @@
 #include "DeviceImage.h"
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
+#include "DeviceTableView.h"
 #include "DeviceTileView.h"
 #include "FormAppSelectBase.h"
 #include "FormDeviceDetailed.h"
@@ -31,6 +32,7 @@
 #include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "TaskList.h"
+#include "TileActivity.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
 #include "UninstallAppThread.h"
@@ -43,6 +45,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -126,6 +130,53 @@ TTileStateTexts CatalogueTileStateTexts()
         read(e.Hint, e.Text->Hint);
     }
     return texts;
+}
+
+// The words of the list and of the compact tiles: optional keys of the catalogue's
+// [DEVICE_TILE] section over the model's own words.
+TTileWords CatalogueTileWords()
+{
+    const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    TTileWords words = BuiltInTileWords(bEnglish ? TTileLanguage::English : TTileLanguage::Chinese);
+    words.States = CatalogueTileStateTexts();
+    if (!g_SrsLanguage)
+        return words;
+    auto read = [](const char* key, QString& text) {
+        const QString builtIn = text;
+        text = g_SrsLanguage->Text("DEVICE_TILE", key, reinterpret_cast<const char16_t*>(builtIn.utf16()));
+    };
+    read("READY", words.Ready);
+    read("WAITING", words.Waiting);
+    read("FAILED", words.Failed);
+    read("SUCCEEDED", words.Succeeded);
+    read("LOW_BATTERY", words.LowBattery);
+    return words;
+}
+
+// The pictures of the three size buttons of the status line, white on black.
+QIcon TileSizeIcon(int nSize)
+{
+    QPixmap pixmap(36, 36);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    if (nSize == tsLarge) {
+        for (int y : {4, 20})
+            for (int x : {4, 20})
+                p.drawRoundedRect(QRectF(x, y, 12, 12), 2, 2);
+    } else if (nSize == tsCompact) {
+        for (int y : {4, 14, 24})
+            for (int x : {4, 14, 24})
+                p.drawRoundedRect(QRectF(x, y, 8, 8), 1.5, 1.5);
+    } else {
+        for (int y : {6, 16, 26}) {
+            p.drawEllipse(QRectF(4, y, 5, 5));
+            p.drawRoundedRect(QRectF(12, y + 0.5, 20, 4), 2, 2);
+        }
+    }
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -231,8 +282,24 @@ void TFormMain::CreateControls()
     m_ListViewDevice->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ListViewDevice, &TDeviceTileView::LocateRequested, this, &TFormMain::LocateDevice);
     connect(m_ListViewDevice, &TDeviceTileView::DetailsRequested, this, &TFormMain::ShowDeviceDetails);
-    connect(m_ListViewDevice, &QWidget::customContextMenuRequested, this, &TFormMain::ShowDeviceMenu);
+    connect(m_ListViewDevice, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = m_ListViewDevice->indexAt(pos);
+        if (index.isValid())
+            m_ListViewDevice->setCurrentIndex(index);
+        ShowDeviceMenu(m_ListViewDevice,
+                       index.isValid() ? index.data(TDeviceListModel::DeviceIdRole).toString() : QString(), pos);
+    });
+    connect(m_ListViewDevice, &TDeviceTileView::TileSizeStepRequested, this,
+            [this](int step) { SetTileSize(std::clamp(m_nTileSize + step, int(tsLarge), int(tsList))); });
     client->addWidget(m_ListViewDevice, 1);
+    m_TableDevice = new TDeviceTableView(m_PanelClient);
+    m_TableDevice->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_TableDevice, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowDeviceMenu(m_TableDevice, m_TableDevice->DeviceIdAt(pos), pos); });
+    connect(m_TableDevice, &TDeviceTableView::TileSizeStepRequested, this,
+            [this](int step) { SetTileSize(std::clamp(m_nTileSize + step, int(tsLarge), int(tsList))); });
+    m_TableDevice->hide();
+    client->addWidget(m_TableDevice, 1);
 
     m_PanelToolbar = new QWidget(m_PanelClient);
     m_PanelToolbar->setObjectName(QStringLiteral("selectionToolbar"));
@@ -252,17 +319,24 @@ void TFormMain::CreateControls()
     m_BtnSelectAll = new QPushButton(m_PanelToolbar);
     m_BtnSelectAll->setFixedWidth(kToolbarButtonWidth);
     m_BtnSelectInvert = new QPushButton(m_PanelToolbar);
+    m_BtnSelectFailed = new QPushButton(m_PanelToolbar);
+    m_BtnSelectIdle = new QPushButton(m_PanelToolbar);
     m_BtnSelectCancel = new QPushButton(m_PanelToolbar);
     m_BtnSelectCancel->setFixedWidth(kToolbarButtonWidth);
-    for (QPushButton* b : {m_BtnSelectAll, m_BtnSelectInvert, m_BtnSelectCancel}) {
-        b->setSizePolicy(b == m_BtnSelectInvert ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Expanding);
+    for (QPushButton* b : {m_BtnSelectAll, m_BtnSelectInvert, m_BtnSelectFailed, m_BtnSelectIdle, m_BtnSelectCancel}) {
+        const bool bSide = b == m_BtnSelectAll || b == m_BtnSelectCancel;
+        b->setSizePolicy(bSide ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setMinimumWidth(0);
     }
     toolbar->addWidget(m_BtnSelectAll);
     toolbar->addWidget(m_BtnSelectInvert, 1);
+    toolbar->addWidget(m_BtnSelectFailed, 1);
+    toolbar->addWidget(m_BtnSelectIdle, 1);
     toolbar->addWidget(m_BtnSelectCancel);
     connect(m_BtnSelectAll, &QPushButton::clicked, this, &TFormMain::ActionSelectAllExecute);
     connect(m_BtnSelectInvert, &QPushButton::clicked, this, &TFormMain::ActionSelectInvertExecute);
+    connect(m_BtnSelectFailed, &QPushButton::clicked, this, &TFormMain::ActionSelectFailedExecute);
+    connect(m_BtnSelectIdle, &QPushButton::clicked, this, &TFormMain::ActionSelectIdleExecute);
     connect(m_BtnSelectCancel, &QPushButton::clicked, this, &TFormMain::ActionSelectCancelExecute);
     m_PanelToolbar->hide();
     client->addWidget(m_PanelToolbar);
@@ -315,10 +389,32 @@ void TFormMain::CreateControls()
     m_PanelProgress->hide();
     status->addWidget(m_PanelProgress);
     status->addStretch(1);
+    // The three sizes of the device view: large tiles, compact tiles, the list.
+    for (int size = tsLarge; size <= tsList; ++size) {
+        auto* button = new QToolButton(m_PanelStatus);
+        button->setObjectName(QStringLiteral("tileSize%1").arg(size));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setIcon(TileSizeIcon(size));
+        button->setIconSize(QSize(18, 18));
+        button->setFixedSize(26, 24);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 3px; background: transparent; }"
+                                             " QToolButton:hover { background: #3a3a3a; }"
+                                             " QToolButton:checked { background: rgb(%1, %2, %3); }")
+                                  .arg(UiColor::TitleBar.red())
+                                  .arg(UiColor::TitleBar.green())
+                                  .arg(UiColor::TitleBar.blue()));
+        connect(button, &QToolButton::clicked, this, [this, size] { SetTileSize(size); });
+        status->addWidget(button);
+        m_BtnTileSize.append(button);
+    }
+    status->addSpacing(16);
     status->addWidget(m_LabelCopyright);
     m_TimerProgress = new QTimer(this);
     m_TimerProgress->setInterval(kProgressMs);
     connect(m_TimerProgress, &QTimer::timeout, this, &TFormMain::UpdateBatchProgress);
+    connect(m_TimerProgress, &QTimer::timeout, this, &TFormMain::UpdateTileActivities);
     root->addWidget(m_PanelStatus);
 
     // Task hint: the callout below the task-details icon, shown for 3 s after a launch.
@@ -358,6 +454,10 @@ void TFormMain::CreateControls()
     connect(m_NLangChinese, &QAction::triggered, this, [this] { ChangeLanguage(QStringLiteral("CN")); });
     connect(m_NLangEnglish, &QAction::triggered, this, [this] { ChangeLanguage(QStringLiteral("EN")); });
     m_MenuDevice = new QMenu(this);
+    m_ActionLocate = m_MenuDevice->addAction(QString());
+    connect(m_ActionLocate, &QAction::triggered, this, [this] { LocateDevice(m_strMenuDeviceId); });
+    m_ActionDetails = m_MenuDevice->addAction(QString());
+    connect(m_ActionDetails, &QAction::triggered, this, [this] { ShowDeviceDetails(m_strMenuDeviceId); });
     m_ActionRemoteControl = m_MenuDevice->addAction(QString());
     m_ActionRemoteControl->setEnabled(false);
     connect(m_ActionRemoteControl, &QAction::triggered, this, &TFormMain::ActionRemoteControlExecute);
@@ -380,12 +480,13 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFormMain::FitToolbarButtons()
 {
-    // Select all and cancel are 266 wide at the sides, invert fills the middle; in a
-    // narrow window the three share the width instead of running off its edge.
+    // Select all and cancel are at most 266 wide at the sides, the other three share
+    // the middle; in a narrow window all five share the width alike instead of
+    // running off its edge.
     const QMargins m = m_PanelToolbar->layout()->contentsMargins();
     const int spacing = m_PanelToolbar->layout()->spacing();
-    const int available = m_PanelToolbar->width() - m.left() - m.right() - 2 * spacing;
-    const int side = std::max(0, std::min(kToolbarButtonWidth, available / 3));
+    const int available = m_PanelToolbar->width() - m.left() - m.right() - 4 * spacing;
+    const int side = std::max(0, std::min(kToolbarButtonWidth, available / 5));
     m_BtnSelectAll->setFixedWidth(side);
     m_BtnSelectCancel->setFixedWidth(side);
 }
@@ -468,6 +569,7 @@ void TFormMain::InitSystem(const QString& programDir)
     g_SrsLanguage->SetLanguage(g_Config->Language());
 
     m_ListViewDevice->setModel(g_Device->ListModel());
+    m_TableDevice->SetTiles(g_Device->ListModel());
     TDeviceListModel* model = g_Device->ListModel();
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
@@ -495,6 +597,8 @@ void TFormMain::InitSystem(const QString& programDir)
     g_DeviceNumbers.Clear();
     LoadDeviceNumbers();
     LoadThreadCount();
+    LoadLowBatteryPercent();
+    SetTileSize(g_Config->TileSize());
 
     // Where it was closed, else centred on the screen at its first size.
     if (QScreen* screen = this->screen())
@@ -559,6 +663,37 @@ void TFormMain::LoadThreadCount()
         g_Device->SetThreadCount(m_nThreadCount);
 }
 
+void TFormMain::LoadLowBatteryPercent()
+{
+    if (g_Device && g_Config)
+        g_Device->ListModel()->SetLowBatteryPercent(g_Config->LowBatteryPercent());
+}
+
+void TFormMain::SetTileSize(int nSize)
+{
+    if (m_bClosed)
+        return;
+    nSize = std::clamp(nSize, int(tsLarge), int(tsList));
+    const bool bChanged = nSize != m_nTileSize || !(nSize == tsList ? m_TableDevice : static_cast<QWidget*>(m_ListViewDevice))->isVisibleTo(m_PanelClient);
+    m_nTileSize = nSize;
+    for (int i = 0; i < m_BtnTileSize.size(); ++i)
+        m_BtnTileSize[i]->setChecked(i == nSize);
+    if (!bChanged)
+        return;
+    // The current tile stays in sight across the change.
+    const QString current = m_ListViewDevice->SelectedDeviceId();
+    m_ListViewDevice->SetCompact(nSize == tsCompact);
+    m_ListViewDevice->setVisible(nSize != tsList);
+    m_TableDevice->setVisible(nSize == tsList);
+    if (g_Device && !current.isEmpty() && nSize != tsList) {
+        const int row = g_Device->ListModel()->RowOf(current);
+        if (row >= 0)
+            m_ListViewDevice->scrollTo(g_Device->ListModel()->index(row));
+    }
+    if (g_Config && g_Config->TileSize() != nSize)
+        g_Config->SetTileSize(nSize);
+}
+
 void TFormMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -591,6 +726,7 @@ void TFormMain::FormShow()
         m_bLoggedIn = true;
         g_Device->StartMonitor();
         m_TimerProgress->start();
+        UpdateTileActivities();
         setWindowTitle(g_SrsLanguage->MainTitle());
         return;
     }
@@ -631,8 +767,10 @@ void TFormMain::ChangeLanguage(const QString& code)
         }
     }
     // Tiles of waiting tablets are drawn again in the new language.
-    if (g_Device)
+    if (g_Device) {
+        g_Device->ListModel()->SetWords(CatalogueTileWords());
         g_Device->SetTileStateTexts(CatalogueTileStateTexts());
+    }
     ApplyTaskTexts(g_SrsLanguage);
     QMetaObject::invokeMethod(this, &TFormMain::ApplyLanguageTexts, Qt::QueuedConnection);
 }
@@ -656,6 +794,24 @@ void TFormMain::ApplyLanguageTexts()
     m_BtnSelectAll->setText(lang.MainBtnSelectAll());
     m_BtnSelectInvert->setText(lang.MainBtnSelectInvert());
     m_BtnSelectCancel->setText(lang.MainBtnSelectCancel());
+    m_BtnSelectFailed->setText(DialogText("MAIN", "BTN_SELECT_FAILED", u"选择失败的", "Select Failed"));
+    m_BtnSelectIdle->setText(DialogText("MAIN", "BTN_SELECT_IDLE", u"选择空闲的", "Select Idle"));
+    m_BtnSelectFailed->setToolTip(DialogText("MAIN", "HINT_SELECT_FAILED", u"勾选最近一次任务中有步骤失败的平板",
+                                             "Tick the tablets whose latest batch has a failed step"));
+    m_BtnSelectIdle->setToolTip(DialogText("MAIN", "HINT_SELECT_IDLE", u"勾选没有任务在执行的平板",
+                                           "Tick the tablets no batch is working on"));
+    const QString sizeHints[] = {
+        DialogText("MAIN", "HINT_TILES_LARGE", u"大图标（Ctrl+滚轮切换）", "Large tiles (Ctrl+wheel switches)"),
+        DialogText("MAIN", "HINT_TILES_COMPACT", u"小图标（Ctrl+滚轮切换）", "Compact tiles (Ctrl+wheel switches)"),
+        DialogText("MAIN", "HINT_TILES_LIST", u"列表（Ctrl+滚轮切换）", "List (Ctrl+wheel switches)")};
+    for (int i = 0; i < m_BtnTileSize.size(); ++i)
+        m_BtnTileSize[i]->setToolTip(sizeHints[i]);
+    m_TableDevice->SetHeaders({DialogText("MAIN", "LIST_NUMBER", u"编号", "No."),
+                               DialogText("MAIN", "LIST_NAME", u"名称", "Name"),
+                               DialogText("MAIN", "LIST_SERIAL", u"序列号", "Serial"),
+                               DialogText("MAIN", "LIST_BATTERY", u"电量", "Battery"),
+                               DialogText("MAIN", "LIST_STATE", u"状态", "State"),
+                               DialogText("MAIN", "LIST_RESULT", u"上次结果", "Last result")});
     m_BtnRefresh->setText(lang.MainBtnRefresh());
 
     UpdateCountLabel();
@@ -666,6 +822,8 @@ void TFormMain::ApplyLanguageTexts()
 
     m_LabelCopyright->setText(FormatText(lang.SystemCopyright(), lang.SystemCompany()));
     m_ActionRemoteControl->setText(LocalText(u"远程控制", "Remote control"));
+    m_ActionLocate->setText(DialogText("MAIN", "MENU_LOCATE", u"定位", "Locate"));
+    m_ActionDetails->setText(DialogText("MAIN", "MENU_DETAILS", u"详细信息", "Details"));
     m_LabelClosing->setText(LocalText(u"正在关闭…", "Closing…"));
     UpdateBatchProgress();
     // The task view is built in one language: it is built again, where it was.
@@ -725,6 +883,29 @@ void TFormMain::ActionSelectCancelExecute()
         g_Device->ListModel()->SetAllChecked(false);
 }
 
+void TFormMain::ActionSelectFailedExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    // From the task list as it is now, not as the last timer tick saw it.
+    UpdateTileActivities();
+    g_Device->ListModel()->SelectFailed();
+}
+
+void TFormMain::ActionSelectIdleExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    UpdateTileActivities();
+    g_Device->ListModel()->SelectIdle();
+}
+
+void TFormMain::UpdateTileActivities()
+{
+    if (!m_bClosed && g_Device)
+        g_Device->ListModel()->SetActivities(TileActivities(g_TaskList));
+}
+
 void TFormMain::ActionRefreshDeviceExecute()
 {
     if (m_bClosed || !g_Device || m_bRestartingAdb)
@@ -772,7 +953,7 @@ void TFormMain::ActionRemoteControlExecute()
 {
     if (m_bClosed || !g_Device)
         return;
-    const QString deviceId = m_ListViewDevice->SelectedDeviceId();
+    const QString deviceId = m_strMenuDeviceId.isEmpty() ? m_ListViewDevice->SelectedDeviceId() : m_strMenuDeviceId;
     if (deviceId.isEmpty() || !g_Device->GetDeviceById(deviceId))
         return;
     // Starts the mirroring tool and returns without waiting for it.
@@ -824,17 +1005,19 @@ void TFormMain::ShowDeviceDetails(const QString& deviceId)
     dialog.exec();
 }
 
-void TFormMain::ShowDeviceMenu(const QPoint& pos)
+void TFormMain::ShowDeviceMenu(QWidget* view, const QString& deviceId, const QPoint& pos)
 {
     if (m_bClosed || !g_Device)
         return;
-    const QModelIndex index = m_ListViewDevice->indexAt(pos);
-    if (index.isValid())
-        m_ListViewDevice->setCurrentIndex(index);
+    m_strMenuDeviceId = deviceId;
+    const TDeviceInfoPtr info = deviceId.isEmpty() ? nullptr : g_Device->GetDeviceById(deviceId);
     // Remote control needs the mirroring tool, which the machine may not have.
     const bool bTool = !g_Device->Adb().RemoteControlProgram().isEmpty();
-    m_ActionRemoteControl->setEnabled(index.isValid() && bTool);
-    m_MenuDevice->popup(m_ListViewDevice->viewport()->mapToGlobal(pos));
+    m_ActionRemoteControl->setEnabled(info && bTool);
+    m_ActionLocate->setEnabled(info && info->CanTakeBatch());
+    m_ActionDetails->setEnabled(info != nullptr);
+    auto* area = qobject_cast<QAbstractScrollArea*>(view);
+    m_MenuDevice->popup((area ? area->viewport() : view)->mapToGlobal(pos));
 }
 
 // ---- Title bar ----------------------------------------------------------------------
@@ -862,6 +1045,7 @@ void TFormMain::ActionSysSettingExecute()
     // The dialog may have changed PATH_NAME, the thread count and tablet numbers.
     LoadResPath();
     LoadThreadCount();
+    LoadLowBatteryPercent();
     g_Device->SortDevices();
 }
 
@@ -1301,6 +1485,7 @@ void TFormMain::FormClose()
     }
 
     m_ListViewDevice->setModel(nullptr);
+    m_TableDevice->SetTiles(nullptr);
     delete g_Device;
     g_Device = nullptr;
     if (idle) {

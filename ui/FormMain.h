@@ -35,6 +35,8 @@ class QPushButton;
 class QTimer;
 class TFormTaskView;
 class TDeviceTileView;
+class TDeviceTableView;
+class QAbstractButton;
 class TMenuEntry;
 class TTitlePanel;
 
@@ -62,6 +64,12 @@ public:
     void ActionSelectAllExecute();
     void ActionSelectInvertExecute();
     void ActionSelectCancelExecute();
+    // Ticks exactly the tablets whose latest batch has a failed step / no batch works on.
+    void ActionSelectFailedExecute();
+    void ActionSelectIdleExecute();
+    // Large tiles, compact tiles or the list (TTileSize); remembered in Config.ini.
+    void SetTileSize(int nSize);
+    int TileSize() const { return m_nTileSize; }
     // The refresh button: ends this program's adb server (off this thread), then refreshes.
     // While batch steps run it asks first, naming how many will fail.
     void ActionRefreshDeviceExecute();
@@ -96,6 +104,14 @@ public:
     QPushButton* SelectAllButton() const { return m_BtnSelectAll; }
     QPushButton* SelectInvertButton() const { return m_BtnSelectInvert; }
     QPushButton* SelectCancelButton() const { return m_BtnSelectCancel; }
+    QPushButton* SelectFailedButton() const { return m_BtnSelectFailed; }
+    QPushButton* SelectIdleButton() const { return m_BtnSelectIdle; }
+    // The list form of the device view (shown instead of the tiles in list size).
+    TDeviceTableView* DeviceTable() const { return m_TableDevice; }
+    // The three size buttons of the status line, in TTileSize order.
+    QAbstractButton* TileSizeButton(int nSize) const { return m_BtnTileSize.value(nSize); }
+    QAction* LocateAction() const { return m_ActionLocate; }
+    QAction* DetailsAction() const { return m_ActionDetails; }
     QWidget* SelectionToolbar() const { return m_PanelToolbar; }
     QWidget* NoDevicePrompt() const { return m_PanelNoDevice; }
     QLabel* NoDevicePromptLabel() const { return m_LabelNoDevice; }
@@ -119,6 +135,8 @@ public:
     // Reads the running batches' progress into the status line now (a timer does it
     // twice a second).
     void UpdateBatchProgress();
+    // Gives the tiles what the batches are doing to each tablet now (the same timer).
+    void UpdateTileActivities();
     // True between a successful login and the close.
     bool IsLoggedIn() const { return m_bLoggedIn; }
 
@@ -155,7 +173,10 @@ private:
     // Tiles.
     void LocateDevice(const QString& deviceId);
     void ShowDeviceDetails(const QString& deviceId);
-    void ShowDeviceMenu(const QPoint& pos);
+    // The context menu for the tablet at pos of the tiles or the list.
+    void ShowDeviceMenu(QWidget* view, const QString& deviceId, const QPoint& pos);
+    // The low-battery setting, to the tiles.
+    void LoadLowBatteryPercent();
     // WM_UNINSTALL_DEVICE_APP: a one-tablet uninstall batch asked for by the device detail dialog.
     void UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages);
     // Launch steps shared by the five commands.
@@ -200,6 +221,14 @@ private:
     QPushButton* m_BtnSelectAll = nullptr;
     QPushButton* m_BtnSelectInvert = nullptr;
     QPushButton* m_BtnSelectCancel = nullptr;
+    QPushButton* m_BtnSelectFailed = nullptr;
+    QPushButton* m_BtnSelectIdle = nullptr;
+    TDeviceTableView* m_TableDevice = nullptr;
+    QList<QAbstractButton*> m_BtnTileSize;
+    int m_nTileSize = 0;
+    QAction* m_ActionLocate = nullptr;
+    QAction* m_ActionDetails = nullptr;
+    QString m_strMenuDeviceId;  // the tablet the context menu was opened for
     QWidget* m_PanelNoDevice = nullptr;
     QLabel* m_LabelNoDevice = nullptr;
     QWidget* m_PanelTaskHint = nullptr;
