@@ -2,6 +2,7 @@
 // beside them, deleting completed tasks, handles that outlive their rows, and
 // access from many threads at once.
 #include "TaskList.h"
+#include "TileActivity.h"
 
 #include "SrsLanguage.h"
 #include "TestSupport.h"
@@ -298,4 +299,42 @@ TEST_F(TaskListTest, PlannedStepsWaitThenRunAndEachTabletsProgressFollowsThem)
     EXPECT_TRUE(list.DeviceProgress().contains("A"));
     // Ids follow the records.
     EXPECT_EQ(list.TaskRows().at(0).Id, next.Info().Id);
+}
+
+// What the tiles read of the list: each tablet's running step of how many, its
+// latest failure, nothing once its batch has ended without one.
+TEST_F(TaskListTest, TilesReadEachTabletsStepAndLatestFailure)
+{
+    const auto step = [](const QString& serial, const QString& file) {
+        return TStepPlan{.FileName = file, .TaskName = file, .DeviceId = serial, .DeviceNo = 0, .Kind = TStepKind::Install};
+    };
+    const QList<TTaskHandle> a = list.PlanSteps(7, {step("A", "x.apk"), step("A", "y.apk")});
+    const QList<TTaskHandle> b = list.PlanSteps(7, {step("B", "x.apk")});
+    list.StartTask(a[0]);
+    QHash<QString, TTileActivity> tiles = TileActivities(list);
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_TRUE(tiles["A"].Busy && tiles["A"].Running);
+    EXPECT_EQ(tiles["A"].StepNo, 1);
+    EXPECT_EQ(tiles["A"].StepCount, 2);
+    EXPECT_EQ(tiles["A"].StepText, StepKindText(TStepKind::Install));
+    EXPECT_FALSE(tiles["A"].StepText.isEmpty());
+    EXPECT_EQ(tiles["A"].StepItem, "x.apk");
+    EXPECT_TRUE(tiles["B"].Busy);
+    EXPECT_FALSE(tiles["B"].Running);
+
+    list.FailTask(a[0], TTaskEnd(TFailureReason::NoStorage, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]", "no room"));
+    list.StartTask(a[1]);
+    list.FinishTask(a[1], true);
+    list.StartTask(b[0]);
+    list.FinishTask(b[0], true);
+    tiles = TileActivities(list);
+    EXPECT_FALSE(tiles["A"].Busy || tiles["A"].Running);
+    EXPECT_TRUE(tiles["A"].Failed);
+    EXPECT_EQ(tiles["A"].FailureReason, "no room");
+    EXPECT_EQ(tiles["A"].FailureDetail, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]");
+    EXPECT_FALSE(tiles["B"].Busy || tiles["B"].Failed);
+    EXPECT_EQ(tiles["B"].Finished, 1);
+    // Deleting the completed tasks takes the marks with them.
+    list.ClearFinishedTasks();
+    EXPECT_TRUE(TileActivities(list).isEmpty());
 }
