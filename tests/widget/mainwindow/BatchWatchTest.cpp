@@ -9,6 +9,7 @@
 #include "FormInstallApp.h"
 #include "FormPreCheck.h"
 #include "FormTaskView.h"
+#include "DeviceImage.h"
 #include "ModalScript.h"
 #include "SrsFunctionWidgets.h"
 #include "TitlePanel.h"
@@ -308,4 +309,63 @@ TEST(MainWindowPlacement, TheWindowReopensWhereAndHowItWasClosed)
     TFormMain& fourth = env.Create();
     EXPECT_EQ(fourth.size(), QSize(1059, 664));
     EXPECT_TRUE(screen.contains(fourth.geometry().center()));
+}
+
+// While a batch works on a tablet its tile says which step of how many runs; once
+// the batch is over a tablet whose install failed carries a red mark with the reason
+// in its tool tip, and "select failed" ticks exactly that tablet.
+TEST_F(BatchWatch, ABusyTileShowsItsStepAndSelectFailedTicksTheTabletWhoseStepFailed)
+{
+    TAdbTestOptions options;
+    options.Timing.CommandLatencyMs.insert(QStringLiteral("install"), 1500);
+    ASSERT_NO_FATAL_FAILURE(Start(options));
+    Tablet(2).SetFailPattern(".*install.*");
+    Tick({0, 1, 2});
+    LaunchInstall();
+    TDeviceListModel* model = m_Env->Model();
+    const QModelIndex first = model->index(model->RowOf(Serial(0)));
+    ASSERT_TRUE(WaitFor([&] { return first.data(TDeviceListModel::StepTextRole).toString() == "Installing"; }, 30000));
+    const QString progress = first.data(TDeviceListModel::StepProgressRole).toString();
+    EXPECT_TRUE(progress == "1/2" || progress == "2/2") << progress.toStdString();
+    EXPECT_TRUE(first.data(Qt::ToolTipRole).toString().contains("Installing ")) << first.data(Qt::ToolTipRole).toString();
+    // The band across the tile's screen is drawn in the title bar's blue.
+    const QRect cell = m_Env->TileRect(Serial(0));
+    const QImage shot = m_Env->View()->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QPoint inBand = TDeviceTileView::PictureRect(cell).topLeft() + QPoint(30, kTileScreenArea.bottom() - 10);
+    const QColor band = shot.pixelColor(int(inBand.x() * dpr), int(inBand.y() * dpr));
+    EXPECT_LT(band.red(), 60) << band.name().toStdString();
+    EXPECT_GT(band.blue(), 150) << band.name().toStdString();
+    // The list says it in its state column.
+    Form().SetTileSize(tsList);
+    EXPECT_TRUE(model->StateText(model->RowOf(Serial(0))).startsWith("Installing"));
+    Form().SetTileSize(tsLarge);
+
+    ASSERT_TRUE(BatchesEnded());
+    Form().UpdateTileActivities();
+    const QModelIndex failed = model->index(model->RowOf(Serial(2)));
+    EXPECT_TRUE(failed.data(TDeviceListModel::FailedRole).toBool());
+    EXPECT_FALSE(failed.data(TDeviceListModel::BusyRole).toBool());
+    EXPECT_FALSE(first.data(TDeviceListModel::BusyRole).toBool());
+    EXPECT_FALSE(first.data(TDeviceListModel::FailedRole).toBool());
+    const QString tip = failed.data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(Serial(2) + "\nFailed: ")) << tip.toStdString();
+    EXPECT_EQ(model->ResultText(model->RowOf(Serial(0))), "Succeeded");
+    // The red mark at the top right of the picture (beside its white "!").
+    const QImage after = m_Env->View()->viewport()->grab().toImage();
+    const QPoint mark = TDeviceTileView::PictureRect(m_Env->TileRect(Serial(2))).topLeft() + QPoint(157, 16);
+    const QColor red = after.pixelColor(int(mark.x() * dpr), int(mark.y() * dpr));
+    EXPECT_GT(red.red(), 180) << red.name().toStdString();
+    EXPECT_LT(red.green(), 80) << red.name().toStdString();
+
+    QTest::mouseClick(Form().SelectFailedButton(), Qt::LeftButton);
+    EXPECT_EQ(model->CheckedDeviceIds(), QStringList({Serial(2)}));
+    QTest::mouseClick(Form().SelectIdleButton(), Qt::LeftButton);
+    EXPECT_EQ(model->CheckedDeviceIds(), QStringList({Serial(0), Serial(1), Serial(2)}));
+    // Deleting the completed tasks takes the marks with them.
+    ClearFinishedTasks();
+    Form().UpdateTileActivities();
+    EXPECT_FALSE(failed.data(TDeviceListModel::FailedRole).toBool());
+    QTest::mouseClick(Form().SelectFailedButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->CheckedDeviceIds().isEmpty());
 }
