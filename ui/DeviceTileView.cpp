@@ -144,12 +144,22 @@ void TDeviceTileDelegate::PaintCompact(QPainter* painter, const QRect& cell, con
     const QRect picture = TDeviceTileView::CompactPictureRect(cell);
     const QImage image = index.data(Qt::DecorationRole).value<QImage>();
     if (!image.isNull()) {
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        const qreal scale = qreal(image.width()) / kTileSize;
-        const QRectF source(TDeviceTileView::kCompactSource.x() * scale, TDeviceTileView::kCompactSource.y() * scale,
-                            TDeviceTileView::kCompactSource.width() * scale,
-                            TDeviceTileView::kCompactSource.height() * scale);
-        painter->drawImage(QRectF(picture), image, source);
+        auto found = m_CompactPictures.find(image.cacheKey());
+        if (found == m_CompactPictures.end()) {
+            // Pictures of tiles gone or replaced are dropped now and then.
+            if (m_CompactPictures.size() > 4 * std::max(64, index.model()->rowCount()))
+                m_CompactPictures.clear();
+            const qreal scale = qreal(image.width()) / kTileSize;
+            const QRect source(qRound(TDeviceTileView::kCompactSource.x() * scale),
+                               qRound(TDeviceTileView::kCompactSource.y() * scale),
+                               qRound(TDeviceTileView::kCompactSource.width() * scale),
+                               qRound(TDeviceTileView::kCompactSource.height() * scale));
+            found = m_CompactPictures.insert(image.cacheKey(),
+                                             image.copy(source).scaled(picture.size() * m_View->devicePixelRatioF(),
+                                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            found->setDevicePixelRatio(m_View->devicePixelRatioF());
+        }
+        painter->drawImage(picture.topLeft(), *found);
     }
     // The screen area of the tile picture, at the compact scale.
     const qreal sx = qreal(picture.width()) / TDeviceTileView::kCompactSource.width();

@@ -16,6 +16,8 @@
 // The model decides which tiles may be ticked. The tile under the mouse is the
 // view's current tile (the one the context menu and the two actions apply to);
 // over a button the cursor becomes a hand. Ctrl + wheel asks for the next size.
+#include <QHash>
+#include <QImage>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QSet>
@@ -46,6 +48,9 @@ private:
     void PaintCompact(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
 
     TDeviceTileView* m_View;
+    // Compact pictures, scaled once per screenshot (by the picture's cache key): a
+    // hundred smooth scalings at every repaint would stall the window.
+    mutable QHash<qint64, QImage> m_CompactPictures;
 };
 
 class TDeviceTileView : public QListView

@@ -22,7 +22,9 @@
 #include <QSignalSpy>
 
 #include "DeviceImage.h"
+#include "FormPreCheck.h"
 #include "FormTaskView.h"
+#include "PreCheck.h"
 #include "TaskReason.h"
 
 #include <cstdio>
@@ -210,10 +212,10 @@ int SaveRoom(const QString& out)
         }
         // The task view beside the main window (the screen shows both).
         form.SetTileSize(tsCompact);
-        form.setGeometry(0, 0, 1180, 1040);
+        form.setGeometry(0, 0, 1060, 1040);
         form.ActionTaskViewExecute();
         TFormTaskView* view = form.TaskView();
-        view->setGeometry(1190, 0, 730, 1040);
+        view->setGeometry(1070, 0, 850, 1040);
         WaitFor([&] { return view->isVisible(); });
         QCoreApplication::processEvents();
         QThread::msleep(300);
@@ -230,6 +232,22 @@ int SaveRoom(const QString& out)
         ok = saved && ok;
         view->hide();
         form.setGeometry(0, 0, 1920, 1080);
+
+        // The check before an install of 120 MB on the ticked tablets and three low ones.
+        QList<TDeviceInfo> copies;
+        QHash<QString, QString> labels;
+        for (int i : {20, 21, 22, 23, 30, 31, 13, 47, 89}) {
+            copies.append(TDevice::CopyOf(g_Device->GetDeviceById(env.Adb().Serial(i))));
+            labels.insert(env.Adb().Serial(i), QString::number(i + 1));
+        }
+        copies[1].Storage = QStringLiteral("/data 26139256 26100000 39256 100% /data");
+        const qint64 bytes = 120LL * 1024 * 1024;
+        const QList<TPreCheckIssue> issues = PreCheckDevices(copies, 15, bytes);
+        TFormPreCheck box(issues, labels, int(copies.size()), bytes, 15, &form);
+        box.show();
+        QCoreApplication::processEvents();
+        ok = Save(&box, out + QStringLiteral("/precheck-%1.png").arg(QLatin1String(language))) && ok;
+        box.hide();
     }
     return ok ? 0 : 1;
 }
