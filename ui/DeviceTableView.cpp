@@ -1,6 +1,7 @@
 #include "DeviceTableView.h"
 
 #include "DeviceModel.h"
+#include "DeviceTileView.h"
 #include "UiStyle.h"
 
 #include <QHeaderView>
@@ -10,7 +11,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cstdlib>
 
 TDeviceTableView::TDeviceTableView(QWidget* parent) : QTableView(parent)
 {
@@ -145,15 +145,11 @@ void TDeviceTableView::keyPressEvent(QKeyEvent* event)
 void TDeviceTableView::wheelEvent(QWheelEvent* event)
 {
     if (!(event->modifiers() & Qt::ControlModifier)) {
-        m_nWheelDelta = 0;
+        TileSizeStepOf(event, m_nWheelDelta);
         QTableView::wheelEvent(event);
         return;
     }
-    m_nWheelDelta += event->angleDelta().y();
     event->accept();
-    if (std::abs(m_nWheelDelta) < 120)
-        return;
-    const int step = m_nWheelDelta > 0 ? -1 : 1;
-    m_nWheelDelta = 0;
-    emit TileSizeStepRequested(step);
+    if (const int step = TileSizeStepOf(event, m_nWheelDelta))
+        emit TileSizeStepRequested(step);
 }

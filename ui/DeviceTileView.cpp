@@ -468,21 +468,30 @@ void TDeviceTileView::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+int TileSizeStepOf(const QWheelEvent* event, int& accumulated)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        accumulated = 0;
+        return 0;
+    }
+    accumulated += event->angleDelta().y();
+    if (std::abs(accumulated) < 120)
+        return 0;
+    const int step = accumulated > 0 ? -1 : 1;
+    accumulated = 0;
+    return step;
+}
+
 void TDeviceTileView::wheelEvent(QWheelEvent* event)
 {
     if (!(event->modifiers() & Qt::ControlModifier)) {
-        m_nWheelDelta = 0;
+        TileSizeStepOf(event, m_nWheelDelta);
         QListView::wheelEvent(event);
         return;
     }
-    // One notch (120) is one size; touchpads send smaller steps that add up.
-    m_nWheelDelta += event->angleDelta().y();
     event->accept();
-    if (std::abs(m_nWheelDelta) < 120)
-        return;
-    const int step = m_nWheelDelta > 0 ? -1 : 1;
-    m_nWheelDelta = 0;
-    emit TileSizeStepRequested(step);
+    if (const int step = TileSizeStepOf(event, m_nWheelDelta))
+        emit TileSizeStepRequested(step);
 }
 
 void TDeviceTileView::keyPressEvent(QKeyEvent* event)

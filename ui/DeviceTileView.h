@@ -24,10 +24,16 @@
 #include <QStyledItemDelegate>
 
 class QRubberBand;
+class QWheelEvent;
 class TDeviceTileView;
 
 // How the main window shows its tablets (Config.ini [WINDOW] TILE_SIZE).
 enum TTileSize { tsLarge = 0, tsCompact = 1, tsList = 2 };
+
+// Ctrl + wheel over a view of the tablets: +1 a smaller size, -1 a larger one, 0 no
+// step yet (a touchpad's small steps add up in accumulated to one notch, 120). A
+// wheel without Ctrl returns 0 and forgets what was added up; then the view scrolls.
+int TileSizeStepOf(const QWheelEvent* event, int& accumulated);
 
 // Draws one tile: the picture at the top of its cell, the batch marks over it, the
 // selection bar below it when the tile is ticked, a light frame around the current tile.
