@@ -467,6 +467,10 @@ void TDevice::SetTileStateTexts(const TTileStateTexts& texts)
                 waiting.append(info);
         }
     }
+    // The list and the compact tiles name the states in the same words.
+    TTileWords words = m_ListModel->Words();
+    words.States = texts;
+    m_ListModel->SetWords(words);
     // Their tiles in the new words.
     for (const TDeviceInfoPtr& info : waiting)
         m_Core->ChangeConnection(info, info->Connection);
@@ -695,6 +699,10 @@ void TDevice::DeleteDeviceItem(const QString& strDeviceId)
 
 void TDevice::UpdateDeviceItem(const QString& strDeviceId)
 {
+    if (const TDeviceInfoPtr info = GetDeviceById(strDeviceId)) {
+        const TDeviceInfo copy = CopyOf(info);
+        m_ListModel->SetTileDetails(strDeviceId, copy.DeviceName, copy.Battery);
+    }
     m_ListModel->UpdateTile(strDeviceId);
     emit DeviceDetailsChanged(strDeviceId);
 }

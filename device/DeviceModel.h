@@ -2,17 +2,55 @@
 // The tiles of the device view as a Qt model: one row per registered tablet,
 // carrying the serial (sub-item 0), the hub position index as text (sub-item 1),
 // the hand-given number text (sub-item 2, the sort key), the tile picture, the
-// tablet's connection and the operator's tick. Only tablets that can take a batch
+// tablet's connection, name and battery, what the batches are doing to it, and the
+// operator's tick. Every view of the tablets (large tiles, compact tiles, the list)
+// shows this one model; the selection commands live here, not in the views. Only tablets that can take a batch
 // (dcReady) can be ticked: a tick of another tile is refused, and a ticked tile
 // whose tablet stops being ready loses its tick. Lives on the user-interface
 // thread; the registry changes it there through queued calls.
 #include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "DeviceImage.h"
 #include "DeviceParsers.h"
+
+// What the batches are doing to a tablet, as its tile shows it. Filled from the task
+// list's per-tablet progress on the user-interface thread.
+struct TTileActivity
+{
+    bool Busy = false;     // steps of its latest batch not finished yet (running or waiting)
+    bool Running = false;  // one of them runs now
+    int StepNo = 0;        // the running step, from 1
+    int StepCount = 0;     // the batch's steps for the tablet
+    int Finished = 0;      // of them finished
+    QString StepText;      // what the running step does, in the operator's words ("Installing")
+    QString StepItem;      // what it works on (APK, file, package)
+    bool Failed = false;   // a step of its latest batch failed
+    QString FailureReason; // the latest failure in the operator's words
+    QString FailureDetail; // and adb's own words
+
+    bool operator==(const TTileActivity& other) const = default;
+};
+
+// The words the model gives the views for a tablet's state.
+struct TTileWords
+{
+    QString Ready;       // ready and idle
+    QString Waiting;     // planned steps waiting for a free place
+    QString Failed;      // "failed: <reason>"; %1 the reason
+    QString Succeeded;   // the latest batch ended without failure
+    QString LowBattery;  // %1 the level
+    TTileStateTexts States;
+};
+
+// The program's own words, in the two languages it ships.
+TTileWords BuiltInTileWords(TTileLanguage language);
 
 struct TDeviceTile
 {
@@ -23,6 +61,9 @@ struct TDeviceTile
     QImage Image;
     TDeviceConnection Connection = dcReady;
     bool Checked = false;
+    QString DeviceName;  // "Vendor-Model" once known
+    QString Battery;     // level digits once known
+    TTileActivity Activity;
 };
 
 class TDeviceListModel : public QAbstractListModel
@@ -35,6 +76,16 @@ public:
         NumberTextRole,
         ImageIndexRole,
         ConnectionRole,  // TDeviceConnection as int
+        DeviceNameRole,
+        BatteryLevelRole,  // int percent, -1 when not known
+        LowBatteryRole,    // bool: below the low-battery setting
+        BusyRole,          // bool: steps of its latest batch not finished
+        StepTextRole,      // what runs now ("Installing"), or the waiting word
+        StepProgressRole,  // "2/5" while busy, else empty
+        FailedRole,        // bool: a step of its latest batch failed
+        FailureRole,       // the failure's reason (operator's words)
+        StateTextRole,     // one short line: busy step, adb state, failure or ready
+        ResultTextRole,    // the latest batch's result: failure reason, succeeded, or empty
     };
 
     explicit TDeviceListModel(QObject* parent = nullptr);
@@ -63,6 +114,17 @@ public:
     void SetTileDeviceIndex(const QString& deviceId, int deviceIndex);
     // New number text for every tile of the serial (the order is kept until Sort).
     void SetDeviceNumberText(const QString& deviceId, const QString& text);
+    // Name and battery of the serial's tile, after the record's details changed.
+    void SetTileDetails(const QString& deviceId, const QString& name, const QString& battery);
+    // What the batches do to each tablet, by serial; tablets missing from the map have
+    // nothing going on. Only rows that change are announced.
+    void SetActivities(const QHash<QString, TTileActivity>& activities);
+    // Below this battery level (percent; 0: never) a tile is marked.
+    void SetLowBatteryPercent(int percent);
+    int LowBatteryPercent() const { return m_nLowBatteryPercent; }
+    // The words of StateTextRole and the tool tips; tiles are drawn again.
+    void SetWords(const TTileWords& words);
+    const TTileWords& Words() const { return m_Words; }
     // Orders the rows: ascending by number; tiles without a whole number after the
     // numbered ones; equal numbers by serial.
     void Sort();
@@ -82,7 +144,57 @@ public:
     QStringList CheckedDeviceIds() const;
     void SetAllChecked(bool checked);
     void InvertChecked();
+    // Ticks these rows (others keep their tick): shift-click ranges and rubber bands.
+    // Returns how many were ticked now.
+    int CheckRows(const QList<int>& rows);
+    // Ticks exactly these rows: the selection a rubber band makes over the one it started from.
+    void SetCheckedRows(const QSet<int>& rows);
+    // The rows ticked now.
+    QSet<int> CheckedRows() const;
+    // Ticks exactly the tablets whose latest batch has a failed step, or exactly the
+    // tablets no batch is working on (tablets that cannot take a batch never).
+    void SelectFailed();
+    void SelectIdle();
+    // A tile is ticked only when its tablet can take a batch.
+    bool CanCheck(int row) const;
+    bool IsLowBattery(int row) const;
+    QString StateText(int row) const;
+    QString ResultText(int row) const;
 
 private:
+    void SetCheckedAt(int row, bool checked);
+
     QList<TDeviceTile> m_Tiles;
+    int m_nLowBatteryPercent = 15;
+    TTileWords m_Words = BuiltInTileWords(TTileLanguage::English);
+};
+
+// The model's tablets as table columns for the list view: number (with the tick),
+// name, serial, battery, state, last result. Holds nothing of its own; sorting
+// (SortRole) is by number, text, level or state.
+class TDeviceColumnsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum TColumn { colNumber, colName, colSerial, colBattery, colState, colResult, colCount };
+    static constexpr int SortRole = Qt::UserRole + 100;
+
+    explicit TDeviceColumnsModel(TDeviceListModel* tiles, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void SetHeaders(const QStringList& headers);
+    TDeviceListModel* Tiles() const { return m_Tiles; }
+
+private:
+    TDeviceListModel* m_Tiles;
+    QStringList m_Headers;
+    // Across a new order of the tiles: the table's persistent indexes and their serials.
+    QModelIndexList m_Before;
+    QStringList m_BeforeIds;
 };

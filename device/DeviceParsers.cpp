@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 QStringList SplitOutputLines(const QString& output)
 {
@@ -201,4 +202,45 @@ TDeviceDetails ParseDetailsAnswer(const QString& output)
     const QString battery = part(5);
     details.Battery = battery.isEmpty() ? QString() : ParseBattery(battery);
     return details;
+}
+
+namespace {
+
+// "24801092" (1K blocks), "12.5G", "927.3M", "0.0K", "512" as bytes; nullopt otherwise.
+std::optional<double> StorageBytes(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    double unit = 1024;  // a bare number counts 1K blocks
+    const QChar last = t.back().toUpper();
+    if (last.isLetter()) {
+        static const QString units = QStringLiteral("KMGT");
+        const qsizetype power = units.indexOf(last);
+        if (power < 0)
+            return std::nullopt;
+        unit = 1024.0;
+        for (qsizetype i = 0; i < power; ++i)
+            unit *= 1024.0;
+        t.chop(1);
+    }
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || value < 0 || t.startsWith(QLatin1Char('+')) || !std::isfinite(value))
+        return std::nullopt;
+    return value * unit;
+}
+
+} // namespace
+
+std::optional<qint64> StorageFreeBytes(const QString& storage)
+{
+    const QStringList parts = storage.split(QStringLiteral(" / "));
+    if (parts.size() != 2)
+        return std::nullopt;
+    const std::optional<double> used = StorageBytes(parts.at(0));
+    const std::optional<double> size = StorageBytes(parts.at(1));
+    if (!used || !size || *used > *size || *size > 9.0e18)
+        return std::nullopt;
+    return qint64(*size - *used);
 }

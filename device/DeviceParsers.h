@@ -86,3 +86,9 @@ struct TDeviceDetails
 
 // The answer to DetailsShellCommand, each part read as the single command's answer is.
 TDeviceDetails ParseDetailsAnswer(const QString& output);
+
+// The free bytes of a stored "used / size" (as ParseStorage gives it): size minus
+// used, each a count of 1K blocks (toybox) or a size with a unit ("12.5G", "48.0K",
+// toolbox on older tablets). nullopt when either part is no such value or used
+// exceeds size.
+std::optional<qint64> StorageFreeBytes(const QString& storage);

@@ -2,7 +2,16 @@
 // Config.ini beside the program: language, resource folder name, USB port mapping.
 // Every call opens, reads or writes, and closes the file (foundation/IniFile.h):
 // an edit by another program or by hand is seen by the next read.
+#include <QRect>
 #include <QString>
+
+// Where a window was when it closed: its normal (not maximised) geometry and
+// whether it was maximised.
+struct TWindowPlacement
+{
+    QRect Geometry;  // frame position and client size; invalid: never stored
+    bool Maximized = false;
+};
 
 class TConfig
 {
@@ -22,6 +31,19 @@ public:
     QString PathName() const;
     // [SYSTEM] DEFAULT_PASSWORD: the text pre-filled in the password boxes; empty means none.
     QString DefaultPassword() const;
+
+    // [WINDOW] MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, MAIN_HEIGHT, MAIN_MAXIMIZED: the main
+    // window as it was closed. A missing or damaged value gives an invalid geometry.
+    TWindowPlacement MainWindowPlacement() const;
+    bool SetMainWindowPlacement(const TWindowPlacement& placement);
+    // [WINDOW] TILE_SIZE: how the tablets are shown (0 large tiles, 1 compact tiles,
+    // 2 a list); 0 when missing or out of range.
+    int TileSize() const;
+    bool SetTileSize(int size);
+    // [SYSTEM] LOW_BATTERY_PERCENT: below this level a tablet is flagged before an
+    // install or a send, and its tile says so; 0 to 100, default 15; 0 turns it off.
+    int LowBatteryPercent() const;
+    bool SetLowBatteryPercent(int percent);
 
     const QString& FileName() const { return m_strCfgFileName; }
 

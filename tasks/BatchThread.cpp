@@ -84,6 +84,13 @@ void TDeviceExecThread::Execute()
                 Info->DeviceState = dsIdle;
         }
     } idle{m_DeviceInfo};
+    // Whatever ended the run, no planned step of this tablet stays waiting.
+    struct TEndPlanned
+    {
+        const TBatchControlPtr& Batch;
+        const QList<TTaskHandle>& Planned;
+        ~TEndPlanned() { EndStepsNotBegun(Batch, Planned); }
+    } endPlanned{Batch(), m_Planned};
     if (!m_Gate) {
         if (m_DeviceInfo)
             ExecuteItems();
@@ -110,6 +117,7 @@ void TDeviceExecThread::Execute()
 
 void TDeviceExecThread::NotStarted()
 {
+    EndStepsNotBegun(Batch(), m_Planned);
     if (m_Gate)
         m_Gate->Abandon(m_nTicket);
     if (m_DeviceInfo)
@@ -146,8 +154,19 @@ void TDispatchThread::Execute()
         RunTaskStep(Batch(), name, FormatText(CatalogueText(m_Rule.MissingText), name), [&] {
             TStepResult missing;
             missing.Output = QLatin1String(m_Rule.MissingDetail) + path;
+            missing.Reason = TFailureReason::NotInLibrary;
             return missing;
         });
+    }
+
+    // Every tablet's steps are planned first: the operator sees at once what waits.
+    QList<QStringList> items;
+    QList<QList<TTaskHandle>> planned;
+    for (const TDeviceInfoPtr& device : std::as_const(*m_DeviceList)) {
+        const QStringList mine = device ? ItemsOf(device->DeviceId) : QStringList();
+        items.append(mine);
+        planned.append(device ? g_TaskList.PlanSteps(BatchId(), PlanDevice(TDevice::CopyOf(device), mine))
+                              : QList<TTaskHandle>());
     }
 
     // One worker per tablet, each with its own copy of the items; the gate lets
@@ -157,17 +176,34 @@ void TDispatchThread::Execute()
     for (const TDeviceInfoPtr& device : *m_DeviceList) {
         if (!Running() || ProgramClosing())
             break;
-        CreateWorker(device, gate)->Start();
+        TDeviceExecThread* worker = CreateWorker(device, items.at(started), gate);
+        worker->SetPlannedSteps(planned.at(started));
+        worker->Start();
         ++started;
     }
-    // A tablet that got no worker would otherwise stay busy.
+    // A tablet that got no worker would otherwise stay busy, its steps waiting.
     for (qsizetype i = started; i < m_DeviceList->size(); ++i) {
+        EndStepsNotBegun(Batch(), planned.at(i));
         if (const TDeviceInfoPtr& device = m_DeviceList->at(i))
             device->DeviceState = dsIdle;
     }
 
     if (m_Finished)
         m_Finished(std::move(m_DeviceList));
+}
+
+QStringList TDispatchThread::ItemsOf(const QString& deviceId) const
+{
+    const auto it = m_DeviceItems.constFind(deviceId);
+    if (it == m_DeviceItems.constEnd())
+        return m_FileList;
+    // Items of its own, less those the check found missing.
+    QStringList mine;
+    for (const QString& item : *it) {
+        if (m_FileList.contains(item))
+            mine.append(item);
+    }
+    return mine;
 }
 
 // ---- TDeviceBatchThread -----------------------------------------------------------
@@ -187,9 +223,14 @@ bool TDeviceBatchThread::MayGoOn() const
 void TDeviceBatchThread::Execute()
 {
     const TDeviceList& devices = *m_DeviceList;
+    QList<QList<TTaskHandle>> planned;
+    for (const TDeviceInfoPtr& device : devices)
+        planned.append(device ? g_TaskList.PlanSteps(BatchId(), PlanDevice(TDevice::CopyOf(device)))
+                              : QList<TTaskHandle>());
     ParallelFor(int(devices.size()), m_nThreadCount, [&](int i) {
         if (devices.at(i) && MayGoOn())
-            ExecuteDevice(devices.at(i));
+            ExecuteDevice(devices.at(i), planned.at(i));
+        EndStepsNotBegun(Batch(), planned.at(i));
     });
     if (m_Finished)
         m_Finished(std::move(m_DeviceList));
@@ -273,40 +314,6 @@ void ForEachLine(const QString& output, Visit visit)
 
 std::atomic_int g_nStepNoProgressLimitMs{60 * 1000};
 
-QString NotRespondingReason()
-{
-    return OptionalText("SYSTEM", "REASON_NOT_RESPONDING", u"平板无响应", "tablet not responding");
-}
-
-QString ConnectionLostReason()
-{
-    return OptionalText("SYSTEM", "REASON_CONNECTION_LOST", u"连接中断，该步骤可能已在平板上完成",
-                        "connection lost, the step may have completed on the tablet");
-}
-
-QString NotConnectedReason()
-{
-    return OptionalText("SYSTEM", "REASON_NOT_CONNECTED", u"平板未连接，该步骤未执行",
-                        "tablet not connected, the step was not carried out");
-}
-
-QString CancelledBeforeReason()
-{
-    return OptionalText("SYSTEM", "REASON_CANCELLED_BEFORE_START", u"批量任务已取消，该步骤未执行",
-                        "batch cancelled, the step was not carried out");
-}
-
-QString CancelledWhileReason()
-{
-    return OptionalText("SYSTEM", "REASON_CANCELLED_WHILE_RUNNING", u"批量任务已取消，该步骤可能已在平板上完成",
-                        "batch cancelled while the step ran, it may have completed on the tablet");
-}
-
-QString WithReason(const QString& reason, const QString& detail)
-{
-    return detail.isEmpty() ? reason : reason + QLatin1Char('\n') + detail;
-}
-
 } // namespace
 
 int StepNoProgressLimitMs()
@@ -319,15 +326,21 @@ void SetStepNoProgressLimitMs(int nMs)
     g_nStepNoProgressLimitMs = nMs;
 }
 
-bool RunTaskStep(const TBatchControlPtr& Batch, const QString& FileName, const QString& TaskName,
+bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, const TStepPlan& step,
                  const std::function<TStepResult()>& operation)
 {
-    const TTaskHandle task = AddTask(Batch ? Batch->Id() : 0);
-    SetTaskNames(task, FileName, TaskName);
+    const int nBatchId = Batch ? Batch->Id() : 0;
+    TTaskHandle task = planned;
+    if (task.IsNull()) {
+        task = Batch && Batch->IsCancelled() ? g_TaskList.PlanSteps(nBatchId, {step}).value(0)
+                                             : g_TaskList.AddTask(nBatchId, step);
+    }
     if (Batch && Batch->IsCancelled()) {
-        CancelTask(task, CancelledBeforeReason());
+        g_TaskList.SetTaskNames(task, step.FileName, step.TaskName);
+        g_TaskList.CancelTask(task, TTaskEnd(TFailureReason::CancelledBeforeStart));
         return false;
     }
+    g_TaskList.StartTask(task, step.FileName, step.TaskName);
     TStepResult result;
     TRunOutcome outcome;
     try {
@@ -348,19 +361,50 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const QString& FileName, const Q
     }
     const QString detail = result.Detail.isEmpty() ? FailureDetailOf(result.Output) : result.Detail;
     if (outcome.Cancelled) {
-        CancelTask(task, WithReason(CancelledWhileReason(), detail));
+        g_TaskList.CancelTask(task, TTaskEnd(TFailureReason::CancelledWhileRunning, detail));
         return false;
     }
+    // Every reason that holds, the most telling first; the first is the step's reason,
+    // the others join adb's words in the detail.
     const TAdbLink link = result.Link != TAdbLink::Unknown ? result.Link : AdbLinkOf(result.Output);
-    QString reasoned = detail;
-    if (outcome.EndedFromOutside || link == TAdbLink::Lost)
-        reasoned = WithReason(ConnectionLostReason(), reasoned);
-    else if (link == TAdbLink::NotConnected)
-        reasoned = WithReason(NotConnectedReason(), reasoned);
+    QList<TFailureReason> reasons;
     if (outcome.NoProgress)
-        reasoned = WithReason(NotRespondingReason(), reasoned);
-    FinishTask(task, false, reasoned);
+        reasons.append(TFailureReason::NotResponding);
+    if (outcome.EndedFromOutside || link == TAdbLink::Lost)
+        reasons.append(TFailureReason::ConnectionLost);
+    else if (link == TAdbLink::NotConnected)
+        reasons.append(TFailureReason::NotConnected);
+    if (reasons.isEmpty())
+        reasons.append(result.Reason != TFailureReason::None ? result.Reason : ClassifyFailure(step.Kind, result.Output));
+    QStringList lines;
+    for (qsizetype i = 1; i < reasons.size(); ++i)
+        lines.append(ReasonText(reasons.at(i), step.Kind));
+    if (!detail.isEmpty())
+        lines.append(detail);
+    g_TaskList.FailTask(task, TTaskEnd(reasons.first(), lines.join(QLatin1Char('\n'))));
     return false;
+}
+
+bool RunTaskStep(const TBatchControlPtr& Batch, const QString& FileName, const QString& TaskName,
+                 const std::function<TStepResult()>& operation)
+{
+    TStepPlan step;
+    step.FileName = FileName;
+    step.TaskName = TaskName;
+    return RunTaskStep(Batch, TTaskHandle(), step, operation);
+}
+
+void EndStepsNotBegun(const TBatchControlPtr& Batch, const QList<TTaskHandle>& planned, const TTaskEnd* why)
+{
+    for (const TTaskHandle& task : planned) {
+        // Finished tasks stay as they are; only waiting ones can be ended here.
+        if (task.IsNull() || !task.Info().Waiting)
+            continue;
+        if (why && !(Batch && Batch->IsCancelled()))
+            g_TaskList.FailTask(task, *why);
+        else
+            g_TaskList.CancelTask(task, TTaskEnd(TFailureReason::CancelledBeforeStart));
+    }
 }
 
 TStepResult AnsweringStep(bool ok, const QString& output)
@@ -414,9 +458,19 @@ bool AdbReportedError(const QString& output)
     return found;
 }
 
-QString DeviceTaskName(int nDeviceNo, const QString& sentence)
+QString DeviceTaskName(const TDeviceInfo& info, const QString& sentence)
 {
-    return QLatin1Char('[') + QString::number(nDeviceNo) + QStringLiteral("] ") + sentence;
+    const QString label = info.DeviceNo > 0 ? QString::number(info.DeviceNo) : info.DeviceId;
+    return QLatin1Char('[') + label + QStringLiteral("] ") + sentence;
+}
+
+TStepPlan DeviceStep(const TDeviceInfo& info, TStepKind kind, const QString& FileName, const QString& sentence)
+{
+    return TStepPlan{.FileName = FileName,
+                     .TaskName = DeviceTaskName(info, sentence),
+                     .DeviceId = info.DeviceId,
+                     .DeviceNo = info.DeviceNo,
+                     .Kind = kind};
 }
 
 QString CatalogueText(QString (TSrsLanguage::*entry)() const)

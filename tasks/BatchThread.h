@@ -2,6 +2,7 @@
 // What the five batches share: the self-destroying thread they run on, the
 // gate that bounds how many tablets are worked on at once, the recording of one
 // step as a task, and the reading of adb's output for the task list.
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -96,6 +97,8 @@ private:
 // the batch's gate (without a gate it starts at once), works through its items,
 // and sets its tablet back to dsIdle at the end, whatever ended the run. When the
 // batch is cancelled, a worker still waiting records its items as cancelled at once.
+// Its steps were planned by the dispatcher (they wait in the task list); a planned
+// step the worker did not reach ends as cancelled.
 class TDeviceExecThread : public TBatchThread
 {
     Q_OBJECT
@@ -104,10 +107,15 @@ public:
                       const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate, TBatchControlPtr Batch = nullptr);
     ~TDeviceExecThread() override;
 
+    // The planned steps, in the order ExecuteItems runs them.
+    void SetPlannedSteps(const QList<TTaskHandle>& steps) { m_Planned = steps; }
+
 protected:
     virtual void ExecuteItems() = 0;
     // Before each item: false once the program closes or the batch was told to stop.
     bool MayGoOn() const;
+    // The planned record of the step with this index (from 0); null when none.
+    TTaskHandle PlannedStep(int nIndex) const { return m_Planned.value(nIndex); }
 
     TDeviceInfoPtr m_DeviceInfo;
     QString m_strPath;
@@ -120,6 +128,7 @@ private:
 
     std::shared_ptr<TWorkerGate> m_Gate;
     int m_nTicket = -1;
+    QList<TTaskHandle> m_Planned;
 };
 
 // What sets the library of a dispatcher apart: where an item lies, whether it
@@ -137,20 +146,28 @@ struct TLibraryRule
 
 // The install and push batches' dispatcher: checks the items against its library
 // (a missing one becomes one failed task of its own and is left out for every
-// tablet), then starts one per-tablet worker for every tablet in list order, at
-// most nThreadCount of them working at once, and hands the device list to the
-// finished handler once they are started (not when they end).
+// tablet), plans every tablet's steps (waiting records), then starts one per-tablet
+// worker for every tablet in list order, at most nThreadCount of them working at
+// once, and hands the device list to the finished handler once they are started
+// (not when they end).
 class TDispatchThread : public TBatchThread
 {
     Q_OBJECT
 public:
     ~TDispatchThread() override;
 
+    // Items of their own for some tablets (retrying failed steps): a tablet named
+    // here gets these items, the others the batch's list. Set before Start.
+    void SetDeviceItems(const QHash<QString, QStringList>& items) { m_DeviceItems = items; }
+
 protected:
     TDispatchThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
                     const TAdbClient& Adb, int nThreadCount, const TLibraryRule& Rule);
-    // The worker of one tablet, with the items left after the check; not yet started.
-    virtual TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate) = 0;
+    // The worker of one tablet with its items; not yet started.
+    virtual TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, const QStringList& items,
+                                            std::shared_ptr<TWorkerGate> gate) = 0;
+    // The steps the worker will run for these items on the tablet, in order.
+    virtual QList<TStepPlan> PlanDevice(const TDeviceInfo& info, const QStringList& items) const = 0;
 
     std::unique_ptr<TDeviceList> m_DeviceList;
     QString m_strPath;
@@ -160,9 +177,11 @@ protected:
 
 private:
     void Execute() final;
+    QStringList ItemsOf(const QString& deviceId) const;
 
     int m_nThreadCount;
     TLibraryRule m_Rule;
+    QHash<QString, QStringList> m_DeviceItems;
 };
 
 // The uninstall, recycle and shutdown batches: one thread that visits the
@@ -177,8 +196,10 @@ public:
 
 protected:
     TDeviceBatchThread(TDeviceList DeviceList, const TAdbClient& Adb, int nThreadCount);
-    // The steps of one tablet (called on one of the batch's threads).
-    virtual void ExecuteDevice(const TDeviceInfoPtr& device) = 0;
+    // The steps of one tablet, in order (planned when the batch starts).
+    virtual QList<TStepPlan> PlanDevice(const TDeviceInfo& info) const = 0;
+    // Runs them (called on one of the batch's threads); planned[i] is the record of step i.
+    virtual void ExecuteDevice(const TDeviceInfoPtr& device, const QList<TTaskHandle>& planned) = 0;
     // Before each step: false once the program closes or the batch was told to stop.
     bool MayGoOn() const;
 
@@ -210,28 +231,40 @@ struct TStepResult
     QString Detail;
     // What the step knows of the connection beyond adb's words (Unknown: AdbLinkOf(Output)).
     TAdbLink Link = TAdbLink::Unknown;
+    // The reason when the step knows it; None: read from Output (ClassifyFailure).
+    TFailureReason Reason = TFailureReason::None;
 };
 
 // A failed command that always answers (install, uninstall) but printed nothing:
 // adb lost the tablet while the command ran.
 TStepResult AnsweringStep(bool ok, const QString& output);
 
-// One step recorded as a task of the batch: AddTask, the names, the operation,
-// FinishTask. The operation's tools run under the batch's control with the
-// no-progress limit (RunControl.h). A failed step's detail is a reason where one
-// is known, then the first lines of its output:
+// One step recorded as a task of the batch: its planned record (or a new one when
+// planned is null) begins with the names as they are now, the operation runs, and
+// the task finishes. The operation's tools run under the batch's control with the
+// no-progress limit (RunControl.h). A failed step's reason, in the operator's
+// words, is the first that holds of:
 // - its tool made no progress for the limit: "tablet not responding";
 // - the connection to the tablet dropped while it ran (or adb was restarted under
-//   it): connection lost, the step may have completed on the tablet (after the
-//   first when both hold);
+//   it): connection lost, the step may have completed on the tablet;
 // - adb found no tablet (or no server) before it began: tablet not connected, the
 //   step was not carried out;
+// - the reason the step knows (TStepResult::Reason), else what adb's answer says
+//   (ClassifyFailure by the step's kind).
+// Its detail is adb's own words (its first lines), after the further reasons that hold.
 // A step of a cancelled batch finishes as cancelled: at once when it had not begun,
 // else when its tool has been ended (it may then have completed on the tablet).
 // An exception thrown by the operation finishes the task as failed and is thrown on.
 // Batch may be null (no batch: nothing to cancel).
+bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, const TStepPlan& step,
+                 const std::function<TStepResult()>& operation);
+// A step of the batch as a whole (no tablet), recorded when it begins.
 bool RunTaskStep(const TBatchControlPtr& Batch, const QString& FileName, const QString& TaskName,
                  const std::function<TStepResult()>& operation);
+
+// Planned steps that were never begun end as cancelled (a cancelled batch, a
+// closing program) or, when why is given, as failed with it. Finished ones stay.
+void EndStepsNotBegun(const TBatchControlPtr& Batch, const QList<TTaskHandle>& planned, const TTaskEnd* why = nullptr);
 
 // How long a step's tool may go without printing anything or moving any data before
 // it is ended and the step fails as "tablet not responding": 60 s unless set (tests
@@ -250,8 +283,11 @@ QString FailureDetailOf(const QString& output);
 // Used for the operations whose result does not depend on the output.
 bool AdbReportedError(const QString& output);
 
-// "[" + DeviceNo + "] " + sentence: the name of a tablet's step.
-QString DeviceTaskName(int nDeviceNo, const QString& sentence);
+// "[" + number + "] " + sentence: the name of a tablet's step; the serial stands for
+// the number of a tablet without one (identical tablets must be told apart).
+QString DeviceTaskName(const TDeviceInfo& info, const QString& sentence);
+// What a step of a tablet is, with its name as DeviceTaskName words it.
+TStepPlan DeviceStep(const TDeviceInfo& info, TStepKind kind, const QString& FileName, const QString& sentence);
 
 // A catalogue text, read now; empty without a catalogue.
 QString CatalogueText(QString (TSrsLanguage::*entry)() const);

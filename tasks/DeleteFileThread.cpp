@@ -5,13 +5,17 @@ TDeleteFileThread::TDeleteFileThread(TDeviceList DeviceList, const TAdbClient& A
 {
 }
 
-void TDeleteFileThread::ExecuteDevice(const TDeviceInfoPtr& device)
+QList<TStepPlan> TDeleteFileThread::PlanDevice(const TDeviceInfo& info) const
+{
+    return {DeviceStep(info, TStepKind::Recycle, m_Adb.ResPathName() + QStringLiteral("/*"),
+                       FormatText(CatalogueText(&TSrsLanguage::SystemPromptDeleteFileFromDevice), info.DeviceName))};
+}
+
+void TDeleteFileThread::ExecuteDevice(const TDeviceInfoPtr& device, const QList<TTaskHandle>& planned)
 {
     if (!MayGoOn())
         return;
     const TDeviceInfo info = TDevice::CopyOf(device);
-    const QString taskName = DeviceTaskName(
-        info.DeviceNo, FormatText(CatalogueText(&TSrsLanguage::SystemPromptDeleteFileFromDevice), info.DeviceName));
-    RunTaskStep(Batch(), m_Adb.ResPathName() + QStringLiteral("/*"), taskName,
+    RunTaskStep(Batch(), planned.value(0), PlanDevice(info).first(),
                 [&] { return DeleteResourceFiles(m_Adb, info.DeviceId); });
 }

@@ -22,9 +22,24 @@ TInstallAppThread::TInstallAppThread(TDeviceList DeviceList, const QString& strP
 
 TInstallAppThread::~TInstallAppThread() = default;
 
-TDeviceExecThread* TInstallAppThread::CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate)
+TDeviceExecThread* TInstallAppThread::CreateWorker(const TDeviceInfoPtr& device, const QStringList& items,
+                                                   std::shared_ptr<TWorkerGate> gate)
 {
-    return new TInstallAppExecThread(device, m_strPath, m_FileList, m_Adb, std::move(gate), Batch());
+    return new TInstallAppExecThread(device, m_strPath, items, m_Adb, std::move(gate), Batch());
+}
+
+QList<TStepPlan> TInstallAppThread::PlanDevice(const TDeviceInfo& info, const QStringList& items) const
+{
+    QList<TStepPlan> steps;
+    for (const QString& name : items)
+        steps.append(TInstallAppExecThread::Step(info, name));
+    return steps;
+}
+
+TStepPlan TInstallAppExecThread::Step(const TDeviceInfo& info, const QString& apkName)
+{
+    return DeviceStep(info, TStepKind::Install, apkName,
+                      FormatText(CatalogueText(&TSrsLanguage::SystemPromptInstallAppToDevice), apkName, info.DeviceName));
 }
 
 TInstallAppExecThread::TInstallAppExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath,
@@ -36,16 +51,14 @@ TInstallAppExecThread::TInstallAppExecThread(TDeviceInfoPtr DeviceInfo, const QS
 
 void TInstallAppExecThread::ExecuteItems()
 {
-    for (const QString& name : std::as_const(m_FileList)) {
+    for (int i = 0; i < m_FileList.size(); ++i) {
         if (!MayGoOn())
             break;
+        const QString& name = m_FileList.at(i);
         // Name and number as they are now; the sentence in the language of now.
         const TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
-        const QString taskName = DeviceTaskName(
-            info.DeviceNo,
-            FormatText(CatalogueText(&TSrsLanguage::SystemPromptInstallAppToDevice), name, info.DeviceName));
         const QString file = AppLibraryFile(m_strPath, m_Adb.ResPathName(), name);
-        RunTaskStep(Batch(), name, taskName, [&] {
+        RunTaskStep(Batch(), PlannedStep(i), Step(info, name), [&] {
             QString output;
             const bool ok = m_Adb.InstallApp(info.DeviceId, file, &output);
             return AnsweringStep(ok, output);

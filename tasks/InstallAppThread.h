@@ -25,7 +25,9 @@ public:
     void SetOnInstallAppFinished(TInstallAppFinished handler) { m_Finished = std::move(handler); }
 
 protected:
-    TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate) override;
+    TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, const QStringList& items,
+                                    std::shared_ptr<TWorkerGate> gate) override;
+    QList<TStepPlan> PlanDevice(const TDeviceInfo& info, const QStringList& items) const override;
 };
 
 class TInstallAppExecThread : public TDeviceExecThread
@@ -37,6 +39,9 @@ public:
     TInstallAppExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
                           const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate = nullptr,
                           TBatchControlPtr Batch = nullptr);
+
+    // One install step of the APK on the tablet, named as it is now.
+    static TStepPlan Step(const TDeviceInfo& info, const QString& apkName);
 
 protected:
     void ExecuteItems() override;

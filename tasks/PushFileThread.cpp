@@ -26,9 +26,33 @@ TPushFileThread::TPushFileThread(TDeviceList DeviceList, const QString& strPath,
 
 TPushFileThread::~TPushFileThread() = default;
 
-TDeviceExecThread* TPushFileThread::CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate)
+TDeviceExecThread* TPushFileThread::CreateWorker(const TDeviceInfoPtr& device, const QStringList& items,
+                                                 std::shared_ptr<TWorkerGate> gate)
 {
-    return new TPushFileExecThread(device, m_strPath, m_FileList, m_Adb, std::move(gate), Batch());
+    return new TPushFileExecThread(device, m_strPath, items, m_Adb, std::move(gate), Batch());
+}
+
+QList<TStepPlan> TPushFileThread::PlanDevice(const TDeviceInfo& info, const QStringList& items) const
+{
+    QList<TStepPlan> steps{TPushFileExecThread::FolderStep(info, m_Adb.ResPathName())};
+    for (const QString& name : items) {
+        const bool isFile = QFileInfo(FileLibraryPath(m_strPath, m_Adb.ResPathName(), name)).isFile();
+        steps.append(TPushFileExecThread::ItemStep(info, name, isFile));
+    }
+    return steps;
+}
+
+TStepPlan TPushFileExecThread::FolderStep(const TDeviceInfo& info, const QString& resPathName)
+{
+    return DeviceStep(info, TStepKind::CreateFolder, resPathName,
+                      FormatText(CatalogueText(&TSrsLanguage::SystemPromptCreatePathToDevice), info.DeviceName));
+}
+
+TStepPlan TPushFileExecThread::ItemStep(const TDeviceInfo& info, const QString& name, bool isFile)
+{
+    const QString sentence = isFile ? CatalogueText(&TSrsLanguage::SystemPromptPushFileToDevice)
+                                    : CatalogueText(&TSrsLanguage::SystemPromptPushPathToDevice);
+    return DeviceStep(info, TStepKind::Push, name, FormatText(sentence, name, info.DeviceName));
 }
 
 TPushFileExecThread::TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath,
@@ -43,28 +67,30 @@ void TPushFileExecThread::ExecuteItems()
     // The resource folder first; without it nothing is pushed to this tablet.
     const QString resPathName = m_Adb.ResPathName();
     TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
-    const bool created = RunTaskStep(
-        Batch(), resPathName,
-        DeviceTaskName(info.DeviceNo,
-                       FormatText(CatalogueText(&TSrsLanguage::SystemPromptCreatePathToDevice), info.DeviceName)),
-        [&] {
-            TStepResult result;
-            result.Ok = m_Adb.CreatePath(info.DeviceId, resPathName, &result.Output);
-            return result;
-        });
+    const bool created = RunTaskStep(Batch(), PlannedStep(0), FolderStep(info, resPathName), [&] {
+        TStepResult result;
+        result.Ok = m_Adb.CreatePath(info.DeviceId, resPathName, &result.Output);
+        return result;
+    });
     // A cancelled batch still records each item, as cancelled.
-    if (!created && !Batch()->IsCancelled())
+    if (!created && !Batch()->IsCancelled()) {
+        QList<TTaskHandle> items;
+        for (int i = 0; i < m_FileList.size(); ++i)
+            items.append(PlannedStep(i + 1));
+        const TTaskEnd notSent(TFailureReason::EarlierStepFailed,
+                               QStringLiteral("The resource folder could not be created: ") + resPathName);
+        EndStepsNotBegun(Batch(), items, &notSent);
         return;
+    }
 
-    for (const QString& name : std::as_const(m_FileList)) {
+    for (int i = 0; i < m_FileList.size(); ++i) {
         if (!MayGoOn())
             break;
+        const QString& name = m_FileList.at(i);
         info = TDevice::CopyOf(m_DeviceInfo);
         const QString path = FileLibraryPath(m_strPath, resPathName, name);
         const bool isFile = QFileInfo(path).isFile();
-        const QString sentence = isFile ? CatalogueText(&TSrsLanguage::SystemPromptPushFileToDevice)
-                                        : CatalogueText(&TSrsLanguage::SystemPromptPushPathToDevice);
-        RunTaskStep(Batch(), name, DeviceTaskName(info.DeviceNo, FormatText(sentence, name, info.DeviceName)), [&] {
+        RunTaskStep(Batch(), PlannedStep(i + 1), ItemStep(info, name, isFile), [&] {
             if (isFile)
                 return PushLibraryFile(m_Adb, info.DeviceId, path);
             return PushFolder(info.DeviceId, name, path);
@@ -80,6 +106,7 @@ TStepResult TPushFileExecThread::PushFolder(const QString& strDeviceId, const QS
     TStepResult result;
     if (!QFileInfo(folder).isDir()) {
         result.Output = QStringLiteral("No longer in the file library: ") + folder;
+        result.Reason = TFailureReason::NotInLibrary;
         return result;
     }
 

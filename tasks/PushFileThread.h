@@ -27,7 +27,9 @@ public:
     void SetOnPushFileFinished(TPushFileFinished handler) { m_Finished = std::move(handler); }
 
 protected:
-    TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, std::shared_ptr<TWorkerGate> gate) override;
+    TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, const QStringList& items,
+                                    std::shared_ptr<TWorkerGate> gate) override;
+    QList<TStepPlan> PlanDevice(const TDeviceInfo& info, const QStringList& items) const override;
 };
 
 class TPushFileExecThread : public TDeviceExecThread
@@ -39,6 +41,10 @@ public:
     TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
                         const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate = nullptr,
                         TBatchControlPtr Batch = nullptr);
+
+    // The steps on a tablet, named as they are now: the resource folder, then one item.
+    static TStepPlan FolderStep(const TDeviceInfo& info, const QString& resPathName);
+    static TStepPlan ItemStep(const TDeviceInfo& info, const QString& name, bool isFile);
 
 protected:
     void ExecuteItems() override;

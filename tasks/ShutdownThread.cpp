@@ -5,14 +5,18 @@ TShutdownThread::TShutdownThread(TDeviceList DeviceList, const TAdbClient& Adb, 
 {
 }
 
-void TShutdownThread::ExecuteDevice(const TDeviceInfoPtr& device)
+QList<TStepPlan> TShutdownThread::PlanDevice(const TDeviceInfo& info) const
+{
+    // The task's file column names the action, in the language of now.
+    return {DeviceStep(info, TStepKind::Shutdown, CatalogueText(&TSrsLanguage::SystemPromptShutdown),
+                       FormatText(CatalogueText(&TSrsLanguage::SystemPromptShutdownDevice), info.DeviceName))};
+}
+
+void TShutdownThread::ExecuteDevice(const TDeviceInfoPtr& device, const QList<TTaskHandle>& planned)
 {
     if (!MayGoOn())
         return;
     const TDeviceInfo info = TDevice::CopyOf(device);
-    const QString taskName = DeviceTaskName(
-        info.DeviceNo, FormatText(CatalogueText(&TSrsLanguage::SystemPromptShutdownDevice), info.DeviceName));
-    // The task's file column names the action, in the language of now.
-    RunTaskStep(Batch(), CatalogueText(&TSrsLanguage::SystemPromptShutdown), taskName,
+    RunTaskStep(Batch(), planned.value(0), PlanDevice(info).first(),
                 [&] { return ShutdownDevice(m_Adb, info.DeviceId); });
 }

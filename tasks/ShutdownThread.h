@@ -16,5 +16,6 @@ public:
     void SetOnShutdownFinished(TShutdownFinished handler) { m_Finished = std::move(handler); }
 
 protected:
-    void ExecuteDevice(const TDeviceInfoPtr& device) override;
+    QList<TStepPlan> PlanDevice(const TDeviceInfo& info) const override;
+    void ExecuteDevice(const TDeviceInfoPtr& device, const QList<TTaskHandle>& planned) override;
 };

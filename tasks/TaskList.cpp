@@ -18,17 +18,108 @@ TTaskInfo TTaskHandle::Info() const
     return *m_Record;
 }
 
-TTaskHandle TTaskList::AddTask(int nBatchId)
+QString TTaskInfo::DeviceLabel() const
+{
+    return DeviceNo > 0 ? QString::number(DeviceNo) : DeviceId;
+}
+
+std::shared_ptr<TTaskInfo> TTaskList::AppendLocked(int nBatchId, const TStepPlan* step, bool waiting)
 {
     auto record = std::make_shared<TTaskInfo>();
-    record->StartTime = QDateTime::currentDateTime();
+    record->Id = m_nNextId++;
     record->BatchId = nBatchId;
+    record->Waiting = waiting;
+    record->State = waiting ? m_strStateWaiting : m_strStateExecute;
+    if (step) {
+        record->FileName = step->FileName;
+        record->TaskName = step->TaskName;
+        record->DeviceId = step->DeviceId;
+        record->DeviceNo = step->DeviceNo;
+        record->Kind = step->Kind;
+        if (!step->DeviceId.isEmpty()) {
+            TDeviceProgress& progress = m_Progress[step->DeviceId];
+            if (progress.BatchId != nBatchId) {
+                progress = TDeviceProgress();
+                progress.BatchId = nBatchId;
+            }
+            record->StepNo = ++progress.StepCount;
+        }
+    }
+    m_Tasks.append(record);
+    return record;
+}
+
+void TTaskList::StartLocked(TTaskInfo& record)
+{
+    record.Waiting = false;
+    record.State = m_strStateExecute;
+    record.StartTime = QDateTime::currentDateTime();
+    if (record.DeviceId.isEmpty())
+        return;
+    const auto it = m_Progress.find(record.DeviceId);
+    if (it == m_Progress.end() || it->BatchId != record.BatchId)
+        return;
+    it->RunningStepNo = record.StepNo;
+    it->RunningItem = record.FileName;
+    it->RunningKind = record.Kind;
+}
+
+TTaskHandle TTaskList::AddTask(int nBatchId)
+{
     TTaskHandle handle;
-    handle.m_Record = record;
     QMutexLocker lock(&Lock());
-    record->State = m_strStateExecute;
-    m_Tasks.append(std::move(record));
+    handle.m_Record = AppendLocked(nBatchId, nullptr, false);
+    handle.m_Record->StartTime = QDateTime::currentDateTime();
     return handle;
+}
+
+TTaskHandle TTaskList::AddTask(int nBatchId, const TStepPlan& step)
+{
+    TTaskHandle handle;
+    QMutexLocker lock(&Lock());
+    handle.m_Record = AppendLocked(nBatchId, &step, true);
+    // A step planned and begun at once: its tablet has this many steps so far.
+    TTaskInfo& record = *handle.m_Record;
+    StartLocked(record);
+    if (!record.DeviceId.isEmpty()) {
+        const int count = m_Progress.value(record.DeviceId).StepCount;
+        record.StepCount = count;
+    }
+    return handle;
+}
+
+QList<TTaskHandle> TTaskList::PlanSteps(int nBatchId, const QList<TStepPlan>& steps)
+{
+    QList<TTaskHandle> handles;
+    handles.reserve(steps.size());
+    QMutexLocker lock(&Lock());
+    for (const TStepPlan& step : steps) {
+        TTaskHandle handle;
+        handle.m_Record = AppendLocked(nBatchId, &step, true);
+        handles.append(handle);
+    }
+    // "n of how many": each tablet's count is known once all its steps are planned.
+    for (const TTaskHandle& handle : std::as_const(handles)) {
+        TTaskInfo& record = *handle.m_Record;
+        if (!record.DeviceId.isEmpty())
+            record.StepCount = m_Progress.value(record.DeviceId).StepCount;
+    }
+    return handles;
+}
+
+void TTaskList::StartTask(const TTaskHandle& task, const QString& FileName, const QString& TaskName)
+{
+    if (!task.m_Record)
+        return;
+    QMutexLocker lock(&Lock());
+    TTaskInfo& record = *task.m_Record;
+    if (!FileName.isEmpty())
+        record.FileName = FileName;
+    if (!TaskName.isEmpty())
+        record.TaskName = TaskName;
+    if (record.Finished || !record.Waiting)
+        return;
+    StartLocked(record);
 }
 
 void TTaskList::SetTaskNames(const TTaskHandle& task, const QString& FileName, const QString& TaskName)
@@ -40,16 +131,21 @@ void TTaskList::SetTaskNames(const TTaskHandle& task, const QString& FileName, c
     task.m_Record->TaskName = TaskName;
 }
 
-void TTaskList::Finish(const TTaskHandle& task, TEnd end, const QString& detail)
+void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
 {
     if (!task.m_Record)
         return;
     const QDateTime now = QDateTime::currentDateTime();
+    // The reason's words are read before the lock: the catalogue reads a file.
+    QString reason = why.Reason;
+    if (end != TEnd::Succeeded && reason.isEmpty() && why.Code != TFailureReason::None)
+        reason = ReasonText(why.Code, task.m_Record->Kind);
     QMutexLocker lock(&Lock());
     TTaskInfo& record = *task.m_Record;
     if (record.Finished)
         return;
     record.Finished = true;
+    record.Waiting = false;
     record.Succeeded = end == TEnd::Succeeded;
     record.Cancelled = end == TEnd::Cancelled;
     record.State = m_strStateFinished;
@@ -57,18 +153,44 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const QString& detail)
                     : end == TEnd::Failed  ? m_strResultFailed
                                            : m_strResultCancelled;
     record.EndTime = now;
-    if (end != TEnd::Succeeded)
-        record.FailureDetail = detail;
+    if (end != TEnd::Succeeded) {
+        record.ReasonCode = why.Code;
+        record.Reason = reason;
+        record.FailureDetail = why.Detail;
+    }
+    if (record.DeviceId.isEmpty())
+        return;
+    const auto it = m_Progress.find(record.DeviceId);
+    if (it == m_Progress.end() || it->BatchId != record.BatchId)
+        return;
+    ++it->Finished;
+    if (it->RunningStepNo == record.StepNo)
+        it->RunningStepNo = 0;
+    if (end == TEnd::Failed) {
+        ++it->Failed;
+        it->LastFailure = record.Reason;
+        it->LastFailureDetail = record.FailureDetail;
+    }
 }
 
 void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
 {
-    Finish(task, success ? TEnd::Succeeded : TEnd::Failed, failureDetail);
+    Finish(task, success ? TEnd::Succeeded : TEnd::Failed, TTaskEnd(TFailureReason::None, failureDetail));
+}
+
+void TTaskList::FailTask(const TTaskHandle& task, const TTaskEnd& end)
+{
+    Finish(task, TEnd::Failed, end);
 }
 
 void TTaskList::CancelTask(const TTaskHandle& task, const QString& reason)
 {
-    Finish(task, TEnd::Cancelled, reason);
+    Finish(task, TEnd::Cancelled, TTaskEnd(TFailureReason::None, QString(), reason));
+}
+
+void TTaskList::CancelTask(const TTaskHandle& task, const TTaskEnd& end)
+{
+    Finish(task, TEnd::Cancelled, end);
 }
 
 int TTaskList::ClearFinishedTasks()
@@ -80,6 +202,12 @@ int TTaskList::ClearFinishedTasks()
             m_Tasks.removeAt(i);
             ++removed;
         }
+    }
+    for (auto it = m_Progress.begin(); it != m_Progress.end();) {
+        if (!it->IsBusy())
+            it = m_Progress.erase(it);
+        else
+            ++it;
     }
     return removed;
 }
@@ -105,14 +233,74 @@ int TTaskList::ExecutingCount() const
     QMutexLocker lock(&Lock());
     int executing = 0;
     for (const auto& record : m_Tasks)
-        executing += record->Finished ? 0 : 1;
+        executing += record->Running() ? 1 : 0;
     return executing;
+}
+
+TTaskTotals TTaskList::Totals() const
+{
+    TTaskTotals totals;
+    QMutexLocker lock(&Lock());
+    for (const auto& record : m_Tasks) {
+        if (!record->Finished)
+            ++(record->Waiting ? totals.Waiting : totals.Running);
+        else if (record->Succeeded)
+            ++totals.Succeeded;
+        else if (record->Cancelled)
+            ++totals.Cancelled;
+        else
+            ++totals.Failed;
+    }
+    return totals;
+}
+
+QHash<QString, TDeviceProgress> TTaskList::DeviceProgress() const
+{
+    QMutexLocker lock(&Lock());
+    return m_Progress;
+}
+
+TDeviceProgress TTaskList::DeviceProgressOf(const QString& deviceId) const
+{
+    QMutexLocker lock(&Lock());
+    return m_Progress.value(deviceId);
+}
+
+TBatchesProgress TTaskList::ProgressOf(const QList<int>& batchIds) const
+{
+    TBatchesProgress progress;
+    if (batchIds.isEmpty())
+        return progress;
+    QMutexLocker lock(&Lock());
+    for (const auto& record : m_Tasks) {
+        if (record->BatchId == 0 || !batchIds.contains(record->BatchId))
+            continue;
+        ++progress.Steps;
+        if (record->Finished)
+            ++progress.Done;
+        if (record->Failed())
+            ++progress.Failed;
+        if (record->StartTime.isValid() && (!progress.Started.isValid() || record->StartTime < progress.Started))
+            progress.Started = record->StartTime;
+    }
+    return progress;
+}
+
+qint64 TBatchesProgress::RemainingMs(const QDateTime& now) const
+{
+    if (Steps > 0 && Done >= Steps)
+        return 0;
+    if (Done <= 0 || !Started.isValid())
+        return -1;
+    const qint64 elapsed = qMax<qint64>(0, Started.msecsTo(now));
+    return elapsed * (Steps - Done) / Done;
 }
 
 void TTaskList::Clear()
 {
     QMutexLocker lock(&Lock());
     m_Tasks.clear();
+    m_Progress.clear();
 }
 
 void TTaskList::SetTaskTexts(const QString& execute, const QString& finished, const QString& successed,
@@ -125,6 +313,12 @@ void TTaskList::SetTaskTexts(const QString& execute, const QString& finished, co
     m_strResultFailed = failed;
 }
 
+void TTaskList::SetWaitingText(const QString& waiting)
+{
+    QMutexLocker lock(&Lock());
+    m_strStateWaiting = waiting;
+}
+
 void TTaskList::SetCancelledText(const QString& cancelled)
 {
     QMutexLocker lock(&Lock());
@@ -135,6 +329,7 @@ void TTaskList::SetCancelledText(const QString& cancelled)
 // meet a destroyed list.
 TTaskList& g_TaskList = *new TTaskList;
 
+const QString& g_strTaskStateWaiting = g_TaskList.StateWaitingText();
 const QString& g_strTaskStateExecute = g_TaskList.StateExecuteText();
 const QString& g_strTaskStateFinished = g_TaskList.StateFinishedText();
 const QString& g_strTaskResultSuccessed = g_TaskList.ResultSuccessedText();
@@ -151,6 +346,7 @@ void ApplyTaskTexts(const TSrsLanguage* language)
     g_TaskList.SetTaskTexts(language->SystemTaskStateExecute(), language->SystemTaskStateFinished(),
                             language->SystemTaskResultSuccessed(), language->SystemTaskResultFailed());
     g_TaskList.SetCancelledText(OptionalText("SYSTEM", "TASK_RESULT_CANCELLED", u"已取消", "Cancelled", language));
+    g_TaskList.SetWaitingText(OptionalText("SYSTEM", "TASK_STATE_WAITING", u"等待中", "Waiting", language));
 }
 
 TTaskHandle AddTask(int nBatchId)
@@ -171,6 +367,11 @@ void FinishTask(const TTaskHandle& task, bool success, const QString& failureDet
 void CancelTask(const TTaskHandle& task, const QString& reason)
 {
     g_TaskList.CancelTask(task, reason);
+}
+
+void FailTask(const TTaskHandle& task, const TTaskEnd& end)
+{
+    g_TaskList.FailTask(task, end);
 }
 
 int ClearFinishedTasks()

@@ -12,42 +12,13 @@
 #include <algorithm>
 
 #include "SrsLanguage.h"
+#include "ReportView.h"
 #include "UiStyle.h"
 
 namespace {
 
 constexpr int kHeaderLeftMargin = 7;  // lines the select-all box up with the row boxes
 constexpr int kHeaderRightMargin = 12;
-
-// Rows tall enough for their 32-pixel icons, with optional grid lines.
-class TRowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    bool m_bGridLines = false;
-    int m_nMinHeight = 36;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(qMax(size.height(), m_nMinHeight));
-        return size;
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!m_bGridLines)
-            return;
-        painter->save();
-        painter->setPen(QPen(UiColor::GridLine, 1));
-        const QRect r = option.rect;
-        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-        painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
-        painter->restore();
-    }
-};
 
 } // namespace
 
@@ -82,18 +53,9 @@ TCheckListPanel::TCheckListPanel(QWidget* parent)
     layout->addWidget(m_HeaderBar);
 
     m_List = new QTreeWidget(this);
-    m_List->setRootIsDecorated(false);
-    m_List->setItemsExpandable(false);
-    m_List->setUniformRowHeights(true);
-    m_List->setAllColumnsShowFocus(true);
-    m_List->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_List->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows tall enough for their 32-pixel icons.
+    SetUpReportView(m_List, 36, false);
     m_List->setIconSize(QSize(UiMetric::ListIconSize, UiMetric::ListIconSize));
-    m_List->setItemDelegate(new TRowDelegate(m_List));
-    m_List->header()->setStretchLastSection(true);
-    m_List->header()->setSectionsMovable(false);
-    m_List->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_List->viewport()->installEventFilter(this);
     layout->addWidget(m_List, 1);
 
@@ -197,14 +159,14 @@ void TCheckListPanel::SetCheckable(bool bCheckable)
 
 void TCheckListPanel::SetGridLines(bool bShow)
 {
-    static_cast<TRowDelegate*>(m_List->itemDelegate())->m_bGridLines = bShow;
+    static_cast<TGridRowDelegate*>(m_List->itemDelegate())->m_bGridLines = bShow;
     m_List->viewport()->update();
 }
 
 void TCheckListPanel::SetIconSize(const QSize& size)
 {
     m_List->setIconSize(size);
-    static_cast<TRowDelegate*>(m_List->itemDelegate())->m_nMinHeight = qMax(28, size.height() + 4);
+    static_cast<TGridRowDelegate*>(m_List->itemDelegate())->m_nMinHeight = qMax(28, size.height() + 4);
     m_List->doItemsLayout();
 }
 

@@ -4,10 +4,15 @@
 #include "DeviceModel.h"
 #include "UiStyle.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -17,24 +22,91 @@ constexpr QColor kCurrentFill{240, 246, 253};
 constexpr QColor kCurrentLine{200, 222, 247};
 constexpr int kBarHeight = 10;
 constexpr int kBarInset = 15;  // the bar is the label strip narrowed by 15 px at each side
+// The marks of the batches and the battery.
+constexpr QColor kBusyBand{14, 110, 184, 225};
+constexpr QColor kFailedMark{220, 38, 38};
+constexpr QColor kLowBattery{220, 38, 38};
+constexpr QColor kCompactTicked{226, 238, 252};
+constexpr QColor kMutedText{120, 128, 136};
+constexpr QColor kWaitingText{196, 120, 0};
+
+bool Ticked(const QModelIndex& index)
+{
+    return index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+// A red disc with a white "!" centred at c.
+void DrawFailedMark(QPainter* painter, const QPointF& c, qreal radius)
+{
+    painter->setPen(QPen(Qt::white, radius > 8 ? 2 : 1.5));
+    painter->setBrush(kFailedMark);
+    painter->drawEllipse(c, radius, radius);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Qt::white);
+    const qreal w = radius * 0.26;
+    painter->drawRoundedRect(QRectF(c.x() - w / 2, c.y() - radius * 0.58, w, radius * 0.7), w / 2, w / 2);
+    painter->drawEllipse(QPointF(c.x(), c.y() + radius * 0.45), w * 0.62, w * 0.62);
+}
+
+// The busy band across the bottom of a screen area: what runs and "2/5", with a
+// thin bar of the steps finished.
+void DrawBusyBand(QPainter* painter, const QRect& screen, const QModelIndex& index, bool bWithText)
+{
+    const QString progress = index.data(TDeviceListModel::StepProgressRole).toString();
+    const int height = bWithText ? 24 : 8;
+    const QRect band(screen.left(), screen.bottom() + 1 - height, screen.width(), height);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(kBusyBand);
+    painter->drawRect(band);
+    const int slash = progress.indexOf(QLatin1Char('/'));
+    const int done = progress.left(slash).toInt();
+    const int all = progress.mid(slash + 1).toInt();
+    if (all > 0) {
+        const QRect track(band.left() + 3, band.bottom() - 3, band.width() - 6, 2);
+        painter->setBrush(QColor(255, 255, 255, 80));
+        painter->drawRect(track);
+        painter->setBrush(Qt::white);
+        painter->drawRect(QRect(track.left(), track.top(), track.width() * std::min(done, all) / all, 2));
+    }
+    if (!bWithText)
+        return;
+    painter->setPen(Qt::white);
+    painter->setFont(InterfaceFont(12, true));
+    const QString text = index.data(TDeviceListModel::StepTextRole).toString() + QLatin1Char(' ') + progress;
+    const QRect textRect = band.adjusted(5, 0, -5, -4);
+    painter->drawText(textRect, Qt::AlignCenter,
+                      painter->fontMetrics().elidedText(text, Qt::ElideMiddle, textRect.width()));
+}
 
 } // namespace
 
 // ---- TDeviceTileDelegate --------------------------------------------------------
 
+TDeviceTileDelegate::TDeviceTileDelegate(TDeviceTileView* view) : QStyledItemDelegate(view), m_View(view)
+{
+}
+
 void TDeviceTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QRect cell = option.rect;
-    const QRect picture = TDeviceTileView::PictureRect(cell);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-
     if (option.state & QStyle::State_Selected) {
+        const QRect frame = m_View->IsCompact() ? option.rect.adjusted(2, 1, -2, -1)
+                                                : TDeviceTileView::PictureRect(option.rect).adjusted(-6, -3, 6, 3);
         painter->setPen(QPen(kCurrentLine, 1));
         painter->setBrush(kCurrentFill);
-        painter->drawRoundedRect(QRectF(picture.adjusted(-6, -3, 6, 3)).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
+    if (m_View->IsCompact())
+        PaintCompact(painter, option.rect, index);
+    else
+        PaintLarge(painter, option.rect, index);
+    painter->restore();
+}
 
+void TDeviceTileDelegate::PaintLarge(QPainter* painter, const QRect& cell, const QModelIndex& index) const
+{
+    const QRect picture = TDeviceTileView::PictureRect(cell);
     const QImage image = index.data(Qt::DecorationRole).value<QImage>();
     if (!image.isNull()) {
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -43,18 +115,103 @@ void TDeviceTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         else
             painter->drawImage(picture, image);
     }
-
-    if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked) {
+    const QPoint origin = picture.topLeft();
+    if (index.data(TDeviceListModel::BusyRole).toBool())
+        DrawBusyBand(painter, kTileScreenArea.translated(origin), index, true);
+    if (index.data(TDeviceListModel::FailedRole).toBool())
+        DrawFailedMark(painter, QPointF(origin) + QPointF(163, 16), 11);
+    if (index.data(TDeviceListModel::LowBatteryRole).toBool()) {
+        // Over the battery symbol only: its level digits start right beside it.
+        painter->setPen(QPen(kLowBattery, 1.5));
+        painter->setBrush(QColor(220, 38, 38, 90));
+        painter->drawRoundedRect(QRectF(kTileBatterySymbol.translated(origin)).adjusted(-1, -1, 0, 1), 3, 3);
+    }
+    if (Ticked(index)) {
         painter->setPen(QPen(UiColor::SelectionBar, 1));
         painter->setBrush(UiColor::SelectionBar);
         painter->drawRoundedRect(TDeviceTileView::SelectionBarRect(cell), 5, 5);
     }
-    painter->restore();
+}
+
+void TDeviceTileDelegate::PaintCompact(QPainter* painter, const QRect& cell, const QModelIndex& index) const
+{
+    const bool bTicked = Ticked(index);
+    if (bTicked) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kCompactTicked);
+        painter->drawRoundedRect(QRectF(cell.adjusted(2, 1, -2, -1)), 6, 6);
+    }
+    const QRect picture = TDeviceTileView::CompactPictureRect(cell);
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    if (!image.isNull()) {
+        auto found = m_CompactPictures.find(image.cacheKey());
+        if (found == m_CompactPictures.end()) {
+            // Pictures of tiles gone or replaced are dropped now and then.
+            if (m_CompactPictures.size() > 4 * std::max(64, index.model()->rowCount()))
+                m_CompactPictures.clear();
+            const qreal scale = qreal(image.width()) / kTileSize;
+            const QRect source(qRound(TDeviceTileView::kCompactSource.x() * scale),
+                               qRound(TDeviceTileView::kCompactSource.y() * scale),
+                               qRound(TDeviceTileView::kCompactSource.width() * scale),
+                               qRound(TDeviceTileView::kCompactSource.height() * scale));
+            found = m_CompactPictures.insert(image.cacheKey(),
+                                             image.copy(source).scaled(picture.size() * m_View->devicePixelRatioF(),
+                                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            found->setDevicePixelRatio(m_View->devicePixelRatioF());
+        }
+        painter->drawImage(picture.topLeft(), *found);
+    }
+    // The screen area of the tile picture, at the compact scale.
+    const qreal sx = qreal(picture.width()) / TDeviceTileView::kCompactSource.width();
+    const qreal sy = qreal(picture.height()) / TDeviceTileView::kCompactSource.height();
+    const QRect screen(picture.left() + qRound(kTileScreenArea.left() * sx), picture.top() + qRound(kTileScreenArea.top() * sy),
+                       qRound(kTileScreenArea.width() * sx), qRound(kTileScreenArea.height() * sy));
+    const bool bBusy = index.data(TDeviceListModel::BusyRole).toBool();
+    const bool bFailed = index.data(TDeviceListModel::FailedRole).toBool();
+    if (bBusy)
+        DrawBusyBand(painter, screen, index, false);
+    if (bFailed)
+        DrawFailedMark(painter, QPointF(picture.right() - 7, picture.top() + 8), 7.5);
+
+    // Number at the left, battery at the right; the state below them.
+    const int top = picture.bottom() + 3;
+    const QRect line1(cell.left() + 8, top, cell.width() - 16, 16);
+    const QRect line2(cell.left() + 6, line1.bottom() + 1, cell.width() - 12, 15);
+    const QString number = index.data(TDeviceListModel::NumberTextRole).toString();
+    painter->setPen(UiColor::Text);
+    painter->setFont(InterfaceFont(13, true));
+    painter->drawText(line1, Qt::AlignLeft | Qt::AlignVCenter, number.isEmpty() ? QStringLiteral("–") : number);
+    const int level = index.data(TDeviceListModel::BatteryLevelRole).toInt();
+    if (level >= 0) {
+        const bool bLow = index.data(TDeviceListModel::LowBatteryRole).toBool();
+        painter->setPen(bLow ? kLowBattery : kMutedText);
+        painter->setFont(InterfaceFont(12, bLow));
+        painter->drawText(line1, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1%").arg(level));
+    }
+    const auto connection = TDeviceConnection(index.data(TDeviceListModel::ConnectionRole).toInt());
+    QColor colour = kMutedText;
+    if (connection != dcReady)
+        colour = kWaitingText;
+    else if (bBusy)
+        colour = UiColor::TitleBar;
+    else if (bFailed)
+        colour = kFailedMark;
+    painter->setPen(colour);
+    painter->setFont(InterfaceFont(11, bBusy || bFailed || connection != dcReady));
+    const QString state = index.data(TDeviceListModel::StateTextRole).toString();
+    painter->drawText(line2, Qt::AlignHCenter | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(state, Qt::ElideRight, line2.width()));
+    if (bTicked) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(UiColor::SelectionBar);
+        painter->drawRoundedRect(QRectF(cell.left() + 10, cell.bottom() - 5, cell.width() - 20, 4), 2, 2);
+    }
 }
 
 QSize TDeviceTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(TDeviceTileView::kCellSize, TDeviceTileView::kCellSize);
+    return m_View->IsCompact() ? TDeviceTileView::kCompactCell
+                               : QSize(TDeviceTileView::kCellSize, TDeviceTileView::kCellSize);
 }
 
 bool TDeviceTileDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&)
@@ -86,6 +243,32 @@ TDeviceTileView::TDeviceTileView(QWidget* parent) : QListView(parent)
     setItemDelegate(new TDeviceTileDelegate(this));
     setObjectName(QStringLiteral("deviceView"));
     setStyleSheet(QStringLiteral("#deviceView { border: none; background: #ffffff; }"));
+    m_Band = new QRubberBand(QRubberBand::Rectangle, viewport());
+}
+
+void TDeviceTileView::SetCompact(bool bCompact)
+{
+    if (bCompact == m_bCompact)
+        return;
+    m_bCompact = bCompact;
+    const QSize cell = bCompact ? kCompactCell : QSize(kCellSize, kCellSize);
+    setGridSize(cell);
+    setIconSize(bCompact ? kCompactPicture : QSize(kPictureSize, kPictureSize));
+    verticalScrollBar()->setSingleStep(cell.height() / 4);
+    // The cells change size: laid out again.
+    doItemsLayout();
+    viewport()->update();
+}
+
+QRect TDeviceTileView::CompactPictureRect(const QRect& itemRect)
+{
+    return QRect(itemRect.left() + (itemRect.width() - kCompactPicture.width()) / 2, itemRect.top() + 4,
+                 kCompactPicture.width(), kCompactPicture.height());
+}
+
+QRect TDeviceTileView::BandRect() const
+{
+    return m_bBand ? m_Band->geometry() : QRect();
 }
 
 QRect TDeviceTileView::PictureRect(const QRect& itemRect)
@@ -117,6 +300,9 @@ TDeviceTileView::THotSpot TDeviceTileView::HotSpotAt(const QPoint& pos, QModelIn
     if (index)
         *index = idx;
     if (!idx.isValid())
+        return hsNone;
+    // Compact tiles draw no buttons: locate and details are in the context menu.
+    if (m_bCompact)
         return hsNone;
     const QRect cell = visualRect(idx);
     if (LocationHotSpot(cell).contains(pos))
@@ -156,10 +342,55 @@ void TDeviceTileView::ToggleTick(const QModelIndex& index)
     model()->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
+void TDeviceTileView::TickRange(const QModelIndex& index)
+{
+    auto* tiles = qobject_cast<TDeviceListModel*>(model());
+    if (!tiles || !index.isValid())
+        return;
+    const int from = m_Anchor.isValid() ? m_Anchor.row() : index.row();
+    QList<int> rows;
+    for (int row = std::min(from, index.row()); row <= std::max(from, index.row()); ++row)
+        rows.append(row);
+    tiles->CheckRows(rows);
+}
+
+void TDeviceTileView::DragBand(const QPoint& pos)
+{
+    auto* tiles = qobject_cast<TDeviceListModel*>(model());
+    if (!tiles)
+        return;
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    const QRect band = QRect(m_BandOrigin - offset, pos).normalized();
+    m_Band->setGeometry(band);
+    m_Band->show();
+    // The ticks the band started from, and every tile it touches.
+    QSet<int> rows;
+    for (const QString& id : std::as_const(m_BandBase)) {
+        if (const int row = tiles->RowOf(id); row >= 0)
+            rows.insert(row);
+    }
+    for (int row = 0; row < tiles->rowCount(); ++row) {
+        if (visualRect(tiles->index(row)).intersects(band))
+            rows.insert(row);
+    }
+    tiles->SetCheckedRows(rows);
+}
+
 void TDeviceTileView::mouseMoveEvent(QMouseEvent* event)
 {
-    // No rubber band and no dragging: moving only decides the current tile and the cursor.
-    FollowMouse(event->position().toPoint());
+    // No dragging of tiles: moving decides the current tile and the cursor, or the band.
+    const QPoint pos = event->position().toPoint();
+    if (m_bBand) {
+        DragBand(pos);
+        // Near the top or bottom edge the view scrolls, so a band can reach tiles out of sight.
+        const int edge = 16;
+        if (pos.y() < edge)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - verticalScrollBar()->singleStep());
+        else if (pos.y() > viewport()->height() - edge)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + verticalScrollBar()->singleStep());
+    } else {
+        FollowMouse(pos);
+    }
     event->accept();
 }
 
@@ -168,8 +399,21 @@ void TDeviceTileView::mousePressEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     setFocus(Qt::MouseFocusReason);
     FollowMouse(pos);
-    m_PressedIndex = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(pos)) : QPersistentModelIndex();
+    const QModelIndex idx = indexAt(pos);
+    m_PressedIndex = event->button() == Qt::LeftButton ? QPersistentModelIndex(idx) : QPersistentModelIndex();
     m_bSecondClick = false;
+    // A press on empty space starts a band.
+    if (event->button() == Qt::LeftButton && !idx.isValid() && model()) {
+        auto* tiles = qobject_cast<TDeviceListModel*>(model());
+        m_bBand = tiles != nullptr;
+        m_BandOrigin = pos + QPoint(horizontalOffset(), verticalOffset());
+        m_BandBase.clear();
+        if (tiles) {
+            for (int row : tiles->CheckedRows())
+                m_BandBase.append(tiles->Tile(row).DeviceId);
+        }
+        m_Band->setGeometry(QRect(pos, QSize()));
+    }
     event->accept();
 }
 
@@ -188,6 +432,12 @@ void TDeviceTileView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint pos = event->position().toPoint();
+    if (m_bBand) {
+        m_bBand = false;
+        m_Band->hide();
+        m_BandBase.clear();
+        return;
+    }
     QModelIndex idx;
     const THotSpot spot = HotSpotAt(pos, &idx);
     const bool sameTile = idx.isValid() && m_PressedIndex.isValid() && QModelIndex(m_PressedIndex) == idx;
@@ -208,9 +458,40 @@ void TDeviceTileView::mouseReleaseEvent(QMouseEvent* event)
         emit DetailsRequested(deviceId);
         break;
     case hsNone:
-        ToggleTick(idx);
+        if (event->modifiers() & Qt::ShiftModifier) {
+            TickRange(idx);
+        } else {
+            ToggleTick(idx);
+        }
+        m_Anchor = QPersistentModelIndex(idx);
         break;
     }
+}
+
+int TileSizeStepOf(const QWheelEvent* event, int& accumulated)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        accumulated = 0;
+        return 0;
+    }
+    accumulated += event->angleDelta().y();
+    if (std::abs(accumulated) < 120)
+        return 0;
+    const int step = accumulated > 0 ? -1 : 1;
+    accumulated = 0;
+    return step;
+}
+
+void TDeviceTileView::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        TileSizeStepOf(event, m_nWheelDelta);
+        QListView::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    if (const int step = TileSizeStepOf(event, m_nWheelDelta))
+        emit TileSizeStepRequested(step);
 }
 
 void TDeviceTileView::keyPressEvent(QKeyEvent* event)

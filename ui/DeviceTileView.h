@@ -1,30 +1,62 @@
 #pragma once
-// The device view of the main window: one 210 x 210 cell per tablet over the
-// registry's tile model, each showing the 180 x 180 tile picture and, for a
-// ticked tablet, the blue selection bar below it.
+// The device view of the main window in its two tile sizes, over the registry's
+// tile model:
+// - large: one 210 x 210 cell per tablet showing the 180 x 180 tile picture and,
+//   for a ticked tablet, the blue selection bar below it. The two buttons drawn
+//   into the picture (locate, details) are hot spots: a click on one asks the
+//   window for that action.
+// - compact: one 116 x 112 cell per tablet (a hundred fit a 1920 x 1080 screen):
+//   the tablet's picture at about half size, its number, battery and state.
+// Over the picture each tile shows what the batches do to its tablet (the running
+// step and "2/5"), a red mark when a step of its latest batch failed, and its
+// battery in red when it is below the low-battery setting.
 //
-// The two buttons drawn into the tile picture (locate, details) are hot spots:
-// a click on one asks the window for that action, a click anywhere else on a
-// tile toggles its tick. The tile under the mouse is the view's current tile
-// (the one the context menu and the two actions apply to); over a button the
-// cursor becomes a hand, and the tile's tool tip is the tablet's serial.
+// A click on a tile toggles its tick; a shift-click ticks every tile from the last
+// clicked one to this one; dragging a band over empty space ticks what it covers.
+// The model decides which tiles may be ticked. The tile under the mouse is the
+// view's current tile (the one the context menu and the two actions apply to);
+// over a button the cursor becomes a hand. Ctrl + wheel asks for the next size.
+#include <QHash>
+#include <QImage>
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QStyledItemDelegate>
 
-// Draws one tile: the picture centred at the top of its cell, the selection bar
-// below it when the tile is ticked, a light frame around the current tile.
+class QRubberBand;
+class QWheelEvent;
+class TDeviceTileView;
+
+// How the main window shows its tablets (Config.ini [WINDOW] TILE_SIZE).
+enum TTileSize { tsLarge = 0, tsCompact = 1, tsList = 2 };
+
+// Ctrl + wheel over a view of the tablets: +1 a smaller size, -1 a larger one, 0 no
+// step yet (a touchpad's small steps add up in accumulated to one notch, 120). A
+// wheel without Ctrl returns 0 and forgets what was added up; then the view scrolls.
+int TileSizeStepOf(const QWheelEvent* event, int& accumulated);
+
+// Draws one tile: the picture at the top of its cell, the batch marks over it, the
+// selection bar below it when the tile is ticked, a light frame around the current tile.
 class TDeviceTileDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TDeviceTileDelegate(TDeviceTileView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Ticks are the view's business (hot spots decide what a click means).
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+
+private:
+    void PaintLarge(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
+    void PaintCompact(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
+
+    TDeviceTileView* m_View;
+    // Compact pictures, scaled once per screenshot (by the picture's cache key): a
+    // hundred smooth scalings at every repaint would stall the window.
+    mutable QHash<qint64, QImage> m_CompactPictures;
 };
 
 class TDeviceTileView : public QListView
@@ -34,13 +66,23 @@ public:
     static constexpr int kCellSize = 210;     // icon spacing of the view
     static constexpr int kPictureSize = 180;  // the tile picture
     static constexpr int kPictureTop = 4;     // picture's distance from the cell's top
+    static constexpr QSize kCompactCell{116, 112};
+    // The part of the tile picture a compact tile shows (badge and tablet), and how big.
+    static constexpr QRect kCompactSource{0, 0, 180, 128};
+    static constexpr QSize kCompactPicture{100, 71};
 
     enum THotSpot { hsNone, hsLocation, hsDetailed };
 
     explicit TDeviceTileView(QWidget* parent = nullptr);
 
-    // Geometry of one cell (itemRect: the cell in viewport coordinates).
+    // Large or compact tiles.
+    void SetCompact(bool bCompact);
+    bool IsCompact() const { return m_bCompact; }
+
+    // Geometry of one cell (itemRect: the cell in viewport coordinates), large tiles.
     static QRect PictureRect(const QRect& itemRect);
+    // Where the compact tile's picture lies in its cell.
+    static QRect CompactPictureRect(const QRect& itemRect);
     static QRect LocationHotSpot(const QRect& itemRect);
     static QRect DetailedHotSpot(const QRect& itemRect);
     static QRect SelectionBarRect(const QRect& itemRect);
@@ -51,10 +93,15 @@ public:
     // The serial of the current tile (the last one under the mouse), empty when none.
     QString SelectedDeviceId() const;
 
+    // The rubber band while one is dragged (viewport coordinates), else empty.
+    QRect BandRect() const;
+
 signals:
     // A click on a tile's locate or details button.
     void LocateRequested(const QString& deviceId);
     void DetailsRequested(const QString& deviceId);
+    // Ctrl + wheel: +1 a smaller size, -1 a larger one.
+    void TileSizeStepRequested(int nStep);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -63,12 +110,24 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void FollowMouse(const QPoint& pos);
     void ToggleTick(const QModelIndex& index);
+    // Shift-click: every tile from the last clicked one to index.
+    void TickRange(const QModelIndex& index);
+    void DragBand(const QPoint& pos);
 
     QPersistentModelIndex m_PressedIndex;
+    QPersistentModelIndex m_Anchor;  // the last tile clicked without shift
+    bool m_bCompact = false;
+    int m_nWheelDelta = 0;
+    // The rubber band: where it started (content coordinates) and the ticks before it.
+    QRubberBand* m_Band = nullptr;
+    bool m_bBand = false;
+    QPoint m_BandOrigin;
+    QStringList m_BandBase;
 
     bool m_bSecondClick = false;  // the press was the second click of a double click
 };

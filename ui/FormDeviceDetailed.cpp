@@ -19,6 +19,7 @@
 #include "AppBusiness.h"
 #include "AppPaths.h"
 #include "CheckListPanel.h"
+#include "DeviceNumbers.h"
 #include "DeviceAdb.h"
 #include "DeviceParsers.h"
 #include "FormAppSelectBase.h"
@@ -87,6 +88,15 @@ TFormDeviceDetailed::TFormDeviceDetailed(QWidget* parent)
     m_MemoDeviceName->document()->setDocumentMargin(0);
     m_MemoDeviceName->setFixedHeight(3 * m_MemoDeviceName->fontMetrics().lineSpacing() + 4);
     infoLayout->addWidget(m_MemoDeviceName);
+    // Number and serial: what tells one of many identical tablets from the others.
+    m_LabelNumber = MakeInfoLabel(left);
+    QFont numberFont = m_LabelNumber->font();
+    numberFont.setBold(true);
+    m_LabelNumber->setFont(numberFont);
+    m_LabelSerial = MakeInfoLabel(left);
+    m_LabelSerial->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    infoLayout->addWidget(m_LabelNumber);
+    infoLayout->addWidget(m_LabelSerial);
     m_LabelVendor = MakeInfoLabel(left);
     m_LabelRelease = MakeInfoLabel(left);
     m_LabelBattery = MakeInfoLabel(left);
@@ -175,6 +185,16 @@ void TFormDeviceDetailed::ShowDeviceInfo()
     // A consistent copy: the refresh pass may be writing the record meanwhile.
     const TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
     m_MemoDeviceName->setPlainText(info.DeviceName);
+    const QString number = g_DeviceNumbers.NumberText(info.DeviceId);
+    m_LabelNumber->setText(number.isEmpty()
+                               ? DialogText("DEVICE_DETAILED", "NO_NUMBER", u"编号：无", "Number: none")
+                               : FormatText(DialogText("DEVICE_DETAILED", "NUMBER", u"编号：%s", "Number: %s"), number));
+    // The serial on a line of its own, shortened in the middle only when it cannot fit.
+    const QString caption = DialogText("DEVICE_DETAILED", "SERIAL", u"序列号：", "Serial:");
+    const int room = kLeftPaneWidth - 20;
+    m_LabelSerial->setText(caption + QLatin1Char('\n')
+                           + m_LabelSerial->fontMetrics().elidedText(info.DeviceId, Qt::ElideMiddle, room));
+    m_LabelSerial->setToolTip(info.DeviceId);
     m_LabelVendor->setText(FormatText(g_SrsLanguage->DevDetailVendor(), info.Vendor));
     m_LabelRelease->setText(FormatText(g_SrsLanguage->DevDetailRelease(), info.AndroidVer));
     m_LabelBattery->setText(FormatText(g_SrsLanguage->DevDetailBattery(), info.Battery));
@@ -274,7 +294,15 @@ void TFormDeviceDetailed::ActionUninstallApp()
         ShowMsgBox(g_SrsLanguage->DevDetailPromptPleaseSelUninstallApp(), mbOk, this);
         return;
     }
-    if (ShowMsgBox(g_SrsLanguage->DevDetailPromptSureUninstallApp(), mbYesNo | mbIconQuestion, this) != idYes)
+    // The question names the tablet: among identical tablets the number and serial
+    // tell which one this is.
+    const QString serial = m_DeviceInfo ? m_DeviceInfo->DeviceId : QString();
+    const QString number = g_DeviceNumbers.NumberText(serial);
+    const QString question = FormatText(
+        DialogText("DEVICE_DETAILED", "PROMPT_SURE_UNINSTALL_APP_FROM", u"确定要卸载所选的 %d 个App吗？（平板 %s）",
+                   "Uninstall the %d selected apps from tablet %s?"),
+        int(m_PackageList.size()), number.isEmpty() ? serial : number + QStringLiteral(" (") + serial + QLatin1Char(')'));
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes)
         return;
     // The rows go at once, whatever the outcome; the outcome is in the task list.
     m_ListApp->RemoveRows(rows);

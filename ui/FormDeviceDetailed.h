@@ -1,6 +1,7 @@
 #pragma once
-// The device detail dialog: one tablet's name, brand, Android release, battery
-// and storage (the values the registry holds; nothing is asked for them), and
+// The device detail dialog: one tablet's name, its number and serial (among
+// identical tablets the operator confirms by them which one an uninstall hits),
+// brand, Android release, battery and storage (the values the registry holds; nothing is asked for them), and
 // the apps the operator installed on it, from which ticked apps can be
 // uninstalled.
 //
@@ -48,6 +49,8 @@ public:
 
     TTitlePanel* TitlePanel() const { return m_PanelTitle; }
     QPlainTextEdit* NameMemo() const { return m_MemoDeviceName; }
+    QLabel* NumberLabel() const { return m_LabelNumber; }
+    QLabel* SerialLabel() const { return m_LabelSerial; }
     QLabel* VendorLabel() const { return m_LabelVendor; }
     QLabel* ReleaseLabel() const { return m_LabelRelease; }
     QLabel* BatteryLabel() const { return m_LabelBattery; }
@@ -78,6 +81,8 @@ private:
     void PlaceOverlays();
 
     TTitlePanel* m_PanelTitle = nullptr;
+    QLabel* m_LabelNumber = nullptr;
+    QLabel* m_LabelSerial = nullptr;
     QPlainTextEdit* m_MemoDeviceName = nullptr;
     QLabel* m_LabelVendor = nullptr;
     QLabel* m_LabelRelease = nullptr;

@@ -9,11 +9,13 @@
 #include "DeviceImage.h"
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
+#include "DeviceTableView.h"
 #include "DeviceTileView.h"
 #include "FormAppSelectBase.h"
 #include "FormDeviceDetailed.h"
 #include "FormInstallApp.h"
 #include "FormLogin.h"
+#include "FormPreCheck.h"
 #include "FormSendFile.h"
 #include "FormSetting.h"
 #include "FormTaskView.h"
@@ -22,12 +24,15 @@
 #include "Lifecycle.h"
 #include "Log.h"
 #include "MenuEntry.h"
+#include "PreCheck.h"
 #include "PushFileThread.h"
+#include "RetryPlan.h"
 #include "ShutdownThread.h"
 #include "SrsFunction.h"
 #include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "TaskList.h"
+#include "TileActivity.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
 #include "UninstallAppThread.h"
@@ -40,8 +45,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -70,6 +79,10 @@ constexpr int kCloseWaitMs = 5000;
 constexpr int kClosingNoticeMs = 300;
 // The refresh button comes back by itself if no refresh pass reports back.
 constexpr int kRefreshFallbackMs = 20000;
+// The status line reads the running batches' progress this often.
+constexpr int kProgressMs = 500;
+// A stored window must show at least this much of itself on a screen to be put back there.
+constexpr QSize kVisibleEnough{160, 80};
 
 QString WithSlash(const QString& dir)
 {
@@ -119,6 +132,53 @@ TTileStateTexts CatalogueTileStateTexts()
     return texts;
 }
 
+// The words of the list and of the compact tiles: optional keys of the catalogue's
+// [DEVICE_TILE] section over the model's own words.
+TTileWords CatalogueTileWords()
+{
+    const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    TTileWords words = BuiltInTileWords(bEnglish ? TTileLanguage::English : TTileLanguage::Chinese);
+    words.States = CatalogueTileStateTexts();
+    if (!g_SrsLanguage)
+        return words;
+    auto read = [](const char* key, QString& text) {
+        const QString builtIn = text;
+        text = g_SrsLanguage->Text("DEVICE_TILE", key, reinterpret_cast<const char16_t*>(builtIn.utf16()));
+    };
+    read("READY", words.Ready);
+    read("WAITING", words.Waiting);
+    read("FAILED", words.Failed);
+    read("SUCCEEDED", words.Succeeded);
+    read("LOW_BATTERY", words.LowBattery);
+    return words;
+}
+
+// The pictures of the three size buttons of the status line, white on black.
+QIcon TileSizeIcon(int nSize)
+{
+    QPixmap pixmap(36, 36);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    if (nSize == tsLarge) {
+        for (int y : {4, 20})
+            for (int x : {4, 20})
+                p.drawRoundedRect(QRectF(x, y, 12, 12), 2, 2);
+    } else if (nSize == tsCompact) {
+        for (int y : {4, 14, 24})
+            for (int x : {4, 14, 24})
+                p.drawRoundedRect(QRectF(x, y, 8, 8), 1.5, 1.5);
+    } else {
+        for (int y : {6, 16, 26}) {
+            p.drawEllipse(QRectF(4, y, 5, 5));
+            p.drawRoundedRect(QRectF(12, y + 0.5, 20, 4), 2, 2);
+        }
+    }
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 TFormMain::TFormMain(const QString& programDir, QWidget* parent) : QWidget(parent)
@@ -130,6 +190,11 @@ TFormMain::TFormMain(const QString& programDir, QWidget* parent) : QWidget(paren
 TFormMain::~TFormMain()
 {
     FormClose();
+}
+
+TFormTaskView* TFormMain::TaskView() const
+{
+    return m_FormTaskView;
 }
 
 QString TFormMain::ProgramDir() const
@@ -217,8 +282,24 @@ void TFormMain::CreateControls()
     m_ListViewDevice->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ListViewDevice, &TDeviceTileView::LocateRequested, this, &TFormMain::LocateDevice);
     connect(m_ListViewDevice, &TDeviceTileView::DetailsRequested, this, &TFormMain::ShowDeviceDetails);
-    connect(m_ListViewDevice, &QWidget::customContextMenuRequested, this, &TFormMain::ShowDeviceMenu);
+    connect(m_ListViewDevice, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = m_ListViewDevice->indexAt(pos);
+        if (index.isValid())
+            m_ListViewDevice->setCurrentIndex(index);
+        ShowDeviceMenu(m_ListViewDevice,
+                       index.isValid() ? index.data(TDeviceListModel::DeviceIdRole).toString() : QString(), pos);
+    });
+    connect(m_ListViewDevice, &TDeviceTileView::TileSizeStepRequested, this,
+            [this](int step) { SetTileSize(std::clamp(m_nTileSize + step, int(tsLarge), int(tsList))); });
     client->addWidget(m_ListViewDevice, 1);
+    m_TableDevice = new TDeviceTableView(m_PanelClient);
+    m_TableDevice->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_TableDevice, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowDeviceMenu(m_TableDevice, m_TableDevice->DeviceIdAt(pos), pos); });
+    connect(m_TableDevice, &TDeviceTableView::TileSizeStepRequested, this,
+            [this](int step) { SetTileSize(std::clamp(m_nTileSize + step, int(tsLarge), int(tsList))); });
+    m_TableDevice->hide();
+    client->addWidget(m_TableDevice, 1);
 
     m_PanelToolbar = new QWidget(m_PanelClient);
     m_PanelToolbar->setObjectName(QStringLiteral("selectionToolbar"));
@@ -238,17 +319,24 @@ void TFormMain::CreateControls()
     m_BtnSelectAll = new QPushButton(m_PanelToolbar);
     m_BtnSelectAll->setFixedWidth(kToolbarButtonWidth);
     m_BtnSelectInvert = new QPushButton(m_PanelToolbar);
+    m_BtnSelectFailed = new QPushButton(m_PanelToolbar);
+    m_BtnSelectIdle = new QPushButton(m_PanelToolbar);
     m_BtnSelectCancel = new QPushButton(m_PanelToolbar);
     m_BtnSelectCancel->setFixedWidth(kToolbarButtonWidth);
-    for (QPushButton* b : {m_BtnSelectAll, m_BtnSelectInvert, m_BtnSelectCancel}) {
-        b->setSizePolicy(b == m_BtnSelectInvert ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Expanding);
+    for (QPushButton* b : {m_BtnSelectAll, m_BtnSelectInvert, m_BtnSelectFailed, m_BtnSelectIdle, m_BtnSelectCancel}) {
+        const bool bSide = b == m_BtnSelectAll || b == m_BtnSelectCancel;
+        b->setSizePolicy(bSide ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setMinimumWidth(0);
     }
     toolbar->addWidget(m_BtnSelectAll);
     toolbar->addWidget(m_BtnSelectInvert, 1);
+    toolbar->addWidget(m_BtnSelectFailed, 1);
+    toolbar->addWidget(m_BtnSelectIdle, 1);
     toolbar->addWidget(m_BtnSelectCancel);
     connect(m_BtnSelectAll, &QPushButton::clicked, this, &TFormMain::ActionSelectAllExecute);
     connect(m_BtnSelectInvert, &QPushButton::clicked, this, &TFormMain::ActionSelectInvertExecute);
+    connect(m_BtnSelectFailed, &QPushButton::clicked, this, &TFormMain::ActionSelectFailedExecute);
+    connect(m_BtnSelectIdle, &QPushButton::clicked, this, &TFormMain::ActionSelectIdleExecute);
     connect(m_BtnSelectCancel, &QPushButton::clicked, this, &TFormMain::ActionSelectCancelExecute);
     m_PanelToolbar->hide();
     client->addWidget(m_PanelToolbar);
@@ -278,8 +366,55 @@ void TFormMain::CreateControls()
     m_LabelCopyright = new QLabel(m_PanelStatus);
     m_LabelCopyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->addWidget(m_LabelCount);
+    status->addSpacing(24);
+    // The running batches: steps done of all, failures, time left; a click opens the task view.
+    m_PanelProgress = new QWidget(m_PanelStatus);
+    m_PanelProgress->setCursor(Qt::PointingHandCursor);
+    auto* progress = new QHBoxLayout(m_PanelProgress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    m_BarProgress = new QProgressBar(m_PanelProgress);
+    m_BarProgress->setObjectName(QStringLiteral("batchProgress"));
+    m_BarProgress->setTextVisible(false);
+    m_BarProgress->setFixedSize(160, 10);
+    m_BarProgress->setStyleSheet(QStringLiteral("#batchProgress { background: #3a3a3a; border: none; border-radius: 3px; }"
+                                                " #batchProgress::chunk { background: rgb(%1, %2, %3); border-radius: 3px; }")
+                                     .arg(UiColor::SelectionBar.red())
+                                     .arg(UiColor::SelectionBar.green())
+                                     .arg(UiColor::SelectionBar.blue()));
+    m_LabelProgress = new QLabel(m_PanelProgress);
+    progress->addWidget(m_BarProgress, 0, Qt::AlignVCenter);
+    progress->addWidget(m_LabelProgress, 0, Qt::AlignVCenter);
+    m_PanelProgress->installEventFilter(this);
+    m_PanelProgress->hide();
+    status->addWidget(m_PanelProgress);
     status->addStretch(1);
+    // The three sizes of the device view: large tiles, compact tiles, the list.
+    for (int size = tsLarge; size <= tsList; ++size) {
+        auto* button = new QToolButton(m_PanelStatus);
+        button->setObjectName(QStringLiteral("tileSize%1").arg(size));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setIcon(TileSizeIcon(size));
+        button->setIconSize(QSize(18, 18));
+        button->setFixedSize(26, 24);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 3px; background: transparent; }"
+                                             " QToolButton:hover { background: #3a3a3a; }"
+                                             " QToolButton:checked { background: rgb(%1, %2, %3); }")
+                                  .arg(UiColor::TitleBar.red())
+                                  .arg(UiColor::TitleBar.green())
+                                  .arg(UiColor::TitleBar.blue()));
+        connect(button, &QToolButton::clicked, this, [this, size] { SetTileSize(size); });
+        status->addWidget(button);
+        m_BtnTileSize.append(button);
+    }
+    status->addSpacing(16);
     status->addWidget(m_LabelCopyright);
+    m_TimerProgress = new QTimer(this);
+    m_TimerProgress->setInterval(kProgressMs);
+    connect(m_TimerProgress, &QTimer::timeout, this, &TFormMain::UpdateBatchProgress);
+    connect(m_TimerProgress, &QTimer::timeout, this, &TFormMain::UpdateTileActivities);
     root->addWidget(m_PanelStatus);
 
     // Task hint: the callout below the task-details icon, shown for 3 s after a launch.
@@ -319,6 +454,10 @@ void TFormMain::CreateControls()
     connect(m_NLangChinese, &QAction::triggered, this, [this] { ChangeLanguage(QStringLiteral("CN")); });
     connect(m_NLangEnglish, &QAction::triggered, this, [this] { ChangeLanguage(QStringLiteral("EN")); });
     m_MenuDevice = new QMenu(this);
+    m_ActionLocate = m_MenuDevice->addAction(QString());
+    connect(m_ActionLocate, &QAction::triggered, this, [this] { LocateDevice(m_strMenuDeviceId); });
+    m_ActionDetails = m_MenuDevice->addAction(QString());
+    connect(m_ActionDetails, &QAction::triggered, this, [this] { ShowDeviceDetails(m_strMenuDeviceId); });
     m_ActionRemoteControl = m_MenuDevice->addAction(QString());
     m_ActionRemoteControl->setEnabled(false);
     connect(m_ActionRemoteControl, &QAction::triggered, this, &TFormMain::ActionRemoteControlExecute);
@@ -331,18 +470,23 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         m_LabelClosing->setGeometry(m_PanelClient->rect());
     } else if (watched == m_PanelToolbar && event->type() == QEvent::Resize) {
         FitToolbarButtons();
+    } else if (watched == m_PanelProgress && event->type() == QEvent::MouseButtonRelease
+               && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        ActionTaskViewExecute();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void TFormMain::FitToolbarButtons()
 {
-    // Select all and cancel are 266 wide at the sides, invert fills the middle; in a
-    // narrow window the three share the width instead of running off its edge.
+    // Select all and cancel are at most 266 wide at the sides, the other three share
+    // the middle; in a narrow window all five share the width alike instead of
+    // running off its edge.
     const QMargins m = m_PanelToolbar->layout()->contentsMargins();
     const int spacing = m_PanelToolbar->layout()->spacing();
-    const int available = m_PanelToolbar->width() - m.left() - m.right() - 2 * spacing;
-    const int side = std::max(0, std::min(kToolbarButtonWidth, available / 3));
+    const int available = m_PanelToolbar->width() - m.left() - m.right() - 4 * spacing;
+    const int side = std::max(0, std::min(kToolbarButtonWidth, available / 5));
     m_BtnSelectAll->setFixedWidth(side);
     m_BtnSelectCancel->setFixedWidth(side);
 }
@@ -425,6 +569,7 @@ void TFormMain::InitSystem(const QString& programDir)
     g_SrsLanguage->SetLanguage(g_Config->Language());
 
     m_ListViewDevice->setModel(g_Device->ListModel());
+    m_TableDevice->SetTiles(g_Device->ListModel());
     TDeviceListModel* model = g_Device->ListModel();
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
@@ -452,10 +597,47 @@ void TFormMain::InitSystem(const QString& programDir)
     g_DeviceNumbers.Clear();
     LoadDeviceNumbers();
     LoadThreadCount();
+    LoadLowBatteryPercent();
+    SetTileSize(g_Config->TileSize());
 
-    // Centred on the screen.
+    // Where it was closed, else centred on the screen at its first size.
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    RestorePlacement();
+}
+
+void TFormMain::RestorePlacement()
+{
+    if (!g_Config)
+        return;
+    const TWindowPlacement placement = g_Config->MainWindowPlacement();
+    if (placement.Geometry.isValid()) {
+        // Only onto a screen that still shows enough of it (a screen may have gone).
+        QRect g = placement.Geometry;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect area = screen->availableGeometry();
+            const QRect seen = area.intersected(g);
+            if (seen.width() >= kVisibleEnough.width() && seen.height() >= kVisibleEnough.height()) {
+                g.setSize(g.size().boundedTo(area.size()).expandedTo(minimumSize()));
+                setGeometry(g);
+                break;
+            }
+        }
+    }
+    if (placement.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormMain::SavePlacement()
+{
+    if (!g_Config || !m_bShownOnce)
+        return;
+    TWindowPlacement placement;
+    placement.Maximized = isMaximized();
+    placement.Geometry = placement.Maximized ? normalGeometry() : geometry();
+    if (!placement.Geometry.isValid())
+        placement.Geometry = geometry();
+    g_Config->SetMainWindowPlacement(placement);
 }
 
 void TFormMain::LoadResPath()
@@ -479,6 +661,37 @@ void TFormMain::LoadThreadCount()
     m_nThreadCount = std::clamp(count, 3, 100);
     if (g_Device)
         g_Device->SetThreadCount(m_nThreadCount);
+}
+
+void TFormMain::LoadLowBatteryPercent()
+{
+    if (g_Device && g_Config)
+        g_Device->ListModel()->SetLowBatteryPercent(g_Config->LowBatteryPercent());
+}
+
+void TFormMain::SetTileSize(int nSize)
+{
+    if (m_bClosed)
+        return;
+    nSize = std::clamp(nSize, int(tsLarge), int(tsList));
+    const bool bChanged = nSize != m_nTileSize || !(nSize == tsList ? m_TableDevice : static_cast<QWidget*>(m_ListViewDevice))->isVisibleTo(m_PanelClient);
+    m_nTileSize = nSize;
+    for (int i = 0; i < m_BtnTileSize.size(); ++i)
+        m_BtnTileSize[i]->setChecked(i == nSize);
+    if (!bChanged)
+        return;
+    // The current tile stays in sight across the change.
+    const QString current = m_ListViewDevice->SelectedDeviceId();
+    m_ListViewDevice->SetCompact(nSize == tsCompact);
+    m_ListViewDevice->setVisible(nSize != tsList);
+    m_TableDevice->setVisible(nSize == tsList);
+    if (g_Device && !current.isEmpty() && nSize != tsList) {
+        const int row = g_Device->ListModel()->RowOf(current);
+        if (row >= 0)
+            m_ListViewDevice->scrollTo(g_Device->ListModel()->index(row));
+    }
+    if (g_Config && g_Config->TileSize() != nSize)
+        g_Config->SetTileSize(nSize);
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event)
@@ -512,6 +725,8 @@ void TFormMain::FormShow()
     if (result == QDialog::Accepted && g_Device && !m_bClosed) {
         m_bLoggedIn = true;
         g_Device->StartMonitor();
+        m_TimerProgress->start();
+        UpdateTileActivities();
         setWindowTitle(g_SrsLanguage->MainTitle());
         return;
     }
@@ -552,8 +767,10 @@ void TFormMain::ChangeLanguage(const QString& code)
         }
     }
     // Tiles of waiting tablets are drawn again in the new language.
-    if (g_Device)
+    if (g_Device) {
+        g_Device->ListModel()->SetWords(CatalogueTileWords());
         g_Device->SetTileStateTexts(CatalogueTileStateTexts());
+    }
     ApplyTaskTexts(g_SrsLanguage);
     QMetaObject::invokeMethod(this, &TFormMain::ApplyLanguageTexts, Qt::QueuedConnection);
 }
@@ -577,6 +794,24 @@ void TFormMain::ApplyLanguageTexts()
     m_BtnSelectAll->setText(lang.MainBtnSelectAll());
     m_BtnSelectInvert->setText(lang.MainBtnSelectInvert());
     m_BtnSelectCancel->setText(lang.MainBtnSelectCancel());
+    m_BtnSelectFailed->setText(DialogText("MAIN", "BTN_SELECT_FAILED", u"选择失败的", "Select Failed"));
+    m_BtnSelectIdle->setText(DialogText("MAIN", "BTN_SELECT_IDLE", u"选择空闲的", "Select Idle"));
+    m_BtnSelectFailed->setToolTip(DialogText("MAIN", "HINT_SELECT_FAILED", u"勾选最近一次任务中有步骤失败的平板",
+                                             "Tick the tablets whose latest batch has a failed step"));
+    m_BtnSelectIdle->setToolTip(DialogText("MAIN", "HINT_SELECT_IDLE", u"勾选没有任务在执行的平板",
+                                           "Tick the tablets no batch is working on"));
+    const QString sizeHints[] = {
+        DialogText("MAIN", "HINT_TILES_LARGE", u"大图标（Ctrl+滚轮切换）", "Large tiles (Ctrl+wheel switches)"),
+        DialogText("MAIN", "HINT_TILES_COMPACT", u"小图标（Ctrl+滚轮切换）", "Compact tiles (Ctrl+wheel switches)"),
+        DialogText("MAIN", "HINT_TILES_LIST", u"列表（Ctrl+滚轮切换）", "List (Ctrl+wheel switches)")};
+    for (int i = 0; i < m_BtnTileSize.size(); ++i)
+        m_BtnTileSize[i]->setToolTip(sizeHints[i]);
+    m_TableDevice->SetHeaders({DialogText("MAIN", "LIST_NUMBER", u"编号", "No."),
+                               DialogText("MAIN", "LIST_NAME", u"名称", "Name"),
+                               DialogText("MAIN", "LIST_SERIAL", u"序列号", "Serial"),
+                               DialogText("MAIN", "LIST_BATTERY", u"电量", "Battery"),
+                               DialogText("MAIN", "LIST_STATE", u"状态", "State"),
+                               DialogText("MAIN", "LIST_RESULT", u"上次结果", "Last result")});
     m_BtnRefresh->setText(lang.MainBtnRefresh());
 
     UpdateCountLabel();
@@ -587,7 +822,21 @@ void TFormMain::ApplyLanguageTexts()
 
     m_LabelCopyright->setText(FormatText(lang.SystemCopyright(), lang.SystemCompany()));
     m_ActionRemoteControl->setText(LocalText(u"远程控制", "Remote control"));
+    m_ActionLocate->setText(DialogText("MAIN", "MENU_LOCATE", u"定位", "Locate"));
+    m_ActionDetails->setText(DialogText("MAIN", "MENU_DETAILS", u"详细信息", "Details"));
     m_LabelClosing->setText(LocalText(u"正在关闭…", "Closing…"));
+    UpdateBatchProgress();
+    // The task view is built in one language: it is built again, where it was.
+    if (m_FormTaskView) {
+        const bool bVisible = m_FormTaskView->isVisible();
+        const QRect geometry = m_FormTaskView->geometry();
+        delete m_FormTaskView;
+        m_FormTaskView = new TFormTaskView(this);
+        connect(m_FormTaskView, &TFormTaskView::RetryFailedRequested, this, &TFormMain::ActionRetryFailedExecute);
+        m_FormTaskView->setGeometry(geometry);
+        if (bVisible)
+            m_FormTaskView->show();
+    }
     emit LanguageApplied();
 }
 
@@ -632,6 +881,29 @@ void TFormMain::ActionSelectCancelExecute()
 {
     if (!m_bClosed && g_Device)
         g_Device->ListModel()->SetAllChecked(false);
+}
+
+void TFormMain::ActionSelectFailedExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    // From the task list as it is now, not as the last timer tick saw it.
+    UpdateTileActivities();
+    g_Device->ListModel()->SelectFailed();
+}
+
+void TFormMain::ActionSelectIdleExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    UpdateTileActivities();
+    g_Device->ListModel()->SelectIdle();
+}
+
+void TFormMain::UpdateTileActivities()
+{
+    if (!m_bClosed && g_Device)
+        g_Device->ListModel()->SetActivities(TileActivities(g_TaskList));
 }
 
 void TFormMain::ActionRefreshDeviceExecute()
@@ -681,7 +953,7 @@ void TFormMain::ActionRemoteControlExecute()
 {
     if (m_bClosed || !g_Device)
         return;
-    const QString deviceId = m_ListViewDevice->SelectedDeviceId();
+    const QString deviceId = m_strMenuDeviceId.isEmpty() ? m_ListViewDevice->SelectedDeviceId() : m_strMenuDeviceId;
     if (deviceId.isEmpty() || !g_Device->GetDeviceById(deviceId))
         return;
     // Starts the mirroring tool and returns without waiting for it.
@@ -733,17 +1005,19 @@ void TFormMain::ShowDeviceDetails(const QString& deviceId)
     dialog.exec();
 }
 
-void TFormMain::ShowDeviceMenu(const QPoint& pos)
+void TFormMain::ShowDeviceMenu(QWidget* view, const QString& deviceId, const QPoint& pos)
 {
     if (m_bClosed || !g_Device)
         return;
-    const QModelIndex index = m_ListViewDevice->indexAt(pos);
-    if (index.isValid())
-        m_ListViewDevice->setCurrentIndex(index);
+    m_strMenuDeviceId = deviceId;
+    const TDeviceInfoPtr info = deviceId.isEmpty() ? nullptr : g_Device->GetDeviceById(deviceId);
     // Remote control needs the mirroring tool, which the machine may not have.
     const bool bTool = !g_Device->Adb().RemoteControlProgram().isEmpty();
-    m_ActionRemoteControl->setEnabled(index.isValid() && bTool);
-    m_MenuDevice->popup(m_ListViewDevice->viewport()->mapToGlobal(pos));
+    m_ActionRemoteControl->setEnabled(info && bTool);
+    m_ActionLocate->setEnabled(info && info->CanTakeBatch());
+    m_ActionDetails->setEnabled(info != nullptr);
+    auto* area = qobject_cast<QAbstractScrollArea*>(view);
+    m_MenuDevice->popup((area ? area->viewport() : view)->mapToGlobal(pos));
 }
 
 // ---- Title bar ----------------------------------------------------------------------
@@ -771,6 +1045,7 @@ void TFormMain::ActionSysSettingExecute()
     // The dialog may have changed PATH_NAME, the thread count and tablet numbers.
     LoadResPath();
     LoadThreadCount();
+    LoadLowBatteryPercent();
     g_Device->SortDevices();
 }
 
@@ -778,8 +1053,129 @@ void TFormMain::ActionTaskViewExecute()
 {
     if (m_bClosed)
         return;
-    TFormTaskView dialog(this);
-    dialog.exec();
+    if (!m_FormTaskView) {
+        m_FormTaskView = new TFormTaskView(this);
+        connect(m_FormTaskView, &TFormTaskView::RetryFailedRequested, this, &TFormMain::ActionRetryFailedExecute);
+        PlaceTaskView();
+    }
+    if (m_FormTaskView->isMinimized())
+        m_FormTaskView->showNormal();
+    m_FormTaskView->show();
+    m_FormTaskView->raise();
+    m_FormTaskView->activateWindow();
+}
+
+void TFormMain::PlaceTaskView()
+{
+    // Beside this window where the screen has room, else at the screen's right edge.
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QSize size = m_FormTaskView->size().boundedTo(area.size());
+    m_FormTaskView->resize(size);
+    const QRect frame = frameGeometry();
+    int left = frame.right() + 1;
+    if (left + size.width() > area.right() + 1)
+        left = area.right() + 1 - size.width();
+    const int top = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    m_FormTaskView->move(std::max(area.left(), left), top);
+}
+
+void TFormMain::ActionRetryFailedExecute()
+{
+    if (m_bClosed || !g_Device)
+        return;
+    QWidget* asker = m_FormTaskView && m_FormTaskView->isVisible() ? static_cast<QWidget*>(m_FormTaskView) : this;
+    const QList<TRetryBatch> plans = PlanRetry(TaskRows());
+    // The steps of tablets still connected run again; the others are left out.
+    int nSteps = 0;
+    int nLeftSteps = 0;
+    QSet<QString> tablets;
+    QSet<QString> gone;
+    for (const TRetryBatch& plan : plans) {
+        for (const QString& id : plan.DeviceIds) {
+            const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
+            if (info) {
+                tablets.insert(id);
+                nSteps += plan.DeviceSteps.value(id);
+            } else {
+                gone.insert(id);
+                nLeftSteps += plan.DeviceSteps.value(id);
+            }
+        }
+    }
+    if (nSteps == 0) {
+        ShowMsgBox(plans.isEmpty() ? DialogText("TASK_VIEW", "PROMPT_NOTHING_TO_RETRY", u"没有需要重试的失败任务。",
+                                                "There is no failed task to retry.")
+                                   : DialogText("TASK_VIEW", "PROMPT_RETRY_NONE_CONNECTED",
+                                                u"有失败任务的平板都已不再连接，无法重试。",
+                                                "None of the tablets with failed tasks is connected any more."),
+                   mbOk, asker);
+        return;
+    }
+    QString question = FormatText(DialogText("TASK_VIEW", "PROMPT_CONFIRM_RETRY", u"重试 %d 个失败的任务（%d 台平板）吗？",
+                                             "Retry %d failed tasks on %d tablets?"),
+                                  nSteps, int(tablets.size()));
+    if (!gone.isEmpty())
+        question += QLatin1Char('\n')
+                    + FormatText(DialogText("TASK_VIEW", "PROMPT_RETRY_LEFT_OUT",
+                                            u"另有 %d 台平板已不再连接，它们的 %d 个任务不会重试。",
+                                            "%d tablets are no longer connected; their %d tasks are left out."),
+                                 int(gone.size()), nLeftSteps);
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, asker) != idYes || m_bClosed || !g_Device)
+        return;
+    for (const TRetryBatch& plan : plans) {
+        TDeviceList devices;
+        for (const QString& id : plan.DeviceIds) {
+            if (TDeviceInfoPtr info = g_Device->GetDeviceById(id)) {
+                info->DeviceState = dsBusy;
+                devices.append(info);
+            }
+        }
+        if (devices.isEmpty())
+            continue;
+        if (TBatchThread* thread = CreateRetryBatch(plan, devices, m_strProgramDir, g_Device->Adb(), m_nThreadCount))
+            thread->Start();
+        else
+            ReturnToIdle(devices);
+    }
+    ShowTaskHint();
+    UpdateBatchProgress();
+}
+
+void TFormMain::UpdateBatchProgress()
+{
+    if (m_bClosed)
+        return;
+    const QList<int> running = RunningBatchIds();
+    const TBatchesProgress progress = g_TaskList.ProgressOf(running);
+    if (running.isEmpty() || progress.Steps == 0) {
+        m_PanelProgress->hide();
+        return;
+    }
+    m_BarProgress->setRange(0, progress.Steps);
+    m_BarProgress->setValue(progress.Done);
+    QStringList parts{FormatText(DialogText("MAIN", "STATUS_STEPS", u"任务 %d/%d", "Steps %d/%d"), progress.Done,
+                                 progress.Steps)};
+    if (progress.Failed > 0)
+        parts << FormatText(DialogText("MAIN", "STATUS_FAILED", u"失败 %d", "%d failed"), progress.Failed);
+    const qint64 left = progress.RemainingMs(QDateTime::currentDateTime());
+    if (left < 0)
+        parts << DialogText("MAIN", "STATUS_ESTIMATING", u"正在估算剩余时间", "estimating the time left");
+    else if (left < 60 * 1000)
+        parts << DialogText("MAIN", "STATUS_LEFT_SOON", u"剩余不到 1 分钟", "less than a minute left");
+    else if (left < 60 * 60 * 1000)
+        parts << FormatText(DialogText("MAIN", "STATUS_LEFT_MIN", u"约剩 %d 分钟", "about %d min left"),
+                            int((left + 30 * 1000) / 60000));
+    else
+        parts << FormatText(DialogText("MAIN", "STATUS_LEFT_HOURS", u"约剩 %d 小时 %d 分钟", "about %d h %d min left"),
+                            int(left / 3600000), int((left % 3600000) / 60000));
+    const QString text = parts.join(QStringLiteral(" · "));
+    if (m_LabelProgress->text() != text)
+        m_LabelProgress->setText(text);
+    m_PanelProgress->setToolTip(DialogText("MAIN", "HINT_PROGRESS", u"点击查看任务详情", "Click to see the tasks"));
+    m_PanelProgress->show();
 }
 
 // ---- Batch launches -----------------------------------------------------------------
@@ -822,6 +1218,65 @@ void TFormMain::ReturnToIdle(const TDeviceList& devices)
     }
 }
 
+QString TFormMain::DeviceLabel(const TDeviceInfoPtr& info)
+{
+    if (!info)
+        return QString();
+    const QString number = g_DeviceNumbers.NumberText(info->DeviceId);
+    return number.isEmpty() ? info->DeviceId : number;
+}
+
+QString TFormMain::TabletQuestion(const TDeviceList& devices, const QString& one, const QString& many) const
+{
+    return devices.size() == 1 ? FormatText(one, DeviceLabel(devices.first())) : FormatText(many, int(devices.size()));
+}
+
+void TFormMain::ShowTabletCount(QPushButton* button, int nTablets)
+{
+    if (!button)
+        return;
+    button->setText(nTablets == 1 ? FormatText(DialogText("MAIN", "COMMAND_ONE_TABLET", u"%s（1 台平板）", "%s (1 tablet)"),
+                                               button->text())
+                                  : FormatText(DialogText("MAIN", "COMMAND_TABLETS", u"%s（%d 台平板）", "%s (%d tablets)"),
+                                               button->text(), nTablets));
+}
+
+bool TFormMain::RunPreCheck(TDeviceList& devices, qint64 bytes)
+{
+    const int lowBattery = g_Config ? g_Config->LowBatteryPercent() : kDefaultLowBatteryPercent;
+    QList<TDeviceInfo> copies;
+    QHash<QString, QString> labels;
+    for (const TDeviceInfoPtr& info : std::as_const(devices)) {
+        copies.append(TDevice::CopyOf(info));
+        labels.insert(info->DeviceId, DeviceLabel(info));
+    }
+    const QList<TPreCheckIssue> issues = PreCheckDevices(copies, lowBattery, bytes);
+    if (issues.isEmpty())
+        return true;
+    int choice = TFormPreCheck::pcCancel;
+    {
+        TFormPreCheck box(issues, labels, int(devices.size()), bytes, lowBattery, this);
+        choice = box.exec();
+    }
+    if (m_bClosed || !g_Device || choice == TFormPreCheck::pcCancel) {
+        ReturnToIdle(devices);
+        return false;
+    }
+    if (choice == TFormPreCheck::pcGoOn)
+        return true;
+    // Left out: those tablets are not touched and are free again.
+    QSet<QString> flagged;
+    for (const TPreCheckIssue& issue : issues)
+        flagged.insert(issue.DeviceId);
+    TDeviceList kept;
+    TDeviceList left;
+    for (const TDeviceInfoPtr& info : std::as_const(devices))
+        (flagged.contains(info->DeviceId) ? left : kept).append(info);
+    ReturnToIdle(left);
+    devices = kept;
+    return !devices.isEmpty();
+}
+
 void TFormMain::ActionInstallAppExecute()
 {
     if (m_bClosed || !g_Device)
@@ -833,12 +1288,15 @@ void TFormMain::ActionInstallAppExecute()
     {
         TFormInstallApp dialog(this);
         dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
         if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
             ReturnToIdle(devices);
             return;
         }
         files = dialog.m_FileList;
     }
+    if (!RunPreCheck(devices, LocalBytes(AppLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
+        return;
     auto* thread = new TInstallAppThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
     // The per-tablet workers return their tablets to idle; the list only goes.
     thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
@@ -857,6 +1315,7 @@ void TFormMain::ActionUninstallAppExecute()
     {
         TFormUninstallApp dialog(this);
         dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
         if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
             ReturnToIdle(devices);
             return;
@@ -887,12 +1346,15 @@ void TFormMain::ActionSendFileExecute()
     QStringList files;
     {
         TFormSendFile dialog(this);
+        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
         if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
             ReturnToIdle(devices);
             return;
         }
         files = dialog.m_FileList;
     }
+    if (!RunPreCheck(devices, LocalBytes(FileLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
+        return;
     auto* thread = new TPushFileThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
     thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
     thread->Start();
@@ -906,8 +1368,13 @@ void TFormMain::ActionDeleteFileExecute()
     TDeviceList devices;
     if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelDelFileDevice()))
         return;
-    if (ShowMsgBox(g_SrsLanguage->MainPromptConfirmDelFile(), mbYesNo | mbIconQuestion, this) != idYes || m_bClosed ||
-        !g_Device) {
+    const QString question = TabletQuestion(
+        devices,
+        DialogText("MAIN", "PROMPT_CONFIRM_DEL_FILE_ONE", u"确定要回收平板 %s 上分发的文件吗？",
+                   "Recycle the distributed files on tablet %s?"),
+        DialogText("MAIN", "PROMPT_CONFIRM_DEL_FILE_COUNT", u"确定要回收 %d 台平板上分发的文件吗？",
+                   "Recycle the distributed files on %d tablets?"));
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
         ReturnToIdle(devices);
         return;
     }
@@ -927,8 +1394,10 @@ void TFormMain::ActionShutdownExecute()
     TDeviceList devices;
     if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelShutdownDevice()))
         return;
-    if (ShowMsgBox(g_SrsLanguage->MainPromptConfirmShutdownDevice(), mbYesNo | mbIconQuestion, this) != idYes ||
-        m_bClosed || !g_Device) {
+    const QString question = TabletQuestion(
+        devices, DialogText("MAIN", "PROMPT_CONFIRM_SHUTDOWN_ONE", u"确定要关闭平板 %s 吗？", "Shut down tablet %s?"),
+        DialogText("MAIN", "PROMPT_CONFIRM_SHUTDOWN_COUNT", u"确定要关闭 %d 台平板吗？", "Shut down %d tablets?"));
+    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
         ReturnToIdle(devices);
         return;
     }
@@ -996,8 +1465,12 @@ void TFormMain::FormClose()
 {
     if (m_bClosed)
         return;
+    SavePlacement();
     m_bClosed = true;
     m_bLoggedIn = false;
+    m_TimerProgress->stop();
+    if (m_FormTaskView)
+        m_FormTaskView->hide();
     g_UsbTree.Clear();
     g_bClosing = true;
     if (g_Device)
@@ -1012,6 +1485,7 @@ void TFormMain::FormClose()
     }
 
     m_ListViewDevice->setModel(nullptr);
+    m_TableDevice->SetTiles(nullptr);
     delete g_Device;
     g_Device = nullptr;
     if (idle) {

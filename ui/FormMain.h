@@ -2,7 +2,7 @@
 // The main window: title bar (settings, task details, language), the menu
 // column of the five batch operations with the refresh button, the device view
 // with its selection toolbar, the no-tablet prompt and the task hint, and the
-// status line (tablet count, maker line).
+// status line (tablet count, the progress of running batches, maker line).
 //
 // Creating the window starts the program (InitSystem): folders, Config.ini,
 // catalogue, database, registry, USB tree, tablet numbers and language. When it
@@ -11,7 +11,11 @@
 // running passes and batch steps and then takes the program's objects down.
 //
 // The window only starts things: the registry, the batches and the library
-// queries do the work, and nothing here waits for adb.
+// queries do the work, and nothing here waits for adb. Every question that acts
+// on tablets says how many it will touch; before an install or a send the tablets
+// with a low battery or too little storage are listed first (PreCheck). The task
+// view is one window of its own, kept beside this one. The window reopens where it
+// was closed (Config.ini [WINDOW]).
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -26,9 +30,13 @@ class QAction;
 class QCloseEvent;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTimer;
+class TFormTaskView;
 class TDeviceTileView;
+class TDeviceTableView;
+class QAbstractButton;
 class TMenuEntry;
 class TTitlePanel;
 
@@ -56,6 +64,12 @@ public:
     void ActionSelectAllExecute();
     void ActionSelectInvertExecute();
     void ActionSelectCancelExecute();
+    // Ticks exactly the tablets whose latest batch has a failed step / no batch works on.
+    void ActionSelectFailedExecute();
+    void ActionSelectIdleExecute();
+    // Large tiles, compact tiles or the list (TTileSize); remembered in Config.ini.
+    void SetTileSize(int nSize);
+    int TileSize() const { return m_nTileSize; }
     // The refresh button: ends this program's adb server (off this thread), then refreshes.
     // While batch steps run it asks first, naming how many will fail.
     void ActionRefreshDeviceExecute();
@@ -66,7 +80,11 @@ public:
     // Title bar.
     void ActionLanguageExecute();
     void ActionSysSettingExecute();
+    // Opens the task view, or brings it to the front when it is open.
     void ActionTaskViewExecute();
+    // The task view's retry command: asks (naming the failed steps and the tablets
+    // still connected), then runs the failed steps again as new batches.
+    void ActionRetryFailedExecute();
 
     // "CN" or "EN": Config.ini, catalogue, tile picture, task texts, then (queued) every caption.
     void ChangeLanguage(const QString& code);
@@ -86,6 +104,14 @@ public:
     QPushButton* SelectAllButton() const { return m_BtnSelectAll; }
     QPushButton* SelectInvertButton() const { return m_BtnSelectInvert; }
     QPushButton* SelectCancelButton() const { return m_BtnSelectCancel; }
+    QPushButton* SelectFailedButton() const { return m_BtnSelectFailed; }
+    QPushButton* SelectIdleButton() const { return m_BtnSelectIdle; }
+    // The list form of the device view (shown instead of the tiles in list size).
+    TDeviceTableView* DeviceTable() const { return m_TableDevice; }
+    // The three size buttons of the status line, in TTileSize order.
+    QAbstractButton* TileSizeButton(int nSize) const { return m_BtnTileSize.value(nSize); }
+    QAction* LocateAction() const { return m_ActionLocate; }
+    QAction* DetailsAction() const { return m_ActionDetails; }
     QWidget* SelectionToolbar() const { return m_PanelToolbar; }
     QWidget* NoDevicePrompt() const { return m_PanelNoDevice; }
     QLabel* NoDevicePromptLabel() const { return m_LabelNoDevice; }
@@ -100,6 +126,17 @@ public:
     QMenu* DeviceContextMenu() const { return m_MenuDevice; }
     QAction* RemoteControlAction() const { return m_ActionRemoteControl; }
     QLabel* ClosingLabel() const { return m_LabelClosing; }
+    // The task view, once opened (it stays until the main window closes).
+    TFormTaskView* TaskView() const;
+    // The progress of the running batches in the status line (hidden while none runs).
+    QWidget* ProgressPanel() const { return m_PanelProgress; }
+    QProgressBar* ProgressBar() const { return m_BarProgress; }
+    QLabel* ProgressLabel() const { return m_LabelProgress; }
+    // Reads the running batches' progress into the status line now (a timer does it
+    // twice a second).
+    void UpdateBatchProgress();
+    // Gives the tiles what the batches are doing to each tablet now (the same timer).
+    void UpdateTileActivities();
     // True between a successful login and the close.
     bool IsLoggedIn() const { return m_bLoggedIn; }
 
@@ -136,7 +173,10 @@ private:
     // Tiles.
     void LocateDevice(const QString& deviceId);
     void ShowDeviceDetails(const QString& deviceId);
-    void ShowDeviceMenu(const QPoint& pos);
+    // The context menu for the tablet at pos of the tiles or the list.
+    void ShowDeviceMenu(QWidget* view, const QString& deviceId, const QPoint& pos);
+    // The low-battery setting, to the tiles.
+    void LoadLowBatteryPercent();
     // WM_UNINSTALL_DEVICE_APP: a one-tablet uninstall batch asked for by the device detail dialog.
     void UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages);
     // Launch steps shared by the five commands.
@@ -145,6 +185,21 @@ private:
     void StartUninstall(TDeviceList devices, const QStringList& packages);
     // The bounded wait of the close, with a visible closing state.
     bool WaitForWorkers();
+    // Before an install or a send: tablets with a low battery or less free storage
+    // than bytes are listed; the operator leaves them out (they go back to idle), goes
+    // on, or cancels (every tablet back to idle, false).
+    bool RunPreCheck(TDeviceList& devices, qint64 bytes);
+    // How the operator names a tablet: its number, else its serial.
+    static QString DeviceLabel(const TDeviceInfoPtr& info);
+    // A question about the tablets of a batch: the one-tablet form names it, the
+    // other counts them.
+    QString TabletQuestion(const TDeviceList& devices, const QString& one, const QString& many) const;
+    // The command button of an operation dialog says how many tablets it acts on.
+    static void ShowTabletCount(QPushButton* button, int nTablets);
+    // Window placement: restored at start, stored at the close.
+    void RestorePlacement();
+    void SavePlacement();
+    void PlaceTaskView();
 
     QString m_strProgramDir;
     int m_nThreadCount = 10;
@@ -166,6 +221,14 @@ private:
     QPushButton* m_BtnSelectAll = nullptr;
     QPushButton* m_BtnSelectInvert = nullptr;
     QPushButton* m_BtnSelectCancel = nullptr;
+    QPushButton* m_BtnSelectFailed = nullptr;
+    QPushButton* m_BtnSelectIdle = nullptr;
+    TDeviceTableView* m_TableDevice = nullptr;
+    QList<QAbstractButton*> m_BtnTileSize;
+    int m_nTileSize = 0;
+    QAction* m_ActionLocate = nullptr;
+    QAction* m_ActionDetails = nullptr;
+    QString m_strMenuDeviceId;  // the tablet the context menu was opened for
     QWidget* m_PanelNoDevice = nullptr;
     QLabel* m_LabelNoDevice = nullptr;
     QWidget* m_PanelTaskHint = nullptr;
@@ -180,4 +243,9 @@ private:
     QAction* m_NLangEnglish = nullptr;
     QMenu* m_MenuDevice = nullptr;
     QAction* m_ActionRemoteControl = nullptr;
+    QPointer<TFormTaskView> m_FormTaskView;
+    QWidget* m_PanelProgress = nullptr;
+    QProgressBar* m_BarProgress = nullptr;
+    QLabel* m_LabelProgress = nullptr;
+    QTimer* m_TimerProgress = nullptr;
 };

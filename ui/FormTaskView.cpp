@@ -1,33 +1,44 @@
 #include "FormTaskView.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "BatchControl.h"
-#include "CheckListPanel.h"
 #include "FormAppSelectBase.h"
+#include "ReportView.h"
 #include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
+#include "TaskExport.h"
 #include "TaskList.h"
+#include "TaskTableModel.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
 
 namespace {
 
-constexpr int kWindowWidth = 784;
-constexpr int kWindowHeight = 561;
+// The window opens this big; it never gets smaller than its designed 784 x 561.
+constexpr QSize kInitialSize{1120, 620};
+constexpr QSize kMinimumSize{784, 561};
 constexpr int kRefreshMs = 1000;
-constexpr QColor kFailedText{200, 30, 30};
-constexpr QColor kSucceededText{20, 130, 60};
-constexpr QColor kCancelledText{120, 120, 120};
-constexpr int kCancelButtonWidth = 220;
+constexpr int kCellPadding = 18;
+// Widths of the file and task columns as they like them, and as narrow as they go
+// before the reason column gives up its own minimum.
+constexpr int kFileWidth = 170;
+constexpr int kFileMinWidth = 70;
+constexpr int kTaskWidth = 360;
+constexpr int kTaskMinWidth = 110;
+constexpr int kReasonMinWidth = 200;
+constexpr int kTabletMaxWidth = 170;
 
 QString StartTimeCaption()
 {
@@ -39,73 +50,45 @@ QString EndTimeCaption()
     return DialogText("TASK_VIEW", "COL_END_TIME", u"结束时间", "Ended");
 }
 
-QString FailureCaption()
+QString ReasonCaption()
 {
     return DialogText("TASK_VIEW", "COL_FAILURE_DETAIL", u"失败原因", "Reason for failure");
 }
 
-QString CancelBatchCaption()
+QString TabletCaption()
 {
-    return DialogText("TASK_VIEW", "BTN_CANCEL_BATCH", u"取消批量任务", "Cancel batch");
+    return DialogText("TASK_VIEW", "COL_TABLET", u"平板", "Tablet");
 }
 
-QString CancelBatchHint()
+QString DetailsCaption()
 {
-    return DialogText("TASK_VIEW", "HINT_CANCEL_BATCH", u"取消所选任务所属的、仍在执行的批量任务",
-                      "Cancels the running batch that the selected task belongs to");
+    return DialogText("TASK_VIEW", "DETAILS", u"详情", "Details");
 }
 
-// The texts of one row, in column order.
-QStringList RowTexts(const TTaskInfo& task)
+QStringList ColumnCaptions()
 {
-    QStringList cells(TFormTaskView::colCount);
-    cells[TFormTaskView::colFile] = task.FileName;
-    cells[TFormTaskView::colTaskName] = task.TaskName;
-    cells[TFormTaskView::colState] = task.State;
-    cells[TFormTaskView::colResult] = task.Result;
-    cells[TFormTaskView::colStartTime] = TFormTaskView::TimeText(task.StartTime);
-    cells[TFormTaskView::colEndTime] = TFormTaskView::TimeText(task.EndTime);
-    // One line in the list; the tool's output may run over several.
-    cells[TFormTaskView::colFailure] = task.FailureDetail.simplified();
-    return cells;
+    return {TabletCaption(),
+            g_SrsLanguage->TaskViewColTaskFile(),
+            g_SrsLanguage->TaskViewColTaskName(),
+            g_SrsLanguage->TaskViewColTaskState(),
+            g_SrsLanguage->TaskViewColTaskResult(),
+            StartTimeCaption(),
+            EndTimeCaption(),
+            ReasonCaption()};
 }
 
-bool SameRow(const TTaskInfo& a, const TTaskInfo& b)
+QString FullTime(const QDateTime& time)
 {
-    return a.FileName == b.FileName && a.TaskName == b.TaskName && a.State == b.State && a.Result == b.Result
-           && a.StartTime == b.StartTime && a.EndTime == b.EndTime && a.FailureDetail == b.FailureDetail
-           && a.Finished == b.Finished && a.Succeeded == b.Succeeded;
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// Texts, colours and hints of an item from its task.
-void FillItem(QTreeWidgetItem* item, const TTaskInfo& task)
+QPushButton* CommandButton(const QString& text, const QString& hint, QWidget* parent)
 {
-    const QStringList cells = RowTexts(task);
-    for (int n = 0; n < cells.size(); ++n) {
-        if (item->text(n) != cells.at(n))
-            item->setText(n, cells.at(n));
-    }
-    const QBrush result = !task.Finished ? QBrush()
-                          : task.Cancelled ? QBrush(kCancelledText)
-                                           : QBrush(task.Succeeded ? kSucceededText : kFailedText);
-    if (item->foreground(TFormTaskView::colResult) != result)
-        item->setForeground(TFormTaskView::colResult, result);
-    // The whole reason where the list cuts it short.
-    const QString hint = task.FailureDetail.trimmed();
-    if (item->toolTip(TFormTaskView::colFailure) != hint) {
-        item->setToolTip(TFormTaskView::colFailure, hint);
-        item->setToolTip(TFormTaskView::colResult, hint);
-    }
-    if (item->toolTip(TFormTaskView::colTaskName) != task.TaskName)
-        item->setToolTip(TFormTaskView::colTaskName, task.TaskName);
-}
-
-QTreeWidgetItem* NewItem(const TTaskInfo& task)
-{
-    auto* item = new QTreeWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren);
-    FillItem(item, task);
-    return item;
+    auto* button = new QPushButton(text, parent);
+    button->setToolTip(hint);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    button->setMinimumWidth(button->sizeHint().width() + 24);
+    return button;
 }
 
 } // namespace
@@ -113,10 +96,12 @@ QTreeWidgetItem* NewItem(const TTaskInfo& task)
 TFormTaskView::TFormTaskView(QWidget* parent)
     : QDialog(parent)
 {
+    // A window of its own beside the main window, which stays usable.
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setModal(false);
     setWindowTitle(g_SrsLanguage->TaskViewTitle());
-    // Resizable from its designed size, for long task names and reasons.
-    resize(kWindowWidth, kWindowHeight);
-    setMinimumSize(kWindowWidth, kWindowHeight);
+    resize(kInitialSize);
+    setMinimumSize(kMinimumSize);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,59 +109,96 @@ TFormTaskView::TFormTaskView(QWidget* parent)
     m_PanelTitle = new TTitlePanel(g_SrsLanguage->TaskViewTitle(), this);
     layout->addWidget(m_PanelTitle);
 
-    m_ListTask = new TCheckListPanel(this);
-    m_ListTask->SetCheckable(false);
-    m_ListTask->SetGridLines(true);
-    m_ListTask->SetIconSize(QSize(0, 0));
-    m_ListTask->SetColumns({{g_SrsLanguage->TaskViewColTaskFile(), 200},
-                            {g_SrsLanguage->TaskViewColTaskName(), 400},
-                            {g_SrsLanguage->TaskViewColTaskState(), 100},
-                            {g_SrsLanguage->TaskViewColTaskResult(), 70},
-                            {StartTimeCaption(), 90},
-                            {EndTimeCaption(), 90},
-                            {FailureCaption(), 360}});
-    QTreeWidget* view = m_ListTask->List();
-    view->setTextElideMode(Qt::ElideRight);
-    // The result column holds its words whole ("Successed" is wider than 70 pixels).
-    int nResultWidth = 70;
-    for (const QString& text : {g_strTaskResultSuccessed, g_strTaskResultFailed, g_SrsLanguage->TaskViewColTaskResult()})
-        nResultWidth = qMax(nResultWidth, view->fontMetrics().horizontalAdvance(text) + 24);
-    m_ListTask->SetColumnWidth(colResult, nResultWidth);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The totals of the list and the state filter.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("kestroTaskTotals"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(UiMetric::HeaderBarHeight);
+    bar->setStyleSheet(QStringLiteral("#kestroTaskTotals { background: %1; border: 1px solid #d3dce6; border-bottom: none; }")
+                           .arg(UiColor::HeaderBar.name()));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 0, 8, 0);
+    barLayout->setSpacing(8);
+    m_LabelTotals = new QLabel(bar);
+    m_LabelTotals->setTextFormat(Qt::PlainText);
+    QFont totalsFont = m_LabelTotals->font();
+    totalsFont.setBold(true);
+    m_LabelTotals->setFont(totalsFont);
+    SetTextColor(m_LabelTotals, UiColor::Text);
+    barLayout->addWidget(m_LabelTotals, 1);
+    auto* showLabel = new QLabel(DialogText("TASK_VIEW", "SHOW", u"显示：", "Show:"), bar);
+    SetTextColor(showLabel, UiColor::Text);
+    barLayout->addWidget(showLabel);
+    m_BoxFilter = new QComboBox(bar);
+    m_BoxFilter->addItems({DialogText("TASK_VIEW", "FILTER_ALL", u"全部状态", "All states"),
+                           DialogText("TASK_VIEW", "FILTER_WAITING", u"等待中", "Waiting"),
+                           DialogText("TASK_VIEW", "FILTER_RUNNING", u"执行中", "Running"),
+                           DialogText("TASK_VIEW", "FILTER_SUCCEEDED", u"成功", "Succeeded"),
+                           DialogText("TASK_VIEW", "FILTER_FAILED", u"失败", "Failed"),
+                           DialogText("TASK_VIEW", "FILTER_CANCELLED", u"已取消", "Cancelled")});
+    m_BoxFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    barLayout->addWidget(m_BoxFilter);
+    layout->addWidget(bar);
+
+    m_Model = new TTaskTableModel(this);
+    m_Model->SetCaptions(ColumnCaptions());
+    m_Shown = new TTaskFilterModel(this);
+    m_Shown->setSourceModel(m_Model);
+    m_ListTask = new QTreeView(this);
+    SetUpReportView(m_ListTask, 28, true);
+    m_ListTask->setModel(m_Shown);
+    m_ListTask->setTextElideMode(Qt::ElideRight);
+    m_ListTask->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Texts clear of the grid lines (the padding takes effect on items with a border).
-    view->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 4px; border: 1px solid transparent; }"));
+    m_ListTask->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 4px; border: 1px solid transparent; }"));
+    QHeaderView* header = m_ListTask->header();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(40);
+    // No sort column at first: the list's own order. A click on a header sorts by it.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_ListTask->setSortingEnabled(true);
     layout->addWidget(m_ListTask, 1);
 
-    // The selected row in full: its task, times and (failed) the tool's words.
-    m_LabelDetail = new QLabel(this);
-    m_LabelDetail->setObjectName(QStringLiteral("kestroTaskDetail"));
-    m_LabelDetail->setTextFormat(Qt::PlainText);
-    m_LabelDetail->setWordWrap(true);
-    m_LabelDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_LabelDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_LabelDetail->setContentsMargins(10, 6, 10, 6);
-    m_LabelDetail->setFixedHeight(4 * m_LabelDetail->fontMetrics().lineSpacing() + 12);
-    m_LabelDetail->setStyleSheet(QStringLiteral("#kestroTaskDetail { background: %1; border-left: 1px solid #d3dce6;"
-                                                " border-right: 1px solid #d3dce6; }")
-                                     .arg(UiColor::HeaderBar.name()));
-    layout->addWidget(m_LabelDetail);
+    // The selected row in full: its task, times, reason and adb's words.
+    m_TextDetail = new QPlainTextEdit(this);
+    m_TextDetail->setObjectName(QStringLiteral("kestroTaskDetail"));
+    m_TextDetail->setReadOnly(true);
+    m_TextDetail->setFrameShape(QFrame::NoFrame);
+    m_TextDetail->setFixedHeight(5 * m_TextDetail->fontMetrics().lineSpacing() + 14);
+    m_TextDetail->setStyleSheet(QStringLiteral("#kestroTaskDetail { background: %1; border-left: 1px solid #d3dce6;"
+                                               " border-right: 1px solid #d3dce6; padding: 4px 6px; }")
+                                    .arg(UiColor::HeaderBar.name()));
+    layout->addWidget(m_TextDetail);
 
-    // The command bar: cancel the selected row's batch, beside deleting the completed tasks.
+    // The command bar.
     auto* commands = new QWidget(this);
     commands->setFixedHeight(UiMetric::CommandButtonHeight);
     auto* commandLayout = new QHBoxLayout(commands);
     commandLayout->setContentsMargins(0, 0, 0, 0);
     commandLayout->setSpacing(1);
-    m_BtnCancelBatch = new QPushButton(CancelBatchCaption(), commands);
-    m_BtnCancelBatch->setFixedWidth(qMax(kCancelButtonWidth, m_BtnCancelBatch->sizeHint().width()));
-    m_BtnCancelBatch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    m_BtnCancelBatch->setToolTip(CancelBatchHint());
-    m_BtnCancelBatch->setEnabled(false);
-    commandLayout->addWidget(m_BtnCancelBatch);
+    m_BtnRetryFailed = CommandButton(
+        DialogText("TASK_VIEW", "BTN_RETRY_FAILED", u"重试失败的任务", "Retry failed"),
+        DialogText("TASK_VIEW", "HINT_RETRY_FAILED", u"在仍然连接的平板上，把失败的任务作为新任务重新执行",
+                   "Runs the failed steps again, as new tasks, on the tablets that are still connected"),
+        commands);
+    m_BtnExport = CommandButton(DialogText("TASK_VIEW", "BTN_EXPORT_CSV", u"导出 CSV", "Export CSV"),
+                                DialogText("TASK_VIEW", "HINT_EXPORT_CSV", u"把显示的任务及其全部信息保存为 CSV 文件",
+                                           "Saves the tasks shown, with all their columns, as a CSV file"),
+                                commands);
+    m_BtnCancelBatch = CommandButton(
+        DialogText("TASK_VIEW", "BTN_CANCEL_BATCH", u"取消批量任务", "Cancel batch"),
+        DialogText("TASK_VIEW", "HINT_CANCEL_BATCH", u"取消所选任务所属的、仍在执行的批量任务",
+                   "Cancels the running batch that the selected task belongs to"),
+        commands);
     m_BtnDelFinishedTask = new QPushButton(g_SrsLanguage->TaskViewBtnDelFinishedTask(), commands);
     MarkPrimaryButton(m_BtnDelFinishedTask);
     m_BtnDelFinishedTask->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    for (QPushButton* button : {m_BtnRetryFailed, m_BtnExport, m_BtnCancelBatch})
+        commandLayout->addWidget(button);
     commandLayout->addWidget(m_BtnDelFinishedTask, 1);
+    m_BtnCancelBatch->setEnabled(false);
+    m_BtnRetryFailed->setEnabled(false);
     layout->addWidget(commands);
 
     m_TimerRefreshTask = new QTimer(this);
@@ -186,86 +208,203 @@ TFormTaskView::TFormTaskView(QWidget* parent)
     connect(m_TimerRefreshTask, &QTimer::timeout, this, &TFormTaskView::TimerRefreshTaskTimer);
     connect(m_BtnDelFinishedTask, &QPushButton::clicked, this, &TFormTaskView::ActionDeleteFinishedTask);
     connect(m_BtnCancelBatch, &QPushButton::clicked, this, &TFormTaskView::ActionCancelBatch);
-    connect(view, &QTreeWidget::itemSelectionChanged, this, &TFormTaskView::ShowDetail);
+    connect(m_BtnRetryFailed, &QPushButton::clicked, this, &TFormTaskView::ActionRetryFailed);
+    connect(m_BtnExport, &QPushButton::clicked, this, &TFormTaskView::ActionExportCsv);
+    connect(m_BoxFilter, &QComboBox::currentIndexChanged, this, &TFormTaskView::SetFilter);
+    connect(m_ListTask->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormTaskView::ShowDetail);
+    connect(m_Shown, &QAbstractItemModel::modelReset, this, &TFormTaskView::ShowDetail);
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int) {
+        if (!m_bFitting && (section == colFile || section == colTaskName))
+            m_bUserWidths = true;
+    });
+    FitColumns();
 }
 
 QString TFormTaskView::TimeText(const QDateTime& time)
 {
-    if (!time.isValid())
-        return QString();
-    const QDateTime local = time.toLocalTime();
-    if (local.date() == QDate::currentDate())
-        return local.toString(QStringLiteral("HH:mm:ss"));
-    return local.toString(QStringLiteral("MM-dd HH:mm:ss"));
+    return TTaskTableModel::TimeText(time);
+}
+
+QStringList TFormTaskView::CsvCaptions()
+{
+    QStringList captions(csvColumnCount);
+    captions[csvTablet] = TabletCaption();
+    captions[csvSerial] = DialogText("TASK_VIEW", "CSV_SERIAL", u"序列号", "Serial");
+    captions[csvBatch] = DialogText("TASK_VIEW", "CSV_BATCH", u"批次", "Batch");
+    captions[csvStep] = DialogText("TASK_VIEW", "CSV_STEP", u"步骤", "Step");
+    captions[csvFile] = g_SrsLanguage->TaskViewColTaskFile();
+    captions[csvTask] = g_SrsLanguage->TaskViewColTaskName();
+    captions[csvState] = g_SrsLanguage->TaskViewColTaskState();
+    captions[csvResult] = g_SrsLanguage->TaskViewColTaskResult();
+    captions[csvStarted] = StartTimeCaption();
+    captions[csvEnded] = EndTimeCaption();
+    captions[csvReason] = ReasonCaption();
+    captions[csvDetail] = DetailsCaption();
+    return captions;
 }
 
 void TFormTaskView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_bLoaded)
+    if (event->spontaneous())
         return;
-    m_bLoaded = true;
+    // Every opening shows the list as it is now, at its running steps.
+    m_TimerRefreshTask->stop();
     ActionLoadTask();
+    ScrollToRunning();
+}
+
+void TFormTaskView::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        m_TimerRefreshTask->stop();
+}
+
+void TFormTaskView::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FitColumns();
+}
+
+int TFormTaskView::ShownRowCount() const
+{
+    return m_Shown->rowCount();
+}
+
+QString TFormTaskView::ShownCell(int nRow, int nColumn) const
+{
+    return m_Shown->index(nRow, nColumn).data().toString();
+}
+
+TTaskInfo TFormTaskView::ShownTask(int nRow) const
+{
+    const QModelIndex source = m_Shown->mapToSource(m_Shown->index(nRow, 0));
+    return source.isValid() ? m_Model->Row(source.row()) : TTaskInfo();
 }
 
 int TFormTaskView::SelectedRow() const
 {
-    const QList<QTreeWidgetItem*> selected = m_ListTask->List()->selectedItems();
-    return selected.isEmpty() ? -1 : m_ListTask->List()->indexOfTopLevelItem(selected.first());
+    const QModelIndexList rows = m_ListTask->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void TFormTaskView::SelectRow(int nRow)
 {
-    QTreeWidget* view = m_ListTask->List();
-    QTreeWidgetItem* item = view->topLevelItem(nRow);
-    if (!item) {
-        view->clearSelection();
+    const QModelIndex index = m_Shown->index(nRow, 0);
+    if (!index.isValid()) {
+        m_ListTask->clearSelection();
         return;
     }
-    if (!item->isSelected() || view->currentItem() != item)
-        view->setCurrentItem(item);
+    m_ListTask->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TFormTaskView::ActionLoadTask()
 {
-    QTreeWidget* view = m_ListTask->List();
-    const int nVertical = view->verticalScrollBar()->value();
-    const int nHorizontal = view->horizontalScrollBar()->value();
-    const int nSelected = SelectedRow();
+    QScrollBar* vertical = m_ListTask->verticalScrollBar();
+    const bool bAtBottom = vertical->value() > 0 && vertical->value() == vertical->maximum();
+    const int nVertical = vertical->value();
 
     // Copied under the task-list lock; drawn without it.
     const QList<TTaskInfo> rows = TaskRows();
-    view->setUpdatesEnabled(false);
-    {
-        const QSignalBlocker blocker(view);
-        const int nKept = int(qMin(rows.size(), m_Rows.size()));
-        for (int n = 0; n < nKept; ++n) {
-            if (!SameRow(rows.at(n), m_Rows.at(n)))
-                FillItem(view->topLevelItem(n), rows.at(n));
-        }
-        // Removed from the end backwards: each removal is then cheap.
-        for (int n = view->topLevelItemCount() - 1; n >= rows.size(); --n)
-            delete view->takeTopLevelItem(n);
-        if (rows.size() > nKept) {
-            QList<QTreeWidgetItem*> added;
-            added.reserve(rows.size() - nKept);
-            for (qsizetype n = nKept; n < rows.size(); ++n)
-                added.append(NewItem(rows.at(n)));
-            view->addTopLevelItems(added);
-        }
-    }
-    m_Rows = rows;
-    view->setUpdatesEnabled(true);
+    m_Model->Update(rows);
 
-    {
-        const QSignalBlocker blocker(view);
-        SelectRow(nSelected >= 0 && nSelected < view->topLevelItemCount() ? nSelected : -1);
+    // The columns follow what the rows hold: dates, the longest tablet label.
+    bool bDates = false;
+    for (const TTaskInfo& row : rows) {
+        if ((row.StartTime.isValid() && row.StartTime.toLocalTime().date() != QDate::currentDate())
+            || (row.EndTime.isValid() && row.EndTime.toLocalTime().date() != QDate::currentDate())) {
+            bDates = true;
+            break;
+        }
     }
-    view->verticalScrollBar()->setValue(nVertical);
-    view->horizontalScrollBar()->setValue(nHorizontal);
+    if (bDates != m_bDatesShown) {
+        m_bDatesShown = bDates;
+        FitColumns();
+    }
+    // The list grows at its end: a view left at the bottom follows it, any other
+    // position stays where the operator put it.
+    if (bAtBottom)
+        m_ListTask->scrollToBottom();
+    else
+        vertical->setValue(nVertical);
+
+    ShowTotals(g_TaskList.Totals());
     ShowDetail();
     ++m_nLoadCount;
-    m_TimerRefreshTask->start();
+    if (isVisible())
+        m_TimerRefreshTask->start();
+}
+
+void TFormTaskView::ShowTotals(const TTaskTotals& totals)
+{
+    const QString text = FormatText(DialogText("TASK_VIEW", "TOTALS", u"等待 %d · 执行中 %d · 成功 %d · 失败 %d · 已取消 %d",
+                                               "Waiting %d · Running %d · Succeeded %d · Failed %d · Cancelled %d"),
+                                    totals.Waiting, totals.Running, totals.Succeeded, totals.Failed, totals.Cancelled);
+    if (m_LabelTotals->text() != text)
+        m_LabelTotals->setText(text);
+    m_nFailed = totals.Failed;
+    UpdateCommands();
+}
+
+void TFormTaskView::ScrollToRunning()
+{
+    // The first running step, else the first waiting one, else the newest row.
+    for (const int group : {TTaskTableModel::sgRunning, TTaskTableModel::sgWaiting}) {
+        for (int n = 0; n < m_Shown->rowCount(); ++n) {
+            const QModelIndex index = m_Shown->index(n, 0);
+            if (index.data(TTaskTableModel::StateGroupRole).toInt() == group) {
+                m_ListTask->scrollTo(index, QAbstractItemView::PositionAtTop);
+                return;
+            }
+        }
+    }
+    m_ListTask->scrollToBottom();
+}
+
+void TFormTaskView::FitColumns()
+{
+    const QFontMetrics fm = m_ListTask->fontMetrics();
+    const auto widest = [&](const QStringList& texts) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = qMax(width, fm.horizontalAdvance(text));
+        return width + kCellPadding;
+    };
+    const QStringList captions = ColumnCaptions();
+    QStringList labels{captions.at(colTablet), QStringLiteral("888")};
+    for (const TTaskInfo& row : m_Model->Rows()) {
+        if (row.DeviceNo <= 0 && !row.DeviceId.isEmpty())
+            labels.append(row.DeviceId);
+    }
+    const int tablet = qMin(kTabletMaxWidth, widest(labels));
+    const int state = widest({captions.at(colState), g_strTaskStateWaiting, g_strTaskStateExecute, g_strTaskStateFinished});
+    const int result = widest({captions.at(colResult), g_strTaskResultSuccessed, g_strTaskResultFailed,
+                               g_strTaskResultCancelled});
+    const QString sample = m_bDatesShown ? QStringLiteral("12-31 23:59:59") : QStringLiteral("23:59:59");
+    const int start = widest({captions.at(colStartTime), sample});
+    const int end = widest({captions.at(colEndTime), sample});
+
+    m_bFitting = true;
+    m_ListTask->setColumnWidth(colTablet, tablet);
+    m_ListTask->setColumnWidth(colState, state);
+    m_ListTask->setColumnWidth(colResult, result);
+    m_ListTask->setColumnWidth(colStartTime, start);
+    m_ListTask->setColumnWidth(colEndTime, end);
+    if (!m_bUserWidths) {
+        // File and task share what the fixed columns and the reason's minimum leave.
+        const int available = m_ListTask->viewport()->width() - tablet - state - result - start - end - kReasonMinWidth;
+        int file = kFileWidth;
+        int task = kTaskWidth;
+        if (available < file + task) {
+            const double share = qMax(0.0, double(available) / (file + task));
+            file = qMax(kFileMinWidth, int(file * share));
+            task = qMax(kTaskMinWidth, int(task * share));
+        }
+        m_ListTask->setColumnWidth(colFile, file);
+        m_ListTask->setColumnWidth(colTaskName, task);
+    }
+    m_bFitting = false;
 }
 
 void TFormTaskView::TimerRefreshTaskTimer()
@@ -273,6 +412,16 @@ void TFormTaskView::TimerRefreshTaskTimer()
     // A single-shot timer: a slow load never piles up ticks; the load arms it again.
     m_TimerRefreshTask->stop();
     ActionLoadTask();
+}
+
+void TFormTaskView::SetFilter(int filter)
+{
+    if (m_BoxFilter->currentIndex() != filter) {
+        m_BoxFilter->setCurrentIndex(filter);  // comes back here through the signal
+        return;
+    }
+    m_Shown->SetStateFilter(filter == flAll ? -1 : filter - 1);
+    ShowDetail();
 }
 
 void TFormTaskView::ActionDeleteFinishedTask()
@@ -287,7 +436,7 @@ void TFormTaskView::ActionDeleteFinishedTask()
 int TFormTaskView::SelectedBatchId() const
 {
     const int nRow = SelectedRow();
-    return nRow >= 0 && nRow < m_Rows.size() ? m_Rows.at(nRow).BatchId : 0;
+    return nRow >= 0 ? ShownTask(nRow).BatchId : 0;
 }
 
 void TFormTaskView::ActionCancelBatch()
@@ -297,7 +446,7 @@ void TFormTaskView::ActionCancelBatch()
         return;
     int nRunning = 0;
     for (const TTaskInfo& task : TaskRows())
-        nRunning += task.BatchId == nBatchId && !task.Finished ? 1 : 0;
+        nRunning += task.BatchId == nBatchId && task.Running() ? 1 : 0;
     const QString question = FormatText(
         DialogText("TASK_VIEW", "PROMPT_CONFIRM_CANCEL_BATCH",
                    u"取消所选任务所属的批量任务吗？正在执行的 %d 个任务将被中止（可能已在平板上完成），尚未开始的任务不再执行。",
@@ -311,36 +460,82 @@ void TFormTaskView::ActionCancelBatch()
     ActionLoadTask();
 }
 
-void TFormTaskView::ShowDetail()
+void TFormTaskView::ActionRetryFailed()
+{
+    emit RetryFailedRequested();
+    // The new tasks show at once.
+    m_TimerRefreshTask->stop();
+    ActionLoadTask();
+}
+
+void TFormTaskView::ActionExportCsv()
+{
+    const QString file = PickSaveFile(this, DialogText("TASK_VIEW", "EXPORT_TITLE", u"导出任务列表", "Export the task list"),
+                                      QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"),
+                                      QStringLiteral("kestro-tasks-%1.csv")
+                                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
+    if (file.isEmpty())
+        return;
+    QList<TTaskInfo> rows;
+    rows.reserve(ShownRowCount());
+    for (int n = 0; n < ShownRowCount(); ++n)
+        rows.append(ShownTask(n));
+    QString error;
+    if (!ExportTaskRowsCsv(file, rows, CsvCaptions(), &error)) {
+        ShowMsgBox(FormatText(DialogText("TASK_VIEW", "EXPORT_FAILED", u"无法写入文件 %s：%s", "%s could not be written: %s"),
+                              file, error),
+                   mbOk | mbIconError, this);
+        return;
+    }
+    ShowMsgBox(FormatText(DialogText("TASK_VIEW", "EXPORT_DONE", u"已将 %d 个任务导出到 %s。", "%d tasks were exported to %s."),
+                          int(rows.size()), file),
+               mbOk, this);
+}
+
+void TFormTaskView::UpdateCommands()
 {
     const int nBatchId = SelectedBatchId();
     const bool bCancellable = nBatchId > 0 && IsBatchRunning(nBatchId);
     if (m_BtnCancelBatch->isEnabled() != bCancellable)
         m_BtnCancelBatch->setEnabled(bCancellable);
+    if (m_BtnRetryFailed->isEnabled() != (m_nFailed > 0))
+        m_BtnRetryFailed->setEnabled(m_nFailed > 0);
+}
+
+QString TFormTaskView::DetailText() const
+{
+    return m_TextDetail->toPlainText();
+}
+
+void TFormTaskView::ShowDetail()
+{
+    UpdateCommands();
     const int nRow = SelectedRow();
-    if (nRow < 0 || nRow >= m_Rows.size()) {
-        m_LabelDetail->clear();
+    if (nRow < 0) {
+        if (!m_TextDetail->toPlainText().isEmpty())
+            m_TextDetail->clear();
         return;
     }
-    const TTaskInfo& task = m_Rows.at(nRow);
-    QString text = task.TaskName;
+    const TTaskInfo task = ShownTask(nRow);
+    QStringList lines{task.TaskName};
     QStringList times;
     if (task.StartTime.isValid())
-        times << StartTimeCaption() + QStringLiteral(": ") + task.StartTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        times << StartTimeCaption() + QStringLiteral(": ") + FullTime(task.StartTime);
     if (task.EndTime.isValid())
-        times << EndTimeCaption() + QStringLiteral(": ") + task.EndTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        times << EndTimeCaption() + QStringLiteral(": ") + FullTime(task.EndTime);
     if (!times.isEmpty())
-        text += QLatin1Char('\n') + times.join(QStringLiteral("    "));
+        lines << times.join(QStringLiteral("    "));
+    if (!task.Reason.isEmpty())
+        lines << ReasonCaption() + QStringLiteral(": ") + task.Reason;
     if (!task.FailureDetail.trimmed().isEmpty())
-        text += QLatin1Char('\n') + FailureCaption() + QStringLiteral(": ") + task.FailureDetail.trimmed();
-    if (m_LabelDetail->text() != text) {
-        m_LabelDetail->setText(text);
-        m_LabelDetail->setToolTip(text);
-    }
+        lines << DetailsCaption() + QStringLiteral(": ") + task.FailureDetail.trimmed();
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (m_TextDetail->toPlainText() != text)
+        m_TextDetail->setPlainText(text);
 }
 
 void TFormTaskView::reject()
 {
-    // The program's dialogs end with 1 (OK) or 2 (cancel).
+    // The program's dialogs end with 1 (OK) or 2 (cancel); this one only hides.
     done(2);
 }

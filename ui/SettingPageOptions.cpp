@@ -7,6 +7,8 @@
 
 #include "AppBusiness.h"
 #include "AppPaths.h"
+#include "FormAppSelectBase.h"
+#include "PreCheck.h"
 #include "Config.h"
 #include "SettingPageCommon.h"
 #include "SrsLanguage.h"
@@ -32,9 +34,20 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent)
     m_EditResPathName->setFixedWidth(kFieldWidth);
     form->addRow(g_SrsLanguage->SysSetSettingThreadCount(), m_SpinThreadCount);
     form->addRow(g_SrsLanguage->SysSetSettingResPathName(), m_EditResPathName);
+    m_SpinLowBattery = new QSpinBox(this);
+    m_SpinLowBattery->setRange(0, 100);
+    m_SpinLowBattery->setSuffix(QStringLiteral(" %"));
+    m_SpinLowBattery->setValue(kDefaultLowBatteryPercent);
+    m_SpinLowBattery->setFixedWidth(110);
+    m_SpinLowBattery->setToolTip(DialogText("SYS_SETTING", "HINT_LOW_BATTERY",
+                                            u"安装或分发前，列出电量低于此值的平板；设为 0 则不检查",
+                                            "Before an install or a send, tablets below this battery level are listed; 0: no check"));
+    form->addRow(DialogText("SYS_SETTING", "SETTING_LOW_BATTERY", u"低电量提醒：", "Low battery below:"), m_SpinLowBattery);
     m_BtnConfirm = AddFieldPageButton(this, form, g_SrsLanguage->SysSetModifyPwd());
 
     connect(m_SpinThreadCount, &QSpinBox::valueChanged, this, [this] { m_BtnConfirm->setEnabled(true); });
+    connect(m_SpinLowBattery, &QSpinBox::valueChanged, this,
+            [this] { m_BtnConfirm->setEnabled(IsValidResPathName(m_EditResPathName->text())); });
     connect(m_EditResPathName, &QLineEdit::textChanged, this, &TSettingPageOptions::OnResPathNameEdited);
     connect(m_BtnConfirm, &QPushButton::clicked, this, &TSettingPageOptions::ActionSaveOptionsExecute);
     m_BtnConfirm->setEnabled(false);
@@ -60,6 +73,8 @@ void TSettingPageOptions::LoadOptions()
     if (pathName.isEmpty() && g_Config)
         pathName = g_Config->PathName();
     m_EditResPathName->setText(pathName);
+    if (g_Config)
+        m_SpinLowBattery->setValue(g_Config->LowBatteryPercent());
     m_BtnConfirm->setEnabled(false);
 }
 
@@ -75,8 +90,10 @@ void TSettingPageOptions::ActionSaveOptionsExecute()
     if (IsValidResPathName(name)) {
         // Neither store reports to the operator, as before.
         UpdateSysConfig(QStringLiteral("2"), QString::number(m_SpinThreadCount->value()));
-        if (g_Config)
+        if (g_Config) {
             g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), name);
+            g_Config->SetLowBatteryPercent(m_SpinLowBattery->value());
+        }
     }
     m_BtnConfirm->setEnabled(false);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Page 3 of the settings dialog: the basic options, the number of tablets worked on
-// at once (3 to 100; it bounds the refresh passes and the batches) and the name of
-// the resource folder. Stored only by the confirm button; the main window reads both
-// again when the dialog has closed.
+// at once (3 to 100; it bounds the refresh passes and the batches), the name of the
+// resource folder and the battery level below which a tablet is flagged before an
+// install or a send (0 to 100 %, 0: no check). Stored only by the confirm button; the
+// main window reads them again when the dialog has closed.
 #include <QWidget>
 
 class QLabel;
@@ -28,6 +29,7 @@ public:
 
     QSpinBox* ThreadCountBox() const { return m_SpinThreadCount; }
     QLineEdit* ResPathNameBox() const { return m_EditResPathName; }
+    QSpinBox* LowBatteryBox() const { return m_SpinLowBattery; }
     QPushButton* ConfirmButton() const { return m_BtnConfirm; }
 
 private:
@@ -35,5 +37,6 @@ private:
 
     QSpinBox* m_SpinThreadCount = nullptr;
     QLineEdit* m_EditResPathName = nullptr;
+    QSpinBox* m_SpinLowBattery = nullptr;
     QPushButton* m_BtnConfirm = nullptr;
 };

@@ -3,7 +3,12 @@
 // shared by the sixteen tablets of each hub), each tablet count with its own adb
 // server and its own farm process, the registry's tiles shown in a list view.
 //
-//   device_bench [counts...]     default: 1 10 50 100
+//   device_bench [--compact] [counts...]     default: 1 10 50 100
+//
+// --compact shows the tiles in the main window's own view (TDeviceTileView) as
+// compact tiles in the room a 1920 x 1080 window gives them, and every 500 ms gives
+// every tile a new batch step (as the main window does while a batch runs on all of
+// them), so the stall figure includes drawing a hundred busy compact tiles.
 //
 // For each count, one run of:
 //   tiles ms      monitor start -> every tablet has its tile
@@ -26,6 +31,7 @@
 #include "Device.h"
 #include "DeviceImage.h"
 #include "DeviceModel.h"
+#include "DeviceTileView.h"
 #include "Lifecycle.h"
 #include "TestSupport.h"
 
@@ -209,6 +215,8 @@ struct TStallProbe
     }
 };
 
+bool g_bCompact = false;
+
 bool Measure(int count, TRun& run)
 {
     run.Tablets = count;
@@ -229,15 +237,42 @@ bool Measure(int count, TRun& run)
     QTemporaryDir thumbs;
     auto* device = new TDevice(thumbs.path());
     device->SetDeviceDefaultImage(CreateDefaultDeviceImage(TTileLanguage::English));
-    QListView view;
-    view.setViewMode(QListView::IconMode);
-    view.setIconSize(QSize(kTileSize, kTileSize));
-    view.setGridSize(QSize(210, 210));
-    view.setResizeMode(QListView::Adjust);
-    view.setUniformItemSizes(true);
+    QListView plain;
+    TDeviceTileView tiles;
+    QListView& view = g_bCompact ? static_cast<QListView&>(tiles) : plain;
+    if (g_bCompact) {
+        tiles.SetCompact(true);
+        // The device view's part of a 1920 x 1080 main window.
+        tiles.resize(1775, 956);
+    } else {
+        plain.setViewMode(QListView::IconMode);
+        plain.setIconSize(QSize(kTileSize, kTileSize));
+        plain.setGridSize(QSize(210, 210));
+        plain.setResizeMode(QListView::Adjust);
+        plain.setUniformItemSizes(true);
+        plain.resize(1280, 900);
+    }
     view.setModel(device->ListModel());
-    view.resize(1280, 900);
     view.show();
+    // A batch on every tablet: a new step twice a second.
+    QTimer steps;
+    int step = 0;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        QHash<QString, TTileActivity> activities;
+        step = step % 5 + 1;
+        for (const QString& serial : farm.Serials) {
+            TTileActivity a;
+            a.Busy = a.Running = true;
+            a.StepNo = step;
+            a.StepCount = 5;
+            a.Finished = step - 1;
+            a.StepText = QStringLiteral("Installing");
+            activities.insert(serial, a);
+        }
+        device->ListModel()->SetActivities(activities);
+    });
+    if (g_bCompact)
+        steps.start(500);
 
     TShotLog shots;
     shots.Clock.start();
@@ -316,8 +351,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts << QString::fromLocal8Bit(argv[i]).toInt();
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--compact")
+            g_bCompact = true;
+        else
+            counts << QString::fromLocal8Bit(argv[i]).toInt();
+    }
     if (counts.isEmpty())
         counts = {1, 10, 50, 100};
 

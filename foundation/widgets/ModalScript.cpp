@@ -55,6 +55,13 @@ TModalScript& TModalScript::AnswerReplace(TReplaceAnswer answer)
     return *this;
 }
 
+TModalScript& TModalScript::AnswerSaveFile(const QString& file)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_SaveFiles.push_back(file);
+    return *this;
+}
+
 QList<TModalRequest> TModalScript::Requests() const
 {
     QMutexLocker lock(&m_Mutex);
@@ -73,7 +80,7 @@ int TModalScript::Unanswered() const
 int TModalScript::PendingAnswers() const
 {
     QMutexLocker lock(&m_Mutex);
-    return int(m_Messages.size() + m_Folders.size() + m_Files.size() + m_Replaces.size());
+    return int(m_Messages.size() + m_Folders.size() + m_Files.size() + m_Replaces.size() + m_SaveFiles.size());
 }
 
 TModalRequest TModalScript::Take(TModalRequest request)
@@ -102,6 +109,11 @@ TModalRequest TModalScript::Take(TModalRequest request)
     case TModalKind::ReplaceFile:
         request.Result = take(m_Replaces, raCancel);
         break;
+    case TModalKind::PickSaveFile: {
+        const QString file = take(m_SaveFiles, QString());
+        request.Paths = file.isEmpty() ? QStringList() : QStringList{file};
+        break;
+    }
     }
     m_Requests.append(request);
     return request;

@@ -27,7 +27,7 @@
 
 #include <deque>
 
-enum class TModalKind { MessageBox, PickFolder, PickOpenFiles, ReplaceFile };
+enum class TModalKind { MessageBox, PickFolder, PickOpenFiles, ReplaceFile, PickSaveFile };
 
 // The four answers to "replace the existing file?".
 enum TReplaceAnswer { raYes, raYesToAll, raNo, raCancel };
@@ -35,7 +35,7 @@ enum TReplaceAnswer { raYes, raYesToAll, raNo, raCancel };
 struct TModalRequest
 {
     TModalKind Kind = TModalKind::MessageBox;
-    // MessageBox: the message. PickFolder, PickOpenFiles: the dialog's title.
+    // MessageBox: the message. PickFolder, PickOpenFiles, PickSaveFile: the dialog's title.
     // ReplaceFile: the existing file that would be replaced.
     QString Text;
     // MessageBox: the window caption. PickFolder: the initial folder. PickOpenFiles: the
@@ -46,11 +46,11 @@ struct TModalRequest
     // PickOpenFiles: the default extension.
     QString DefaultExt;
     // PickFolder, PickOpenFiles: the folder the chooser would open in (empty: the
-    // current folder).
+    // current folder). PickSaveFile: the file name it proposes.
     QString StartDir;
     // The answer given (MessageBox: the result number; ReplaceFile: a TReplaceAnswer).
     int Result = 0;
-    QStringList Paths;  // PickFolder, PickOpenFiles: the answer given (empty: cancel)
+    QStringList Paths;  // PickFolder, PickOpenFiles, PickSaveFile: the answer given (empty: cancel)
     bool Answered = false;
 };
 
@@ -67,6 +67,7 @@ public:
     TModalScript& AnswerFolder(const QString& folder);    // empty: the operator cancels
     TModalScript& AnswerFiles(const QStringList& files);  // empty: the operator cancels
     TModalScript& AnswerReplace(TReplaceAnswer answer);
+    TModalScript& AnswerSaveFile(const QString& file);    // empty: the operator cancels
 
     // Every request so far, in order.
     QList<TModalRequest> Requests() const;
@@ -88,6 +89,7 @@ private:
     std::deque<QString> m_Folders;
     std::deque<QStringList> m_Files;
     std::deque<TReplaceAnswer> m_Replaces;
+    std::deque<QString> m_SaveFiles;
     QList<TModalRequest> m_Requests;
     TModalScript* m_pPrevious = nullptr;
 };

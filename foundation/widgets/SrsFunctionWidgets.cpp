@@ -442,3 +442,39 @@ bool ShellCopy(QWidget* parent, const QStringList& sources, const QString& destD
     }
     return true;
 }
+
+QString PickSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt,
+                     const QString& proposedName)
+{
+    QString start = ChooserStart(QString());
+    if (start.isEmpty())
+        start = QDir::homePath();
+    const QString proposed = QDir(start).filePath(proposedName);
+    QString chosen;
+    if (TModalScript* script = TModalScript::Current()) {
+        TModalRequest request;
+        request.Kind = TModalKind::PickSaveFile;
+        request.Text = title;
+        request.Detail = filter;
+        request.DefaultExt = defaultExt;
+        request.StartDir = proposed;
+        chosen = script->Take(request).Paths.value(0);
+    } else {
+        QFileDialog dialog(parent, title, proposed);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const QStringList filters = QtNameFilters(filter);
+        if (!filters.isEmpty())
+            dialog.setNameFilters(filters);
+        QString suffix = defaultExt;
+        if (suffix.startsWith(QLatin1Char('.')))
+            suffix.remove(0, 1);
+        if (!suffix.isEmpty())
+            dialog.setDefaultSuffix(suffix);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFiles().value(0);
+    }
+    if (!chosen.isEmpty())
+        RememberChooserFolder(chosen);
+    return chosen;
+}

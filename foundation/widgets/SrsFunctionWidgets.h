@@ -75,3 +75,10 @@ TReplaceAnswer AskReplaceFile(QWidget* parent, const QString& target, const QStr
 // the operator cancels, a source is missing, a folder would be copied into itself, or
 // a file cannot be written; true otherwise.
 bool ShellCopy(QWidget* parent, const QStringList& sources, const QString& destDir);
+
+// File chooser for a file to write, proposing proposedName in the folder where the
+// last chooser of this run was left (the home folder at first). filter as for
+// PickOpenFiles; defaultExt is added to a name typed without it. Replacing an
+// existing file is confirmed by the chooser. The chosen path, or empty on cancel.
+QString PickSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt,
+                     const QString& proposedName);

@@ -63,8 +63,11 @@ struct FaultMatrix : BatchFixture
             EXPECT_TRUE(row.Finished);
             EXPECT_FALSE(row.Result.isEmpty());
             if (!row.Succeeded) {
-                EXPECT_FALSE(row.FailureDetail.isEmpty());
-                EXPECT_NE(row.FailureDetail, "(no output)");
+                EXPECT_FALSE(row.Reason.isEmpty());
+                // adb said nothing at all only when the link went.
+                if (row.FailureDetail == "(no output)") {
+                    EXPECT_EQ(row.ReasonCode, TFailureReason::ConnectionLost);
+                }
             }
         }
     }
@@ -141,8 +144,9 @@ TEST_F(FaultMatrix, ATabletUnpluggedInTheMiddleOfAStepSaysTheStepMayHaveComplete
 
         const TTaskInfo gone = RowFor(1, c.Item);
         EXPECT_EQ(gone.Result, "Failed");
-        EXPECT_TRUE(gone.FailureDetail.contains("connection lost, the step may have completed on the tablet"))
-            << gone.FailureDetail.toStdString();
+        EXPECT_TRUE(gone.Reason == "connection lost, the step may have completed on the tablet"
+                    || gone.FailureDetail.contains("connection lost, the step may have completed on the tablet"))
+            << gone.Reason.toStdString() << ": " << gone.FailureDetail.toStdString();
         EXPECT_EQ(RowFor(2, c.Item).Result, "Successed") << RowFor(2, c.Item).FailureDetail.toStdString();
         ExpectAllRecorded();
         Env.reset();
@@ -177,11 +181,11 @@ TEST_F(FaultMatrix, TheAdbServerKilledInTheMiddleOfABatchEndsEveryStepWithItsRea
         SCOPED_TRACE(no);
         const TTaskInfo first = RowFor(no, "One.apk");
         EXPECT_EQ(first.Result, "Failed");
-        EXPECT_TRUE(first.FailureDetail.startsWith("connection lost, the step may have completed on the tablet"))
+        EXPECT_EQ(first.Reason, "connection lost, the step may have completed on the tablet")
             << first.FailureDetail.toStdString();
         const TTaskInfo second = RowFor(no, "Two.apk");
         EXPECT_EQ(second.Result, "Failed");
-        EXPECT_TRUE(second.FailureDetail.startsWith("tablet not connected, the step was not carried out"))
+        EXPECT_EQ(second.Reason, "tablet not connected, the step was not carried out")
             << second.FailureDetail.toStdString();
     }
     ExpectAllRecorded();
@@ -209,7 +213,7 @@ TEST_F(FaultMatrix, ATabletThatHangsInTheMiddleOfABatchFailsAsNotRespondingAndTh
     for (const QString& apk : {QStringLiteral("Two.apk"), QStringLiteral("Three.apk")}) {
         const TTaskInfo hung = RowFor(1, apk);
         EXPECT_EQ(hung.Result, "Failed") << apk.toStdString();
-        EXPECT_TRUE(hung.FailureDetail.startsWith("tablet not responding")) << hung.FailureDetail.toStdString();
+        EXPECT_EQ(hung.Reason, "tablet not responding") << hung.FailureDetail.toStdString();
     }
     for (int no : {2, 3}) {
         for (const QString& apk : apks)

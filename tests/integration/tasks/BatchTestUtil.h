@@ -159,7 +159,7 @@ struct BatchFixture : ::testing::Test
     static bool Running(int deviceNo, const QString& fileName)
     {
         const TTaskInfo row = RowFor(deviceNo, fileName);
-        return !row.TaskName.isEmpty() && !row.Finished;
+        return !row.TaskName.isEmpty() && row.Running();
     }
 
     // An APK in the app library under its store name; returns the library name.

@@ -171,12 +171,17 @@ TEST_F(DeviceBatches, ClosingStopsTheNextStepButStillHandsTheListBack)
     auto* batch = new TUninstallAppThread(devices, {"com.example.one", "com.example.two"}, Adb(), 1);
     batch->SetOnUninstallAppFinished(probe.Handler());
     batch->Start();
-    ASSERT_TRUE(WaitFor([&] { return TaskRows().size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return !TaskRows().isEmpty() && TaskRows().first().Running(); }));
     g_bClosing = true;
     ASSERT_TRUE(WaitWorkersEnded());
+    // Only the running step went on; the planned ones end as cancelled, never begun.
     const QList<TTaskInfo> rows = TaskRows();
-    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].Result, "Successed");
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_TRUE(rows[k].Cancelled) << k;
+        EXPECT_FALSE(rows[k].StartTime.isValid()) << k;
+    }
     EXPECT_TRUE(Env->Tablet(0).HasPackage("com.example.two"));
     EXPECT_EQ(probe.CallCount(), 1);
 }

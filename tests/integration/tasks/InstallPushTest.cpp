@@ -82,16 +82,24 @@ TEST_F(InstallPush, NoMoreTabletsThanTheThreadCountWorkAtOnceAndTheyStartInListO
     ASSERT_TRUE(WaitFor([&] {
         int executing = 0;
         const QList<TTaskInfo> rows = TaskRows();
-        for (const TTaskInfo& row : rows)
-            executing += row.Finished ? 0 : 1;
+        int finished = 0;
+        for (const TTaskInfo& row : rows) {
+            executing += row.Running() ? 1 : 0;
+            finished += row.Finished ? 1 : 0;
+        }
         most = std::max(most, executing);
-        return rows.size() == 5 && executing == 0;
+        return rows.size() == 5 && finished == 5;
     }));
     EXPECT_LE(most, 2);
     EXPECT_GE(most, 2);
-    // The dispatcher's handler does not wait for the workers.
+    // The dispatcher's handler does not wait for the workers; every step was
+    // planned before it ran, the ones beyond the thread count waiting.
     EXPECT_EQ(probe.CallCount(), 1);
-    EXPECT_LT(probe.RowsAtCall.size(), 5);
+    EXPECT_EQ(probe.RowsAtCall.size(), 5);
+    int finishedAtCall = 0;
+    for (const TTaskInfo& row : probe.RowsAtCall)
+        finishedAtCall += row.Finished ? 1 : 0;
+    EXPECT_LT(finishedAtCall, 5);
 
     const QList<TTaskInfo> rows = TaskRows();
     const QSet<QString> firstTwo = {rows[0].TaskName.left(4), rows[1].TaskName.left(4)};
@@ -145,7 +153,7 @@ TEST_F(InstallPush, AFolderAFileAndAMissingItemArePushedToEveryTablet)
     EXPECT_EQ(probe.CallCount(), 1);
 }
 
-TEST_F(InstallPush, ATabletWhoseResourceFolderFailsGetsNoItemTasks)
+TEST_F(InstallPush, ATabletWhoseResourceFolderFailsSendsNoItem)
 {
     StartTablets(2);
     LibraryFile("note.txt", "note");
@@ -159,12 +167,18 @@ TEST_F(InstallPush, ATabletWhoseResourceFolderFailsGetsNoItemTasks)
     ASSERT_EQ(good.size(), 2);
     EXPECT_EQ(good[1].Result, "Successed");
     const QList<TTaskInfo> failing = RowsOf(rows, 2);
-    ASSERT_EQ(failing.size(), 1);
+    ASSERT_EQ(failing.size(), 2);
     EXPECT_EQ(failing[0].FileName, "syncfile");
     EXPECT_EQ(failing[0].Result, "Failed");
     // The task view can say why: what adb printed.
     EXPECT_FALSE(failing[0].FailureDetail.isEmpty());
     EXPECT_NE(failing[0].FailureDetail, "(no output)");
+    // The item was planned; it fails without running, saying why.
+    EXPECT_EQ(failing[1].FileName, "note.txt");
+    EXPECT_EQ(failing[1].Result, "Failed");
+    EXPECT_EQ(failing[1].ReasonCode, TFailureReason::EarlierStepFailed);
+    EXPECT_EQ(failing[1].Reason, "an earlier step failed, this one was not carried out");
+    EXPECT_FALSE(failing[1].StartTime.isValid());
     EXPECT_TRUE(Env->Tablet(1).Files("/sdcard/syncfile").isEmpty());
     EXPECT_TRUE(AllIdle(devices));
 }
@@ -250,26 +264,35 @@ TEST_F(InstallPush, ClosingLetsTheRunningStepsFinishAndStartsNoFurtherItem)
         const QList<TTaskInfo> rows = TaskRows();
         int running = 0;
         for (const TTaskInfo& row : rows)
-            running += (!row.Finished && (row.FileName == "One.apk" || row.FileName == "a.txt")) ? 1 : 0;
+            running += (row.Running() && (row.FileName == "One.apk" || row.FileName == "a.txt")) ? 1 : 0;
         return running == 4;
     }));
     const QDateTime closeTime = QDateTime::currentDateTime();
     g_bClosing = true;
     ASSERT_TRUE(WaitWorkersEnded());
 
+    // Every planned step is finished; none began after the close, the ones not
+    // reached end as cancelled without having begun.
     const QList<TTaskInfo> rows = TaskRows();
     for (const TTaskInfo& row : rows) {
         EXPECT_TRUE(row.Finished) << row.TaskName.toStdString();
-        EXPECT_LE(row.StartTime, closeTime) << row.TaskName.toStdString();
+        if (row.StartTime.isValid())
+            EXPECT_LE(row.StartTime, closeTime) << row.TaskName.toStdString();
+        else
+            EXPECT_TRUE(row.Cancelled) << row.TaskName.toStdString();
     }
-    for (int no : {1, 2}) {
+    const auto begun = [&](int no) {
         QStringList files;
-        for (const TTaskInfo& row : RowsOf(rows, no))
-            files << row.FileName;
+        for (const TTaskInfo& row : RowsOf(rows, no)) {
+            if (row.StartTime.isValid())
+                files << row.FileName;
+        }
         files.sort();
-        EXPECT_EQ(files, QStringList({"One.apk", "a.txt", "syncfile"})) << no;
-    }
-    EXPECT_TRUE(RowsOf(rows, 3).isEmpty());
+        return files;
+    };
+    for (int no : {1, 2})
+        EXPECT_EQ(begun(no), QStringList({"One.apk", "a.txt", "syncfile"})) << no;
+    EXPECT_TRUE(begun(3).isEmpty());
     EXPECT_TRUE(Env->Tablet(0).HasPackage("com.example.one"));
     EXPECT_FALSE(Env->Tablet(0).HasPackage("com.example.two"));
     EXPECT_TRUE(AllIdle(installDevices));
@@ -288,13 +311,14 @@ TEST_F(InstallPush, DeletingCompletedTasksKeepsTheExecutingOnesWhichStillFinish)
         const QList<TTaskInfo> rows = TaskRows();
         const QList<TTaskInfo> fast = RowsOf(rows, 1);
         const QList<TTaskInfo> slow = RowsOf(rows, 2);
-        return fast.size() == 2 && fast[1].Finished && slow.size() == 1 && !slow[0].Finished;
+        return fast.size() == 2 && fast[1].Finished && slow.size() == 2 && slow[0].Running();
     }));
     EXPECT_EQ(ClearFinishedTasks(), 2);
     QList<TTaskInfo> rows = TaskRows();
-    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].TaskName.left(4), "[2] ");
     EXPECT_FALSE(rows[0].Finished);
+    EXPECT_TRUE(rows[1].Waiting);
 
     ASSERT_TRUE(WaitWorkersEnded());
     rows = TaskRows();

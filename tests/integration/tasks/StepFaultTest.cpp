@@ -67,11 +67,17 @@ TEST_F(StepFaults, StepsWhoseAdbCannotBeStartedFailWithTheReason)
     ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();
-    // The folder step fails, so the push records nothing more.
-    ASSERT_EQ(rows.size(), 4);
+    // The folder step fails, so the push's item fails without running.
+    ASSERT_EQ(rows.size(), 5);
     for (const TTaskInfo& row : rows) {
         SCOPED_TRACE(row.TaskName.toStdString());
         EXPECT_EQ(row.Result, "Failed");
+        if (row.FileName == "note.txt") {
+            EXPECT_EQ(row.ReasonCode, TFailureReason::EarlierStepFailed);
+            continue;
+        }
+        EXPECT_EQ(row.ReasonCode, TFailureReason::ToolNotStarted);
+        EXPECT_EQ(row.Reason, "adb could not be started");
         EXPECT_TRUE(row.FailureDetail.contains("could not be started")) << row.FailureDetail.toStdString();
     }
 }
@@ -150,7 +156,7 @@ TEST_F(StepFaults, AFolderStopsAtTheFirstAdbErrorOfItsTabletAndListsEveryFileNot
             expected << "clips/" + name;
         EXPECT_EQ(accounted, expected) << gone.FailureDetail.toStdString();
         if (QString(c.Name) == "stops answering") {
-            EXPECT_TRUE(gone.FailureDetail.startsWith("tablet not responding")) << gone.FailureDetail.toStdString();
+            EXPECT_EQ(gone.Reason, "tablet not responding") << gone.FailureDetail.toStdString();
         }
         // The other tablet got the whole folder.
         EXPECT_EQ(RowFor(2, "clips").Result, "Successed");
@@ -184,9 +190,9 @@ TEST_F(StepFaults, CancellingABatchEndsItsRunningStepAndRecordsTheWaitingOnesWit
         EXPECT_TRUE(row.Cancelled);
         EXPECT_EQ(row.Result, "Cancelled");
         const bool wasRunning = row.TaskName.startsWith("[1] ") && row.FileName == "One.apk";
-        EXPECT_TRUE(row.FailureDetail.startsWith(wasRunning ? "batch cancelled while the step ran"
-                                                            : "batch cancelled, the step was not carried out"))
-            << row.FailureDetail.toStdString();
+        EXPECT_TRUE(row.Reason.startsWith(wasRunning ? "batch cancelled while the step ran"
+                                                     : "batch cancelled, the step was not carried out"))
+            << row.Reason.toStdString();
     }
     EXPECT_TRUE(AllIdle(devices));
     EXPECT_EQ(probe.CallCount(), 1);

@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
 namespace {
 
@@ -146,4 +147,191 @@ TEST(DeviceModel, OnlyTilesOfReadyTabletsCanBeTicked)
     EXPECT_TRUE(model.SetTileConnection(0, dcReady, state));
     EXPECT_TRUE(model.setData(model.index(model.RowOf("W")), Qt::Checked, Qt::CheckStateRole));
     EXPECT_FALSE(model.SetTileConnection(99, dcReady, state));  // gone meanwhile
+}
+
+// ---- Selection by range, band and state -------------------------------------------------
+
+namespace {
+
+// Six tiles numbered 1..6; tile 3 waits for approval, tile 5 is offline.
+struct TRoomModel
+{
+    TRoomModel()
+    {
+        for (int i = 0; i < 6; ++i) {
+            TDeviceTile t = Tile(QStringLiteral("S%1").arg(i + 1), QString::number(i + 1), i);
+            t.Connection = i == 2 ? dcUnauthorized : i == 4 ? dcOffline : dcReady;
+            model.AddTile(t);
+        }
+    }
+    QStringList Ticked() const { return model.CheckedDeviceIds(); }
+    TTileActivity Failed() const
+    {
+        TTileActivity a;
+        a.StepCount = 2;
+        a.Finished = 2;
+        a.Failed = true;
+        a.FailureReason = "not enough storage";
+        return a;
+    }
+    TTileActivity Running() const
+    {
+        TTileActivity a;
+        a.Busy = a.Running = true;
+        a.StepCount = 5;
+        a.StepNo = 2;
+        a.Finished = 1;
+        a.StepText = "Installing";
+        a.StepItem = "reader.apk";
+        return a;
+    }
+    TDeviceListModel model;
+};
+
+} // namespace
+
+TEST(DeviceModelSelection, RangesAndBandsNeverTickATabletThatCannotTakeABatch)
+{
+    TRoomModel room;
+    QAbstractItemModelTester tester(&room.model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // A range over tiles 2..6 ticks the ready ones only.
+    EXPECT_EQ(room.model.CheckRows({1, 2, 3, 4, 5}), 3);
+    EXPECT_EQ(room.Ticked(), QStringList({"S2", "S4", "S6"}));
+    // Ticking again counts nothing new; rows out of range are ignored.
+    EXPECT_EQ(room.model.CheckRows({1, 3, 99, -1}), 0);
+    // A band's exact set: what it covers, never the waiting tiles.
+    room.model.SetCheckedRows({0, 1, 2});
+    EXPECT_EQ(room.Ticked(), QStringList({"S1", "S2"}));
+    EXPECT_EQ(room.model.CheckedRows(), QSet<int>({0, 1}));
+    room.model.SetCheckedRows({});
+    EXPECT_TRUE(room.Ticked().isEmpty());
+}
+
+TEST(DeviceModelSelection, SelectFailedAndSelectIdleTickExactlyTheirTablets)
+{
+    TRoomModel room;
+    QHash<QString, TTileActivity> activities;
+    activities.insert("S1", room.Failed());
+    activities.insert("S2", room.Running());
+    activities.insert("S3", room.Failed());  // failed, then lost its approval
+    TTileActivity failedStillBusy = room.Running();
+    failedStillBusy.Failed = true;
+    activities.insert("S4", failedStillBusy);
+    room.model.SetActivities(activities);
+    room.model.setData(room.model.index(5), Qt::Checked, Qt::CheckStateRole);
+
+    room.model.SelectFailed();
+    EXPECT_EQ(room.Ticked(), QStringList({"S1", "S4"}));
+    room.model.SelectIdle();
+    EXPECT_EQ(room.Ticked(), QStringList({"S1", "S6"}));
+}
+
+TEST(DeviceModelActivity, StatesResultsAndTheLowBatteryMark)
+{
+    TRoomModel room;
+    QSignalSpy changed(&room.model, &QAbstractItemModel::dataChanged);
+    QHash<QString, TTileActivity> activities{{"S1", room.Running()}, {"S2", room.Failed()}};
+    TTileActivity waiting = room.Running();
+    waiting.Running = false;
+    waiting.StepNo = 0;
+    waiting.StepText.clear();
+    activities.insert("S4", waiting);
+    TTileActivity done;
+    done.StepCount = 3;
+    done.Finished = 3;
+    activities.insert("S6", done);
+    room.model.SetActivities(activities);
+    // Rows 1-2 and 4 and 6 changed: three runs of neighbouring rows.
+    EXPECT_EQ(changed.count(), 3);
+    changed.clear();
+    room.model.SetActivities(activities);
+    EXPECT_EQ(changed.count(), 0);
+
+    const struct
+    {
+        int Row;
+        const char* State;
+        const char* Result;
+        const char* Progress;
+    } cases[] = {
+        {0, "Installing 2/5", "", "2/5"},
+        {1, "Failed: not enough storage", "not enough storage", ""},
+        {2, "Waiting for approval", "", ""},
+        {3, "Waiting 1/5", "", "1/5"},
+        {4, "Offline", "", ""},
+        {5, "Ready", "Succeeded", ""},
+    };
+    for (const auto& c : cases) {
+        const QModelIndex idx = room.model.index(c.Row);
+        EXPECT_EQ(idx.data(TDeviceListModel::StateTextRole).toString(), c.State) << c.Row;
+        EXPECT_EQ(idx.data(TDeviceListModel::ResultTextRole).toString(), c.Result) << c.Row;
+        EXPECT_EQ(idx.data(TDeviceListModel::StepProgressRole).toString(), c.Progress) << c.Row;
+    }
+    // The tool tip names the serial, the step and the failure.
+    EXPECT_EQ(room.model.index(0).data(Qt::ToolTipRole).toString(), "S1\nInstalling reader.apk (2/5)");
+    EXPECT_EQ(room.model.index(1).data(Qt::ToolTipRole).toString(), "S2\nFailed: not enough storage");
+
+    // Low battery: below the setting, not at it; unknown levels and 0 (off) never.
+    room.model.SetTileDetails("S1", "Simfarm-SimTab 10", "14");
+    room.model.SetTileDetails("S2", "Simfarm-SimTab 10", "15");
+    room.model.SetTileDetails("S3", "Simfarm-SimTab 10", "");
+    EXPECT_TRUE(room.model.IsLowBattery(0));
+    EXPECT_FALSE(room.model.IsLowBattery(1));
+    EXPECT_FALSE(room.model.IsLowBattery(2));
+    EXPECT_TRUE(room.model.index(0).data(Qt::ToolTipRole).toString().endsWith("\nLow battery: 14%"));
+    room.model.SetLowBatteryPercent(0);
+    EXPECT_FALSE(room.model.IsLowBattery(0));
+    room.model.SetLowBatteryPercent(20);
+    EXPECT_TRUE(room.model.IsLowBattery(1));
+}
+
+TEST(DeviceColumns, TheListFollowsTheTilesSortsByValueAndTicksThroughThem)
+{
+    TDeviceListModel tiles;
+    TDeviceColumnsModel columns(&tiles);
+    QAbstractItemModelTester tester(&columns, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(&columns);
+    sorted.setSortRole(TDeviceColumnsModel::SortRole);
+    const struct
+    {
+        const char* Id;
+        const char* Number;
+        const char* Battery;
+    } rows[] = {{"S-ten", "10", "9"}, {"S-two", "2", "100"}, {"S-none", "", "55"}};
+    int slot = 0;
+    for (const auto& r : rows) {
+        tiles.AddTile(Tile(r.Id, r.Number, slot++));
+        tiles.SetTileDetails(r.Id, "Simfarm-SimTab 10", r.Battery);
+    }
+    auto column = [&](int c) {
+        QStringList texts;
+        for (int row = 0; row < sorted.rowCount(); ++row)
+            texts << sorted.index(row, c).data().toString();
+        return texts;
+    };
+    // Numbers as numbers (2 before 10), tablets without one last.
+    sorted.sort(TDeviceColumnsModel::colNumber, Qt::AscendingOrder);
+    EXPECT_EQ(column(TDeviceColumnsModel::colSerial), QStringList({"S-two", "S-ten", "S-none"}));
+    sorted.sort(TDeviceColumnsModel::colBattery, Qt::AscendingOrder);
+    EXPECT_EQ(column(TDeviceColumnsModel::colBattery), QStringList({"9%", "55%", "100%"}));
+
+    // A tick in the list is a tick of the tile; a waiting tablet's is refused.
+    const QModelIndex two = columns.index(tiles.RowOf("S-two"), TDeviceColumnsModel::colNumber);
+    EXPECT_TRUE(columns.setData(two, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(tiles.CheckedDeviceIds(), QStringList({"S-two"}));
+    tiles.SetTileConnection(tiles.Tile(tiles.RowOf("S-ten")).ImageIndex, dcUnauthorized, QImage());
+    EXPECT_FALSE(columns.setData(columns.index(tiles.RowOf("S-ten"), 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(columns.flags(columns.index(tiles.RowOf("S-ten"), 0)) & Qt::ItemIsUserCheckable);
+
+    // New tiles, a new order and removals reach the list.
+    tiles.AddTile(Tile("S-one", "1", slot++));
+    EXPECT_EQ(columns.rowCount(), 4);
+    tiles.SetDeviceNumberText("S-none", "0");
+    tiles.Sort();
+    sorted.sort(TDeviceColumnsModel::colNumber, Qt::AscendingOrder);
+    EXPECT_EQ(column(TDeviceColumnsModel::colSerial), QStringList({"S-none", "S-one", "S-two", "S-ten"}));
+    EXPECT_TRUE(tiles.RemoveTile("S-two"));
+    EXPECT_EQ(column(TDeviceColumnsModel::colSerial), QStringList({"S-none", "S-one", "S-ten"}));
+    EXPECT_TRUE(tiles.CheckedDeviceIds().isEmpty());
 }

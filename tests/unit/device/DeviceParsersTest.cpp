@@ -218,3 +218,13 @@ TEST(DetailsParser, ACutOrFailedAnswerIsNoAnswerAndAFailedPartStaysUnknown)
     EXPECT_EQ(d.Model, "");
     EXPECT_EQ(d.Vendor, "Simfarm");
 }
+
+TEST(StorageFreeParser, FreeBytesOfTheStoredUsedAndSize)
+{
+    // What ParseStorage keeps of real df answers: 1K blocks (toybox), sizes (toolbox).
+    EXPECT_EQ(StorageFreeBytes(ParseStorage(Fixture("df_toybox_crlf.txt"))), (24801092LL - 5342160LL) * 1024);
+    EXPECT_EQ(StorageFreeBytes(ParseStorage(Fixture("df_toolbox_kitkat.txt"))),
+              qint64(12.5 * 1024 * 1024 * 1024 - 1.7 * 1024 * 1024 * 1024));
+    for (const char* unknown : {" / ", "", "12 / x", "-1 / 5", "9 / 5", "1.2Q / 5G", "+3 / 5"})
+        EXPECT_FALSE(StorageFreeBytes(QString::fromUtf8(unknown)).has_value()) << unknown;
+}

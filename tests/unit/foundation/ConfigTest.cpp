@@ -100,3 +100,30 @@ TEST_F(ConfigTest, RefusedWriteReturnsFalseAndTracesTheFileName)
 }
 
 } // namespace
+
+TEST_F(ConfigTest, WindowPlacementTileSizeAndLowBatteryLevelRoundTripWithSafeDefaults)
+{
+    TConfig config(Folder());
+    // Missing: no stored geometry, large tiles, 15 %.
+    EXPECT_FALSE(config.MainWindowPlacement().Geometry.isValid());
+    EXPECT_FALSE(config.MainWindowPlacement().Maximized);
+    EXPECT_EQ(config.TileSize(), 0);
+    EXPECT_EQ(config.LowBatteryPercent(), 15);
+
+    ASSERT_TRUE(config.SetMainWindowPlacement({QRect(-20, 35, 1600, 900), true}));
+    ASSERT_TRUE(config.SetTileSize(1));
+    ASSERT_TRUE(config.SetLowBatteryPercent(0));
+    const TConfig reader(Folder());
+    EXPECT_EQ(reader.MainWindowPlacement().Geometry, QRect(-20, 35, 1600, 900));
+    EXPECT_TRUE(reader.MainWindowPlacement().Maximized);
+    EXPECT_EQ(reader.TileSize(), 1);
+    EXPECT_EQ(reader.LowBatteryPercent(), 0);
+    EXPECT_TRUE(ReadAll(config.FileName()).contains("[WINDOW]\r\nMAIN_LEFT=-20\r\nMAIN_TOP=35\r\n"));
+
+    // Damaged or out-of-range values fall back alone.
+    ASSERT_TRUE(WriteAll(config.FileName(), "[WINDOW]\r\nMAIN_LEFT=10\r\nMAIN_TOP=x\r\nMAIN_WIDTH=800\r\nMAIN_HEIGHT=600\r\n"
+                                            "TILE_SIZE=7\r\n[SYSTEM]\r\nLOW_BATTERY_PERCENT=250\r\n"));
+    EXPECT_FALSE(reader.MainWindowPlacement().Geometry.isValid());
+    EXPECT_EQ(reader.TileSize(), 0);
+    EXPECT_EQ(reader.LowBatteryPercent(), 15);
+}

@@ -2,6 +2,7 @@
 // beside them, deleting completed tasks, handles that outlive their rows, and
 // access from many threads at once.
 #include "TaskList.h"
+#include "TileActivity.h"
 
 #include "SrsLanguage.h"
 #include "TestSupport.h"
@@ -118,7 +119,7 @@ TEST_F(TaskListTest, ACancelledTaskIsFinishedWithItsOwnResultAndReasonOnce)
     EXPECT_FALSE(row.Succeeded);
     EXPECT_EQ(row.State, "Finished");
     EXPECT_EQ(row.Result, "Cancelled");
-    EXPECT_EQ(row.FailureDetail, "batch cancelled, the step was not carried out");
+    EXPECT_EQ(row.Reason, "batch cancelled, the step was not carried out");
     EXPECT_TRUE(row.EndTime.isValid());
     // A finished task is not cancelled afterwards either.
     const TTaskHandle done = list.AddTask();
@@ -220,4 +221,120 @@ TEST_F(TaskListTest, ManyWritersAndAReaderThatDeletesNeverSeeAHalfWrittenRow)
     // Every task was finished, so the last pass leaves nothing behind.
     list.ClearFinishedTasks();
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(TaskListTest, PlannedStepsWaitThenRunAndEachTabletsProgressFollowsThem)
+{
+    list.SetWaitingText("Waiting");
+    const auto step = [](const QString& serial, int no, const QString& file) {
+        return TStepPlan{.FileName = file, .TaskName = "[" + QString::number(no) + "] " + file, .DeviceId = serial,
+                         .DeviceNo = no, .Kind = TStepKind::Install};
+    };
+    const QList<TTaskHandle> a = list.PlanSteps(1, {step("A", 3, "x.apk"), step("A", 3, "y.apk"), step("A", 3, "z.apk")});
+    const QList<TTaskHandle> b = list.PlanSteps(1, {step("B", 0, "x.apk")});
+    ASSERT_EQ(list.Count(), 4);
+    const TTaskInfo waiting = a[1].Info();
+    EXPECT_TRUE(waiting.Waiting);
+    EXPECT_EQ(waiting.State, "Waiting");
+    EXPECT_FALSE(waiting.StartTime.isValid());
+    EXPECT_EQ(waiting.StepNo, 2);
+    EXPECT_EQ(waiting.StepCount, 3);
+    EXPECT_EQ(b[0].Info().DeviceLabel(), "B");  // no number: the serial
+    EXPECT_EQ(a[0].Info().DeviceLabel(), "3");
+    EXPECT_EQ(list.ExecutingCount(), 0);
+    TTaskTotals totals = list.Totals();
+    EXPECT_EQ(totals.Waiting, 4);
+    EXPECT_EQ(totals.All(), 4);
+
+    TDeviceProgress progress = list.DeviceProgressOf("A");
+    EXPECT_EQ(progress.StepCount, 3);
+    EXPECT_TRUE(progress.IsBusy());
+    EXPECT_FALSE(progress.IsRunning());
+
+    list.StartTask(a[0]);
+    EXPECT_EQ(a[0].Info().State, "Executing");
+    EXPECT_TRUE(a[0].Info().StartTime.isValid());
+    progress = list.DeviceProgressOf("A");
+    EXPECT_EQ(progress.RunningStepNo, 1);
+    EXPECT_EQ(progress.RunningItem, "x.apk");
+    list.FailTask(a[0], TTaskEnd(TFailureReason::NoStorage, "Failure [X]", "no room"));
+    list.StartTask(a[1]);
+    list.FinishTask(a[1], true);
+    list.StartTask(a[2]);
+    progress = list.DeviceProgressOf("A");
+    EXPECT_EQ(progress.RunningStepNo, 3);
+    EXPECT_EQ(progress.Finished, 2);
+    EXPECT_EQ(progress.Failed, 1);
+    EXPECT_EQ(progress.LastFailure, "no room");
+    EXPECT_EQ(progress.LastFailureDetail, "Failure [X]");
+    totals = list.Totals();
+    EXPECT_EQ(totals.Waiting, 1);
+    EXPECT_EQ(totals.Running, 1);
+    EXPECT_EQ(totals.Succeeded, 1);
+    EXPECT_EQ(totals.Failed, 1);
+    const TBatchesProgress batch = list.ProgressOf({1});
+    EXPECT_EQ(batch.Steps, 4);
+    EXPECT_EQ(batch.Done, 2);
+    EXPECT_EQ(batch.Failed, 1);
+    EXPECT_EQ(batch.Started, a[0].Info().StartTime);
+    EXPECT_EQ(list.ProgressOf({2}).Steps, 0);
+
+    // A finished tablet loses its progress with the completed rows; a busy one keeps it.
+    list.FinishTask(a[2], true);
+    list.CancelTask(b[0], TTaskEnd(TFailureReason::CancelledBeforeStart));
+    EXPECT_FALSE(b[0].Info().StartTime.isValid());
+    EXPECT_EQ(list.DeviceProgressOf("B").Finished, 1);
+    EXPECT_EQ(list.DeviceProgressOf("B").Failed, 0);
+    // A new batch on A starts its progress again; an unplanned step counts as one more.
+    const TTaskHandle next = list.AddTask(2, step("A", 3, "w.apk"));
+    EXPECT_TRUE(next.Info().Running());
+    EXPECT_EQ(next.Info().StepNo, 1);
+    EXPECT_EQ(next.Info().StepCount, 1);
+    progress = list.DeviceProgressOf("A");
+    EXPECT_EQ(progress.BatchId, 2);
+    EXPECT_EQ(progress.Failed, 0);
+    EXPECT_EQ(progress.RunningStepNo, 1);
+    list.ClearFinishedTasks();
+    EXPECT_FALSE(list.DeviceProgress().contains("B"));
+    EXPECT_TRUE(list.DeviceProgress().contains("A"));
+    // Ids follow the records.
+    EXPECT_EQ(list.TaskRows().at(0).Id, next.Info().Id);
+}
+
+// What the tiles read of the list: each tablet's running step of how many, its
+// latest failure, nothing once its batch has ended without one.
+TEST_F(TaskListTest, TilesReadEachTabletsStepAndLatestFailure)
+{
+    const auto step = [](const QString& serial, const QString& file) {
+        return TStepPlan{.FileName = file, .TaskName = file, .DeviceId = serial, .DeviceNo = 0, .Kind = TStepKind::Install};
+    };
+    const QList<TTaskHandle> a = list.PlanSteps(7, {step("A", "x.apk"), step("A", "y.apk")});
+    const QList<TTaskHandle> b = list.PlanSteps(7, {step("B", "x.apk")});
+    list.StartTask(a[0]);
+    QHash<QString, TTileActivity> tiles = TileActivities(list);
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_TRUE(tiles["A"].Busy && tiles["A"].Running);
+    EXPECT_EQ(tiles["A"].StepNo, 1);
+    EXPECT_EQ(tiles["A"].StepCount, 2);
+    EXPECT_EQ(tiles["A"].StepText, StepKindText(TStepKind::Install));
+    EXPECT_FALSE(tiles["A"].StepText.isEmpty());
+    EXPECT_EQ(tiles["A"].StepItem, "x.apk");
+    EXPECT_TRUE(tiles["B"].Busy);
+    EXPECT_FALSE(tiles["B"].Running);
+
+    list.FailTask(a[0], TTaskEnd(TFailureReason::NoStorage, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]", "no room"));
+    list.StartTask(a[1]);
+    list.FinishTask(a[1], true);
+    list.StartTask(b[0]);
+    list.FinishTask(b[0], true);
+    tiles = TileActivities(list);
+    EXPECT_FALSE(tiles["A"].Busy || tiles["A"].Running);
+    EXPECT_TRUE(tiles["A"].Failed);
+    EXPECT_EQ(tiles["A"].FailureReason, "no room");
+    EXPECT_EQ(tiles["A"].FailureDetail, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]");
+    EXPECT_FALSE(tiles["B"].Busy || tiles["B"].Failed);
+    EXPECT_EQ(tiles["B"].Finished, 1);
+    // Deleting the completed tasks takes the marks with them.
+    list.ClearFinishedTasks();
+    EXPECT_TRUE(TileActivities(list).isEmpty());
 }

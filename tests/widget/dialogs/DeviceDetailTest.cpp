@@ -14,6 +14,7 @@
 #include "AppPaths.h"
 #include "CheckListPanel.h"
 #include "DeviceAdb.h"
+#include "DeviceNumbers.h"
 #include "DialogTestEnv.h"
 #include "FormDeviceDetailed.h"
 #include "Lifecycle.h"
@@ -63,6 +64,7 @@ protected:
         m_Device = std::make_shared<TDeviceInfo>();
         m_Device->DeviceId = m_Adb->Serial(0);
         m_Device->DeviceNo = 7;
+        g_DeviceNumbers.Set({m_Device->DeviceId, "7"});
         m_Device->Model = "SimTab 10";
         m_Device->Vendor = "Simfarm";
         m_Device->DeviceName = "Simfarm-SimTab 10";
@@ -76,6 +78,7 @@ protected:
         // Workers of dialogs closed early end before the tablets go.
         TRunningWorkers::WaitAll(std::chrono::seconds(60));
         m_Adb.reset();
+        g_DeviceNumbers.Clear();
     }
 
     void Open(TFormDeviceDetailed& dlg)
@@ -109,6 +112,10 @@ TEST_F(DeviceDetail, ShowsTheRecordAndListsTheTabletsAppsWithLibraryLabels)
     EXPECT_EQ(dlg.TitlePanel()->Caption(), g_SrsLanguage->DevDetailTitle());
     EXPECT_EQ(dlg.NameMemo()->toPlainText(), "Simfarm-SimTab 10");
     EXPECT_TRUE(dlg.NameMemo()->isReadOnly());
+    // Number and serial tell this tablet from identical ones; the serial is whole.
+    EXPECT_EQ(dlg.NumberLabel()->text(), "Number: 7");
+    EXPECT_EQ(dlg.SerialLabel()->text(), "Serial:\n" + m_Device->DeviceId);
+    EXPECT_EQ(dlg.SerialLabel()->toolTip(), m_Device->DeviceId);
     EXPECT_EQ(dlg.VendorLabel()->text(), "Brand: Simfarm");
     EXPECT_EQ(dlg.ReleaseLabel()->text(), "Release: 11");
     EXPECT_EQ(dlg.BatteryLabel()->text(), QString::fromUtf8("Battery：64%"));
@@ -194,7 +201,7 @@ TEST_F(DeviceDetail, UninstallRequestCarriesTheTickedPackagesAsAQueuedCall)
         script.AnswerMessage(idNo);
         QTest::mouseClick(dlg.UninstallButton(), Qt::LeftButton);
         ASSERT_EQ(script.Requests().size(), 1);
-        EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->DevDetailPromptSureUninstallApp());
+        EXPECT_EQ(script.Requests()[0].Text, "Uninstall the 2 selected apps from tablet 7 (" + m_Device->DeviceId + ")?");
         EXPECT_EQ(script.Requests()[0].Flags, 36);
         EXPECT_EQ(dlg.AppList()->RowCount(), 4);
         EXPECT_EQ(dlg.AppList()->CheckedRows(), QList<int>({1, 3}));

@@ -76,7 +76,12 @@ void ClickRowBox(TCheckListPanel* list, int nRow)
 
 void ClickRow(TCheckListPanel* list, int nRow, int nColumn)
 {
-    QTreeWidget* view = list->List();
+    ClickCell(list->List(), nRow, nColumn);
+}
+
+void ClickCell(QTreeView* view, int nRow, int nColumn)
+{
+    view->scrollTo(view->model()->index(nRow, nColumn));
     const QRect rect = view->visualRect(view->model()->index(nRow, nColumn));
     // Right part of the cell: clear of the check box and the icon.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 8, rect.center().y()));

@@ -14,6 +14,7 @@
 #include "WidgetTestEnv.h"
 
 class QWidget;
+class QTreeView;
 class TCheckListPanel;
 
 class TDialogTestEnv : public TWidgetTestEnv
@@ -38,6 +39,8 @@ using testsupport::WaitFor;
 // (column nColumn), and on the select-all box.
 void ClickRowBox(TCheckListPanel* list, int nRow);
 void ClickRow(TCheckListPanel* list, int nRow, int nColumn = 0);
+// A click on the cell of any report list (row and column of its model).
+void ClickCell(QTreeView* view, int nRow, int nColumn = 0);
 void ClickSelectAll(TCheckListPanel* list);
 
 // The image of a row's icon at 32 x 32 (null image when the row has none).

@@ -28,13 +28,12 @@ namespace {
 const QString kReader = QStringLiteral("com.example.reader");
 const QString kChess = QStringLiteral("com.example.chess");
 
-// Rows of the tablet with this number, in list order.
+// Rows of the tablet with this number (0: a tablet without one), in list order.
 QList<TTaskInfo> RowsOf(int deviceNo)
 {
     QList<TTaskInfo> mine;
-    const QString prefix = QStringLiteral("[%1] ").arg(deviceNo);
     for (const TTaskInfo& row : TaskRows()) {
-        if (row.TaskName.startsWith(prefix))
+        if (!row.DeviceId.isEmpty() && row.DeviceNo == deviceNo)
             mine.append(row);
     }
     return mine;
@@ -149,11 +148,13 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     Tick({0, 2});
     TModalScript script;
     QStringList offered;
+    QString installButton;
     TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
         ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
         for (int row = 0; row < dialog->AppList()->RowCount(); ++row)
             offered.append(dialog->AppList()->Cell(row, 0));
         TickRows(dialog->AppList(), 0, {QStringLiteral("reader.apk"), QStringLiteral("chess.apk")});
+        installButton = dialog->CommandButton()->text();
         QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
     });
     ClickMenu(TFormMain::mnInstallApp);
@@ -174,21 +175,22 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     }
     EXPECT_TRUE(Tablet(1).Packages().isEmpty());
 
-    // The task view, opened from the title bar, shows the four rows finished.
-    QList<QStringList> shown;
-    TModalAnswer<TFormTaskView> view([&](TFormTaskView* dialog) {
-        WaitFor([&] { return dialog->TaskList()->RowCount() == 4; }, 10000);
-        for (int row = 0; row < dialog->TaskList()->RowCount(); ++row)
-            shown.append(dialog->TaskList()->RowCells(row));
-        dialog->reject();
-    });
+    // The task view, opened from the title bar, shows the four rows finished, the
+    // tablets by their numbers; the install button said how many tablets it acts on.
+    EXPECT_EQ(installButton, "Install (2 tablets)");
     QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
-    ASSERT_TRUE(view.Handled());
-    ASSERT_EQ(shown.size(), 4);
-    for (const QStringList& cells : shown) {
-        EXPECT_EQ(cells.value(TFormTaskView::colState), g_strTaskStateFinished) << cells.join(" | ");
-        EXPECT_EQ(cells.value(TFormTaskView::colResult), g_strTaskResultSuccessed) << cells.join(" | ");
+    TFormTaskView* view = m_Env->Form().TaskView();
+    ASSERT_TRUE(view && view->isVisible());
+    EXPECT_FALSE(view->isModal());
+    ASSERT_TRUE(WaitFor([&] { return view->ShownRowCount() == 4; }, 10000));
+    QStringList tablets;
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(view->ShownCell(row, TFormTaskView::colState), g_strTaskStateFinished) << row;
+        EXPECT_EQ(view->ShownCell(row, TFormTaskView::colResult), g_strTaskResultSuccessed) << row;
+        tablets << view->ShownCell(row, TFormTaskView::colTablet);
     }
+    EXPECT_EQ(tablets, QStringList({"1", "1", "3", "3"}));
+    view->close();
     // The hint goes away by itself.
     EXPECT_TRUE(WaitFor([&] { return m_Env->Form().TaskHint()->isHidden(); }, 15000));
 }
@@ -255,7 +257,7 @@ TEST_F(LaunchTest, RecycleEmptiesTheResourceFolderAfterYes)
     script.AnswerMessage(idYes);
     ClickMenu(TFormMain::mnDeleteFile);
     ASSERT_EQ(script.Requests().size(), 1);
-    EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->MainPromptConfirmDelFile());
+    EXPECT_EQ(script.Requests()[0].Text, "Recycle the distributed files on 2 tablets?");
     EXPECT_EQ(script.Requests()[0].Flags, 36);
     ASSERT_TRUE(WaitBatch(2)) << TaskRows().size();
     ExpectSucceeded(1, 1);
@@ -273,7 +275,7 @@ TEST_F(LaunchTest, ShutdownPowersOffTheTickedTabletsAfterYes)
     script.AnswerMessage(idYes);
     ClickMenu(TFormMain::mnShutdown);
     ASSERT_EQ(script.Requests().size(), 1);
-    EXPECT_EQ(script.Requests()[0].Text, g_SrsLanguage->MainPromptConfirmShutdownDevice());
+    EXPECT_EQ(script.Requests()[0].Text, "Shut down tablet 3?");
     ASSERT_TRUE(WaitFor([&] { return AllFinished() && record->DeviceState == dsIdle; }, 120000));
     ExpectSucceeded(3, 1);
     EXPECT_TRUE(WaitFor([&] { return !Tablet(2).IsPoweredOn(); }));
@@ -450,7 +452,7 @@ TEST_F(MainWindowClose, ClosingDuringABatchWaitsForTheRunningStep)
     ASSERT_NO_FATAL_FAILURE(StartInstall(2500, {kReader, kChess}));
     TMainWindowEnv& env = *m_Env;
     // The first install is under way.
-    ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty(); }));
+    ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty() && RowsOf(0).first().Running(); }));
 
     env.Form().close();
     EXPECT_EQ(TRunningWorkers::Count(), 0);
@@ -458,8 +460,10 @@ TEST_F(MainWindowClose, ClosingDuringABatchWaitsForTheRunningStep)
     EXPECT_EQ(g_SrsLanguage, nullptr);
     // The running install finished; the second one never started.
     const QList<TTaskInfo> rows = RowsOf(0);
-    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].Finished);
+    EXPECT_TRUE(rows[1].Cancelled);
+    EXPECT_FALSE(rows[1].StartTime.isValid());
     EXPECT_EQ(int(env.Adb().Tablet(0).HasPackage(kReader)) + int(env.Adb().Tablet(0).HasPackage(kChess)), 1);
 }
 
@@ -469,7 +473,7 @@ TEST_F(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
 {
     ASSERT_NO_FATAL_FAILURE(StartInstall(60000, {kReader}));
     TMainWindowEnv& env = *m_Env;
-    ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty() && !RunningChildren().isEmpty(); }));
+    ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty() && RowsOf(0).first().Running() && !RunningChildren().isEmpty(); }));
 
     // The wait says what it is doing while it lasts.
     QString notice;

@@ -22,6 +22,10 @@
 #include <QSignalSpy>
 
 #include "DeviceImage.h"
+#include "FormPreCheck.h"
+#include "FormTaskView.h"
+#include "PreCheck.h"
+#include "TaskReason.h"
 
 #include <cstdio>
 
@@ -120,6 +124,134 @@ int SaveStates(const QString& out)
     return ok ? 0 : 1;
 }
 
+// A room of a hundred tablets at 1920 x 1080: a batch under way on some of them (a
+// step running, one waiting, two failed), two waiting for approval, low batteries;
+// the three sizes of the device view in both languages, and the task view beside
+// the main window.
+int SaveRoom(const QString& out)
+{
+    const QStringList models = {QStringLiteral("SimTab 10"), QStringLiteral("SimTab 8 Lite"), QStringLiteral("EduPad 11"),
+                                QStringLiteral("SimTab 10 Pro")};
+    TAdbTestOptions options;
+    options.ConnectTimeoutMs = 180000;
+    options.Customize = [&](int i, TSimTabletProfile& profile) {
+        profile.Model = models[i % models.size()];
+        profile.BatteryLevel = 100 - (i * 37) % 97;
+        profile.Authorized = i != 17 && i != 58;
+    };
+    TMainWindowEnv env(QStringLiteral("CN"), 100, options);
+    if (!env.Ok()) {
+        std::fprintf(stderr, "no tablets: %s\n", qPrintable(env.Error()));
+        return 1;
+    }
+    QList<QPair<QString, QString>> numbers;
+    for (int i = 0; i < env.Adb().Count(); ++i)
+        numbers.append({env.Adb().Serial(i), QString::number(i + 1)});
+    StoreDeviceNumbers(env.Dir().DbFile(), numbers);
+    if (!env.StartWithTablets()) {
+        std::fprintf(stderr, "the tablets did not appear\n");
+        return 1;
+    }
+    TFormMain& form = env.Form();
+    form.setGeometry(0, 0, 1920, 1080);
+    WaitForThumbnails();
+
+    // A batch of five installs on tablets 3 to 12: most run their second step, tablet 7
+    // waits for a free place, tablets 5 and 9 had a step fail.
+    const int batch = 4242;
+    for (int i = 2; i < 12; ++i) {
+        QList<TStepPlan> steps;
+        for (int k = 0; k < 5; ++k) {
+            TStepPlan step;
+            step.FileName = QStringLiteral("app%1.apk").arg(k + 1);
+            step.TaskName = QStringLiteral("[%1] install app%2.apk").arg(i + 1).arg(k + 1);
+            step.DeviceId = env.Adb().Serial(i);
+            step.DeviceNo = i + 1;
+            step.Kind = TStepKind::Install;
+            steps.append(step);
+        }
+        const QList<TTaskHandle> handles = g_TaskList.PlanSteps(batch, steps);
+        if (i == 6)
+            continue;
+        g_TaskList.StartTask(handles[0]);
+        if (i == 4 || i == 8) {
+            g_TaskList.FailTask(handles[0], TTaskEnd(TFailureReason::NoStorage,
+                                                     QStringLiteral("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"),
+                                                     ReasonText(TFailureReason::NoStorage, TStepKind::Install)));
+            if (i == 8) {
+                for (int k = 1; k < 5; ++k) {
+                    g_TaskList.StartTask(handles[k]);
+                    g_TaskList.FinishTask(handles[k], true);
+                }
+                continue;
+            }
+        } else {
+            g_TaskList.FinishTask(handles[0], true);
+        }
+        g_TaskList.StartTask(handles[1]);
+    }
+    form.UpdateTileActivities();
+    for (int i : {20, 21, 22, 23, 30, 31})
+        g_Device->ListModel()->setData(g_Device->ListModel()->index(g_Device->ListModel()->RowOf(env.Adb().Serial(i))),
+                                       Qt::Checked, Qt::CheckStateRole);
+
+    bool ok = true;
+    const char* sizes[] = {"large", "compact", "list"};
+    for (const char* language : {"cn", "en"}) {
+        if (QString::fromLatin1(language) == QLatin1String("en")) {
+            QSignalSpy applied(&form, &TFormMain::LanguageApplied);
+            form.LangEnglishAction()->trigger();
+            WaitFor([&] { return applied.count() > 0; });
+            WaitForThumbnails();
+        }
+        for (int size = tsLarge; size <= tsList; ++size) {
+            form.SetTileSize(size);
+            QCoreApplication::processEvents();
+            ok = Save(&form, out + QStringLiteral("/room-%1-%2.png").arg(QLatin1String(sizes[size]), QLatin1String(language)))
+                 && ok;
+        }
+        // The task view beside the main window (the screen shows both).
+        form.SetTileSize(tsCompact);
+        form.setGeometry(0, 0, 1060, 1040);
+        form.ActionTaskViewExecute();
+        TFormTaskView* view = form.TaskView();
+        view->setGeometry(1070, 0, 850, 1040);
+        WaitFor([&] { return view->isVisible(); });
+        QCoreApplication::processEvents();
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+        QPixmap screen(1920, 1080);
+        screen.fill(QColor(60, 66, 72));
+        QPainter p(&screen);
+        p.drawPixmap(form.geometry().topLeft(), form.grab());
+        p.drawPixmap(view->geometry().topLeft(), view->grab());
+        p.end();
+        const QString file = out + QStringLiteral("/room-taskview-%1.png").arg(QLatin1String(language));
+        const bool saved = screen.save(file);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+        ok = saved && ok;
+        view->hide();
+        form.setGeometry(0, 0, 1920, 1080);
+
+        // The check before an install of 120 MB on the ticked tablets and three low ones.
+        QList<TDeviceInfo> copies;
+        QHash<QString, QString> labels;
+        for (int i : {20, 21, 22, 23, 30, 31, 13, 47, 89}) {
+            copies.append(TDevice::CopyOf(g_Device->GetDeviceById(env.Adb().Serial(i))));
+            labels.insert(env.Adb().Serial(i), QString::number(i + 1));
+        }
+        copies[1].Storage = QStringLiteral("/data 26139256 26100000 39256 100% /data");
+        const qint64 bytes = 120LL * 1024 * 1024;
+        const QList<TPreCheckIssue> issues = PreCheckDevices(copies, 15, bytes);
+        TFormPreCheck box(issues, labels, int(copies.size()), bytes, 15, &form);
+        box.show();
+        QCoreApplication::processEvents();
+        ok = Save(&box, out + QStringLiteral("/precheck-%1.png").arg(QLatin1String(language))) && ok;
+        box.hide();
+    }
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +270,8 @@ int main(int argc, char** argv)
     ApplyAppStyle(app);
     if (args.contains(QStringLiteral("--states")))
         return SaveStates(out);
+    if (args.contains(QStringLiteral("--room")))
+        return SaveRoom(out);
 
     bool ok = true;
     if (all) {

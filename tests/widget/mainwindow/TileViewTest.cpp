@@ -287,33 +287,32 @@ TEST_F(TileViewTest, RefreshWhileStepsRunAsksFirstNamingHowManyWillFail)
     ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 0; }, 60000));
     const TTaskInfo ended = TaskRows().last();
     EXPECT_EQ(ended.Result, "Failed");
-    EXPECT_TRUE(ended.FailureDetail.startsWith("connection lost, the step may have completed on the tablet"))
+    EXPECT_EQ(ended.Reason, "connection lost, the step may have completed on the tablet")
         << ended.FailureDetail.toStdString();
     EXPECT_TRUE(WaitFor([&] { return form.RefreshButton()->isEnabled(); }, 60000));
 }
 
-// The toolbar's side buttons are 266 wide when there is room; in a narrow window the
-// three share the width and none runs past the edge or over another.
+// The toolbar's side buttons are at most 266 wide, the three between them share the
+// middle; in a narrow window the five share the width and none runs past the edge
+// or over another.
 TEST_F(TileViewTest, SelectionButtonsFitTheToolbarAtAnyWidth)
 {
     TFormMain& form = m_Env->Form();
-    for (const int width : {1059, 800, 640}) {
+    for (const int width : {1920, 1059, 800, 640}) {
         form.resize(width, 600);
         QCoreApplication::processEvents();
         const QWidget* bar = form.SelectionToolbar();
-        const QRect all = form.SelectAllButton()->geometry();
-        const QRect invert = form.SelectInvertButton()->geometry();
-        const QRect cancel = form.SelectCancelButton()->geometry();
-        EXPECT_LT(all.right(), invert.left()) << width;
-        EXPECT_LT(invert.right(), cancel.left()) << width;
-        EXPECT_LE(cancel.right(), bar->width()) << width;
-        EXPECT_GT(invert.width(), 0) << width;
-        if (width == 1059) {
-            EXPECT_EQ(all.width(), 266);
-            EXPECT_EQ(cancel.width(), 266);
-        }
+        const QList<QPushButton*> buttons{form.SelectAllButton(), form.SelectInvertButton(), form.SelectFailedButton(),
+                                          form.SelectIdleButton(), form.SelectCancelButton()};
+        for (int i = 0; i + 1 < buttons.size(); ++i)
+            EXPECT_LT(buttons[i]->geometry().right(), buttons[i + 1]->geometry().left()) << width << " " << i;
+        EXPECT_LE(form.SelectCancelButton()->geometry().right(), bar->width()) << width;
+        EXPECT_EQ(form.SelectAllButton()->width(), form.SelectCancelButton()->width()) << width;
+        EXPECT_LE(form.SelectAllButton()->width(), 266) << width;
+        if (width == 1920)
+            EXPECT_EQ(form.SelectAllButton()->width(), 266);
         // Every caption fits its button.
-        for (const QPushButton* b : {form.SelectAllButton(), form.SelectInvertButton(), form.SelectCancelButton()})
+        for (const QPushButton* b : buttons)
             EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width()) << width << " " << b->text();
     }
 }
