@@ -265,6 +265,7 @@ TEST_F(BatchWatch, TheStatusLineCountsTheStepsOfARunningBatchAndClearsWhenItEnds
     EXPECT_TRUE(text.startsWith(QString("Steps %1/6").arg(Form().ProgressBar()->value()))) << text.toStdString();
     EXPECT_FALSE(text.contains("failed"));
     EXPECT_TRUE(text.contains("left")) << text.toStdString();
+    SaveShotIfAsked("KESTRO_MAIN_SHOTS", &Form(), "status-progress-en");
     // A click on it opens the task view.
     QTest::mouseClick(Form().ProgressPanel(), Qt::LeftButton);
     ASSERT_TRUE(Form().TaskView() && Form().TaskView()->isVisible());
