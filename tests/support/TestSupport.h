@@ -49,4 +49,30 @@ void DrainEvents();
 // objects' deferred deletions run. False when some were still running at the deadline.
 bool WaitWorkersEnded(int timeoutMs = 120000);
 
+// Sets an environment variable for the lifetime of the object, then restores it (or
+// unsets it when it was not set).
+class TScopedEnv
+{
+public:
+    TScopedEnv(const char* name, const QByteArray& value)
+        : m_Name(name), m_bHad(qEnvironmentVariableIsSet(name)), m_Old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~TScopedEnv()
+    {
+        if (m_bHad)
+            qputenv(m_Name, m_Old);
+        else
+            qunsetenv(m_Name);
+    }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    const char* m_Name;
+    bool m_bHad;
+    QByteArray m_Old;
+};
+
 } // namespace testsupport

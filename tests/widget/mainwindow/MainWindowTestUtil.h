@@ -49,31 +49,8 @@ inline std::ostream& operator<<(std::ostream& os, const QString& text)
 namespace mainwindowtest {
 
 using testsupport::WaitFor;
+using testsupport::TScopedEnv;
 using testsupport::WaitWorkersEnded;
-
-// Sets an environment variable for the lifetime of the object.
-class TScopedEnv
-{
-public:
-    TScopedEnv(const char* name, const QByteArray& value) : m_Name(name)
-    {
-        m_bHad = qEnvironmentVariableIsSet(name);
-        m_Old = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~TScopedEnv()
-    {
-        if (m_bHad)
-            qputenv(m_Name, m_Old);
-        else
-            qunsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    QByteArray m_Old;
-    bool m_bHad = false;
-};
 
 // Stores hand-given tablet numbers in a program folder's database before the window opens.
 inline bool StoreDeviceNumbers(const QString& dbFile, const QList<QPair<QString, QString>>& numbers)

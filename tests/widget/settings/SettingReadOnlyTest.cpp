@@ -27,30 +27,9 @@
 #include "SrsFunctionWidgets.h"
 #include "TestSupport.h"
 
+using testsupport::TScopedEnv;
+
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class TScopedEnv
-{
-public:
-    TScopedEnv(const char* name, const QByteArray& value) : m_Name(name), m_bHad(qEnvironmentVariableIsSet(name))
-    {
-        m_Old = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~TScopedEnv()
-    {
-        if (m_bHad)
-            qputenv(m_Name, m_Old);
-        else
-            qunsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_bHad;
-    QByteArray m_Old;
-};
 
 QList<QPushButton*> ChangeButtons(TFormSetting& form)
 {
