@@ -588,9 +588,14 @@ void StartDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)
         false);
 }
 
-void StopDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)
+namespace {
+
+// Runs f on the monitor's thread, queued behind whatever was asked of it before (a
+// start that has not run yet among them): f gets the monitor (or null) and may take it
+// out of the registry, since only that thread deletes it.
+void OnMonitorThread(const std::shared_ptr<TDeviceCore>& core, bool take, bool wait,
+                     std::function<void(TDeviceMonitor*)> f)
 {
-    core->bMonitorRunning = false;
     std::shared_ptr<TAdbHost> host;
     {
         QMutexLocker lock(&core->MonitorMutex);
@@ -598,44 +603,36 @@ void StopDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)
     }
     if (!host)
         return;
-    // Queued behind a start that has not run yet, so that it stops what that start began.
     host->Invoke(
-        [core] {
+        [core, take, f = std::move(f)] {
             TDeviceMonitor* monitor = nullptr;
             {
                 QMutexLocker lock(&core->MonitorMutex);
                 monitor = core->Monitor;
+                if (take) {
+                    core->Monitor = nullptr;
+                    core->MonitorHost.reset();
+                }
             }
-            // Only this thread deletes the monitor.
-            if (monitor)
-                monitor->Stop();
+            f(monitor);
         },
-        false);
+        wait);
+}
+
+} // namespace
+
+void StopDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)
+{
+    core->bMonitorRunning = false;
+    OnMonitorThread(core, false, false, [](TDeviceMonitor* monitor) {
+        if (monitor)
+            monitor->Stop();
+    });
 }
 
 void DestroyDeviceMonitor(const std::shared_ptr<TDeviceCore>& core)
 {
-    std::shared_ptr<TAdbHost> host;
-    {
-        QMutexLocker lock(&core->MonitorMutex);
-        host = core->MonitorHost;
-    }
-    if (!host)
-        return;
-    // Whatever was queued for it (its start among them) runs first: the host's thread
-    // takes calls in order.
-    host->Invoke(
-        [core] {
-            TDeviceMonitor* monitor = nullptr;
-            {
-                QMutexLocker lock(&core->MonitorMutex);
-                monitor = core->Monitor;
-                core->Monitor = nullptr;
-                core->MonitorHost.reset();
-            }
-            delete monitor;
-        },
-        true);
+    OnMonitorThread(core, true, true, [](TDeviceMonitor* monitor) { delete monitor; });
 }
 
 // ---- Timers (user-interface thread) ------------------------------------------------

@@ -373,12 +373,13 @@ QString PickFolder(QWidget* parent, const QString& initialDir)
 
 namespace {
 
-QStringList RunOpenFilesDialog(QWidget* parent, const QString& title, const QString& filter,
-                               const QString& defaultExt, const QString& start)
+// A file dialog with the caller's filter ("Text|*.txt|All|*.*") and default extension.
+QStringList RunFileDialog(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt,
+                          const QString& start, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
 {
     QFileDialog dialog(parent, title, start);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
     const QStringList filters = QtNameFilters(filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
@@ -390,6 +391,12 @@ QStringList RunOpenFilesDialog(QWidget* parent, const QString& title, const QStr
     if (dialog.exec() != QDialog::Accepted)
         return QStringList();
     return dialog.selectedFiles();
+}
+
+QStringList RunOpenFilesDialog(QWidget* parent, const QString& title, const QString& filter,
+                               const QString& defaultExt, const QString& start)
+{
+    return RunFileDialog(parent, title, filter, defaultExt, start, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 } // namespace
@@ -460,19 +467,8 @@ QString PickSaveFile(QWidget* parent, const QString& title, const QString& filte
         request.StartDir = proposed;
         chosen = script->Take(request).Paths.value(0);
     } else {
-        QFileDialog dialog(parent, title, proposed);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        const QStringList filters = QtNameFilters(filter);
-        if (!filters.isEmpty())
-            dialog.setNameFilters(filters);
-        QString suffix = defaultExt;
-        if (suffix.startsWith(QLatin1Char('.')))
-            suffix.remove(0, 1);
-        if (!suffix.isEmpty())
-            dialog.setDefaultSuffix(suffix);
-        if (dialog.exec() == QDialog::Accepted)
-            chosen = dialog.selectedFiles().value(0);
+        chosen = RunFileDialog(parent, title, filter, defaultExt, proposed, QFileDialog::AnyFile, QFileDialog::AcceptSave)
+                     .value(0);
     }
     if (!chosen.isEmpty())
         RememberChooserFolder(chosen);
