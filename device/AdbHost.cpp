@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -33,6 +34,15 @@ constexpr int kTrackRetryFirstMs = 200;
 constexpr int kTrackRetryMaxMs = 2000;
 // The first answer of host:track-devices comes at once; a server that gives none is hung.
 constexpr int kTrackAnswerMs = 10000;
+
+// A socket to the adb server on loopback. Never through a proxy (an application-wide
+// one set by a library, say): the server is on this machine.
+QTcpSocket* NewServerSocket(QObject* parent)
+{
+    auto* socket = new QTcpSocket(parent);
+    socket->setProxy(QNetworkProxy::NoProxy);
+    return socket;
+}
 
 QString ServiceOf(const TAdbRequest& request)
 {
@@ -84,7 +94,7 @@ public:
         m_pTimer->setTimerType(Qt::PreciseTimer);
         connect(m_pTimer, &QTimer::timeout, this, [this] { Finish(Failure(TAdbError::NotResponding)); });
         m_pTimer->start(qMax(1, m_Request.TimeoutMs));
-        m_pSocket = new QTcpSocket(this);
+        m_pSocket = NewServerSocket(this);
         connect(m_pSocket, &QTcpSocket::connected, this, &TAdbCall::OnConnected);
         connect(m_pSocket, &QTcpSocket::readyRead, this, &TAdbCall::OnReadyRead);
         connect(m_pSocket, &QTcpSocket::disconnected, this, &TAdbCall::OnDisconnected);
@@ -594,7 +604,7 @@ void TAdbDeviceTracker::Connect()
     }
     m_Buffer.clear();
     m_bStatusRead = false;
-    m_pSocket = new QTcpSocket(this);
+    m_pSocket = NewServerSocket(this);
     connect(m_pSocket, &QTcpSocket::connected, this, &TAdbDeviceTracker::OnConnected);
     connect(m_pSocket, &QTcpSocket::readyRead, this, &TAdbDeviceTracker::OnReadyRead);
     connect(m_pSocket, &QTcpSocket::disconnected, this,
