@@ -33,6 +33,19 @@ using namespace mainwindowtest;
 
 namespace {
 
+// Numbers the tablets 1 to n in their order, then opens the window with them.
+bool NumberTabletsAndStart(TMainWindowEnv& env)
+{
+    QList<QPair<QString, QString>> numbers;
+    for (int i = 0; i < env.Adb().Count(); ++i)
+        numbers.append({env.Adb().Serial(i), QString::number(i + 1)});
+    StoreDeviceNumbers(env.Dir().DbFile(), numbers);
+    if (env.StartWithTablets())
+        return true;
+    std::fprintf(stderr, "the tablets did not appear\n");
+    return false;
+}
+
 bool Save(QWidget* widget, const QString& file)
 {
     QCoreApplication::processEvents();
@@ -144,14 +157,8 @@ int SaveRoom(const QString& out)
         std::fprintf(stderr, "no tablets: %s\n", qPrintable(env.Error()));
         return 1;
     }
-    QList<QPair<QString, QString>> numbers;
-    for (int i = 0; i < env.Adb().Count(); ++i)
-        numbers.append({env.Adb().Serial(i), QString::number(i + 1)});
-    StoreDeviceNumbers(env.Dir().DbFile(), numbers);
-    if (!env.StartWithTablets()) {
-        std::fprintf(stderr, "the tablets did not appear\n");
+    if (!NumberTabletsAndStart(env))
         return 1;
-    }
     TFormMain& form = env.Form();
     form.setGeometry(0, 0, 1920, 1080);
     WaitForThumbnails();
@@ -297,14 +304,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no tablets: %s\n", qPrintable(env.Error()));
         return 1;
     }
-    QList<QPair<QString, QString>> numbers;
-    for (int i = 0; i < env.Adb().Count(); ++i)
-        numbers.append({env.Adb().Serial(i), QString::number(i + 1)});
-    StoreDeviceNumbers(env.Dir().DbFile(), numbers);
-    if (!env.StartWithTablets()) {
-        std::fprintf(stderr, "the tablets did not appear\n");
+    if (!NumberTabletsAndStart(env))
         return 1;
-    }
     TFormMain& form = env.Form();
     form.resize(1059, 664);
     WaitForThumbnails();
