@@ -393,6 +393,19 @@ QStringList RunFileDialog(QWidget* parent, const QString& title, const QString& 
     return dialog.selectedFiles();
 }
 
+// What a test script is asked in place of a file dialog.
+TModalRequest FileRequest(TModalKind kind, const QString& title, const QString& filter, const QString& defaultExt,
+                          const QString& start)
+{
+    TModalRequest request;
+    request.Kind = kind;
+    request.Text = title;
+    request.Detail = filter;
+    request.DefaultExt = defaultExt;
+    request.StartDir = start;
+    return request;
+}
+
 QStringList RunOpenFilesDialog(QWidget* parent, const QString& title, const QString& filter,
                                const QString& defaultExt, const QString& start)
 {
@@ -406,13 +419,7 @@ QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& 
     const QString start = ChooserStart(QString());
     QStringList chosen;
     if (TModalScript* script = TModalScript::Current()) {
-        TModalRequest request;
-        request.Kind = TModalKind::PickOpenFiles;
-        request.Text = title;
-        request.Detail = filter;
-        request.DefaultExt = defaultExt;
-        request.StartDir = start;
-        chosen = script->Take(request).Paths;
+        chosen = script->Take(FileRequest(TModalKind::PickOpenFiles, title, filter, defaultExt, start)).Paths;
     } else {
         chosen = RunOpenFilesDialog(parent, title, filter, defaultExt, start);
     }
@@ -459,13 +466,7 @@ QString PickSaveFile(QWidget* parent, const QString& title, const QString& filte
     const QString proposed = QDir(start).filePath(proposedName);
     QString chosen;
     if (TModalScript* script = TModalScript::Current()) {
-        TModalRequest request;
-        request.Kind = TModalKind::PickSaveFile;
-        request.Text = title;
-        request.Detail = filter;
-        request.DefaultExt = defaultExt;
-        request.StartDir = proposed;
-        chosen = script->Take(request).Paths.value(0);
+        chosen = script->Take(FileRequest(TModalKind::PickSaveFile, title, filter, defaultExt, proposed)).Paths.value(0);
     } else {
         chosen = RunFileDialog(parent, title, filter, defaultExt, proposed, QFileDialog::AnyFile, QFileDialog::AcceptSave)
                      .value(0);
