@@ -1095,8 +1095,9 @@ void TFormMain::ActionRetryFailedExecute()
     QSet<QString> gone;
     for (const TRetryBatch& plan : plans) {
         for (const QString& id : plan.DeviceIds) {
+            // Every adb state has a record: only a tablet that can take a batch counts.
             const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
-            if (info) {
+            if (info && info->CanTakeBatch()) {
                 tablets.insert(id);
                 nSteps += plan.DeviceSteps.value(id);
             } else {
@@ -1128,7 +1129,8 @@ void TFormMain::ActionRetryFailedExecute()
     for (const TRetryBatch& plan : plans) {
         TDeviceList devices;
         for (const QString& id : plan.DeviceIds) {
-            if (TDeviceInfoPtr info = g_Device->GetDeviceById(id)) {
+            const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
+            if (info && info->CanTakeBatch()) {
                 info->DeviceState = dsBusy;
                 devices.append(info);
             }

@@ -194,6 +194,34 @@ TEST_F(BatchWatch, RetryFailedRunsOnlyTheFailedStepsOnTheTabletsStillConnected)
     }
 }
 
+TEST_F(BatchWatch, RetryFailedLeavesOutATabletListedButNoLongerReady)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Tablet(1).SetFailPattern(".*install.*");
+    Tick({0, 1});
+    LaunchInstall();
+    ASSERT_TRUE(BatchesEnded());
+    ASSERT_GT(g_TaskList.Totals().Failed, 0);
+
+    // The tablet comes back waiting for "allow USB debugging": it has a record and a
+    // tile, but no batch may run on it.
+    ASSERT_TRUE(m_Env->Adb().Unplug(1));
+    Tablet(1).SetAuthorized(false);
+    m_Env->Adb().Replug(1);
+    g_Device->RefreshDevice();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const TDeviceInfoPtr info = g_Device->GetDeviceById(Serial(1));
+            return info && info->Connection.load() == dcUnauthorized;
+        },
+        60000));
+    TModalScript script;
+    Form().ActionRetryFailedExecute();
+    ASSERT_EQ(script.Requests().size(), 1);
+    EXPECT_EQ(script.Requests()[0].Text, "None of the tablets with failed tasks is connected any more.");
+    EXPECT_NE(g_Device->GetDeviceById(Serial(1))->DeviceState, dsBusy);
+}
+
 TEST_F(BatchWatch, PreCheckListsLowBatteryAndFullTabletsAndLeavingThemOutLeavesThemUntouched)
 {
     TAdbTestOptions options;
