@@ -307,13 +307,29 @@ void TFormTaskView::ActionLoadTask()
 
     // Copied under the task-list lock; drawn without it.
     const QList<TTaskInfo> rows = TaskRows();
+    // A large deletion resets the model, which forgets the selection: it follows the
+    // task it was on.
+    const int nSelected = SelectedRow();
+    const quint64 selectedId = nSelected >= 0 ? ShownTask(nSelected).Id : 0;
     m_Model->Update(rows);
+    if (selectedId != 0 && SelectedRow() < 0) {
+        const int nSource = m_Model->RowOfId(selectedId);
+        if (nSource >= 0)
+            SelectRow(m_Shown->mapFromSource(m_Model->index(nSource, 0)).row());
+    }
 
     // The columns follow what the rows hold: dates, the longest tablet label.
+    // The list keeps local times, whose date needs no conversion; a conversion per row
+    // reads the time zone again each time (tens of ms with thousands of rows).
     bool bDates = false;
+    const QDate today = QDate::currentDate();
+    const auto otherDay = [&today](const QDateTime& time) {
+        if (!time.isValid())
+            return false;
+        return (time.timeSpec() == Qt::LocalTime ? time.date() : time.toLocalTime().date()) != today;
+    };
     for (const TTaskInfo& row : rows) {
-        if ((row.StartTime.isValid() && row.StartTime.toLocalTime().date() != QDate::currentDate())
-            || (row.EndTime.isValid() && row.EndTime.toLocalTime().date() != QDate::currentDate())) {
+        if (otherDay(row.StartTime) || otherDay(row.EndTime)) {
             bDates = true;
             break;
         }

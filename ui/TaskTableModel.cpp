@@ -15,6 +15,9 @@ constexpr QColor kSucceededText{20, 130, 60};
 constexpr QColor kCancelledText{120, 120, 120};
 constexpr QColor kRunningText{0, 96, 220};
 
+// Above this many separate runs of removed rows, the model is reset instead.
+constexpr int kMaxRemovedRuns = 1000;
+
 bool SameRow(const TTaskInfo& a, const TTaskInfo& b)
 {
     return a.FileName == b.FileName && a.TaskName == b.TaskName && a.State == b.State && a.Result == b.Result
@@ -182,6 +185,19 @@ void TTaskTableModel::Update(const QList<TTaskInfo>& rows)
     fresh.reserve(rows.size());
     for (const TTaskInfo& row : rows)
         fresh.insert(row.Id);
+    // Many separate runs (every other row deleted) cost a move of the rows behind each
+    // run and a round through the views and the filter for each: one reset is cheaper.
+    int runs = 0;
+    for (int n = 0; n < m_Rows.size(); ++n) {
+        if (!fresh.contains(m_Rows.at(n).Id) && (n == 0 || fresh.contains(m_Rows.at(n - 1).Id)))
+            ++runs;
+    }
+    if (runs > kMaxRemovedRuns) {
+        beginResetModel();
+        m_Rows = rows;
+        endResetModel();
+        return;
+    }
     for (int end = int(m_Rows.size()) - 1; end >= 0;) {
         if (fresh.contains(m_Rows.at(end).Id)) {
             --end;

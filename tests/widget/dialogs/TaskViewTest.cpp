@@ -273,6 +273,26 @@ TEST_F(TaskView, RefreshKeepsTheSelectedTaskAndScrollPositionAndUpdatesRowsInPla
     EXPECT_EQ(resets.count(), 0);
 }
 
+TEST_F(TaskView, ALargeDeletionKeepsTheSelectedTaskSelected)
+{
+    // Every other task finished: thousands of separate runs of deleted rows, which the
+    // view takes in one go; the selection stays on its task.
+    for (int n = 0; n < 3000; ++n)
+        Task(QString("file%1").arg(n), QString("[%1] Push file%1").arg(n), n % 2 == 0 ? std::optional<bool>(true) : std::nullopt);
+    TFormTaskView view;
+    Open(view);
+    ASSERT_EQ(view.ShownRowCount(), 3000);
+    view.SelectRow(11);
+    ASSERT_EQ(view.ShownCell(view.SelectedRow(), C::colFile), "file11");
+    TModalScript script;
+    script.AnswerMessage(idYes);
+    view.ActionDeleteFinishedTask();
+    EXPECT_EQ(view.ShownRowCount(), 1500);
+    ASSERT_GE(view.SelectedRow(), 0);
+    EXPECT_EQ(view.ShownCell(view.SelectedRow(), C::colFile), "file11");
+    EXPECT_EQ(view.SelectedRow(), 5);  // left: file1, 3, 5, 7, 9, 11, ...
+}
+
 TEST_F(TaskView, DeleteRemovesOnlyCompletedTasksAndOnlyOnYes)
 {
     Task("done.apk", "[1] Install done.apk", true);

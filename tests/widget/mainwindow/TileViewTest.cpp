@@ -268,6 +268,9 @@ TEST_F(TileViewTest, RefreshWhileStepsRunAsksFirstNamingHowManyWillFail)
     (new TInstallAppThread({g_Device->GetDeviceById(Serial(0))}, g_AppPaths.ProgramDir, {"Notes.apk"}, g_Device->Adb(), 1))
         ->Start();
     ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 1; }));
+    // The install has reached the tablet (before that, a restart ends a step that was
+    // never carried out, and says so).
+    ASSERT_TRUE(WaitFor([&] { return m_Env->Adb().Tablet(0).CommandLog().join('\n').contains("install"); }));
     {
         TModalScript script;
         script.AnswerMessage(idNo);
