@@ -1,12 +1,12 @@
 // The device layer in a room of virtual tablets that answer like real ones
 // (realistic timing: screencap about 450 ms, shell commands tens of ms, 25 MB/s
 // shared by the sixteen tablets of each hub), each tablet count with its own adb
-// server and its own farm process, the registry's tiles shown in a list view.
+// server and its own farm process, the registry's tiles shown in the main window's
+// own view (TDeviceTileView, large tiles) in the room a 1920 x 1080 window gives it.
 //
 //   device_bench [--compact] [counts...]     default: 1 10 50 100
 //
-// --compact shows the tiles in the main window's own view (TDeviceTileView) as
-// compact tiles in the room a 1920 x 1080 window gives them, and every 500 ms gives
+// --compact shows compact tiles instead, and every 500 ms gives
 // every tile a new batch step (as the main window does while a batch runs on all of
 // them), so the stall figure includes drawing a hundred busy compact tiles.
 //
@@ -32,6 +32,7 @@
 #include "DeviceImage.h"
 #include "DeviceModel.h"
 #include "DeviceTileView.h"
+#include "FarmProcess.h"
 #include "Lifecycle.h"
 #include "TestSupport.h"
 
@@ -39,8 +40,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QListView>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -77,42 +76,6 @@ QPair<double, double> ProcessMemoryMb()
     }
     return {rss, peak};
 }
-
-// The farm in a process of its own, driven through its --control commands.
-class TFarmProcess
-{
-public:
-    bool Start(int count, quint16 port, const QString& sysfs)
-    {
-        m_Process.setProgram(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"));
-        m_Process.setArguments({QStringLiteral("--tablets"), QString::number(count), QStringLiteral("--timing"),
-                                QStringLiteral("realistic"), QStringLiteral("--adb-port"), QString::number(port),
-                                QStringLiteral("--sysfs"), sysfs, QStringLiteral("--control")});
-        m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_Process.start();
-        if (!m_Process.waitForStarted(10000))
-            return false;
-        Serials = testsupport::ReadLines(m_Process, count, 300000);
-        return Serials.size() == count;
-    }
-    QString Command(const QByteArray& line)
-    {
-        m_Process.write(line + '\n');
-        return testsupport::ReadLines(m_Process, 1, 120000).value(0);
-    }
-    ~TFarmProcess()
-    {
-        if (m_Process.state() == QProcess::Running) {
-            m_Process.terminate();
-            if (!m_Process.waitForFinished(60000))
-                m_Process.kill();
-        }
-    }
-    QStringList Serials;
-
-private:
-    QProcess m_Process;
-};
 
 struct TRun
 {
@@ -237,21 +200,10 @@ bool Measure(int count, TRun& run)
     QTemporaryDir thumbs;
     auto* device = new TDevice(thumbs.path());
     device->SetDeviceDefaultImage(CreateDefaultDeviceImage(TTileLanguage::English));
-    QListView plain;
-    TDeviceTileView tiles;
-    QListView& view = g_bCompact ? static_cast<QListView&>(tiles) : plain;
-    if (g_bCompact) {
-        tiles.SetCompact(true);
-        // The device view's part of a 1920 x 1080 main window.
-        tiles.resize(1775, 956);
-    } else {
-        plain.setViewMode(QListView::IconMode);
-        plain.setIconSize(QSize(kTileSize, kTileSize));
-        plain.setGridSize(QSize(210, 210));
-        plain.setResizeMode(QListView::Adjust);
-        plain.setUniformItemSizes(true);
-        plain.resize(1280, 900);
-    }
+    // The main window's own view, in the room a 1920 x 1080 window gives it.
+    TDeviceTileView view;
+    view.SetCompact(g_bCompact);
+    view.resize(1775, 956);
     view.setModel(device->ListModel());
     view.show();
     // A batch on every tablet: a new step twice a second.

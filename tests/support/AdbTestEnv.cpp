@@ -43,6 +43,11 @@ QString TAdbTestEnv::AdbProgram()
     return found.isEmpty() ? QStringLiteral("adb") : found;
 }
 
+qint64 TAdbTestEnv::ServerPid() const
+{
+    return m_pServer && m_pServer->state() == QProcess::Running ? m_pServer->processId() : 0;
+}
+
 bool TAdbTestEnv::StartServer()
 {
     // A server creates ~/.android/adbkey when it is missing; tests that start

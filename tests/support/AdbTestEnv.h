@@ -81,6 +81,8 @@ public:
     QString Error() const { return m_strError; }
 
     quint16 AdbPort() const { return m_nPort; }
+    // The private server's process id (0 when none runs): benchmarks read its CPU time.
+    qint64 ServerPid() const;
     // The adb binary the fixture uses ("adb" from PATH).
     static QString AdbProgram();
 

@@ -1,0 +1,45 @@
+#pragma once
+// The virtual tablets' farm in a process of its own (realistic timing), as the
+// device benchmarks run it: its CPU is apart from the measured process's, and its
+// --control commands plug, hang and resume tablets.
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class TFarmProcess
+{
+public:
+    bool Start(int count, quint16 port, const QString& sysfs)
+    {
+        m_Process.setProgram(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"));
+        m_Process.setArguments({QStringLiteral("--tablets"), QString::number(count), QStringLiteral("--timing"),
+                                QStringLiteral("realistic"), QStringLiteral("--adb-port"), QString::number(port),
+                                QStringLiteral("--sysfs"), sysfs, QStringLiteral("--control")});
+        m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Process.start();
+        if (!m_Process.waitForStarted(10000))
+            return false;
+        Serials = testsupport::ReadLines(m_Process, count, 300000);
+        return Serials.size() == count;
+    }
+    QString Command(const QByteArray& line)
+    {
+        m_Process.write(line + '\n');
+        return testsupport::ReadLines(m_Process, 1, 120000).value(0);
+    }
+    qint64 Pid() const { return m_Process.processId(); }
+    ~TFarmProcess()
+    {
+        if (m_Process.state() == QProcess::Running) {
+            m_Process.terminate();
+            if (!m_Process.waitForFinished(60000))
+                m_Process.kill();
+        }
+    }
+    QStringList Serials;
+
+private:
+    QProcess m_Process;
+};
