@@ -149,10 +149,11 @@ TEST_F(TileViewTest, HotSpotsLieOverTheButtonsOfThePicture)
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(view->HotSpotAt(c.Point), c.Spot) << c.Name;
-        if (c.OnButton == 1)
+        if (c.OnButton == 1) {
             EXPECT_TRUE(NearColour(pixel(c.Point), kButtonBlue, 40)) << c.Name << " " << pixel(c.Point).name().toStdString();
-        else if (c.OnButton == 0)
+        } else if (c.OnButton == 0) {
             EXPECT_TRUE(NearColour(pixel(c.Point), Qt::white, 24)) << c.Name << " " << pixel(c.Point).name().toStdString();
+        }
     }
 }
 
@@ -312,8 +313,9 @@ TEST_F(TileViewTest, SelectionButtonsFitTheToolbarAtAnyWidth)
         EXPECT_LE(form.SelectCancelButton()->geometry().right(), bar->width()) << width;
         EXPECT_EQ(form.SelectAllButton()->width(), form.SelectCancelButton()->width()) << width;
         EXPECT_LE(form.SelectAllButton()->width(), 266) << width;
-        if (width == 1920)
+        if (width == 1920) {
             EXPECT_EQ(form.SelectAllButton()->width(), 266);
+        }
         // Every caption fits its button.
         for (const QPushButton* b : buttons)
             EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width()) << width << " " << b->text();

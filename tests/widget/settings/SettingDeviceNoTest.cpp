@@ -184,8 +184,9 @@ TEST_F(SettingDeviceNo, EscapePutsBackTheNumberTheTabletHadAndTheCellShowsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(ClearDeviceNumbers());
-        if (c.Before)
+        if (c.Before) {
             ASSERT_TRUE(SaveDeviceNumber("SER-A", c.Before));
+        }
         m_Device = std::make_unique<TDevice>(m_Thumbs.path());
         AddTile("SER-A");
         m_Form.reset();
