@@ -12,10 +12,9 @@
 //                   last answer read)
 //   host us/req     CPU of the host's network thread per request
 //   server us/req   CPU of the adb server's main thread per request: its one event
-//                   loop carries every request, one after the other, so this
-//                   times the count is the least a round can take beyond one
-//                   tablet's, whatever the client (its transport threads, one
-//                   pair per tablet, are nearly idle)
+//                   loop carries every request, one after the other, so a round of
+//                   N needs N times this of that one thread, whatever the client
+//                   (its transport threads, a pair per tablet, are nearly idle)
 //   farm us/req     CPU of the farm per request (what real tablets do themselves)
 // Ratios against the first count are printed at the end. Figures only, no verdict:
 // run it by hand on an otherwise quiet machine.
