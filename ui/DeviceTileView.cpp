@@ -133,6 +133,37 @@ void TDeviceTileDelegate::PaintLarge(QPainter* painter, const QRect& cell, const
     }
 }
 
+const QImage& TDeviceTileDelegate::CompactPicture(const QModelIndex& index, const QImage& image, const QSize& size) const
+{
+    const QString serial = index.data(TDeviceListModel::DeviceIdRole).toString();
+    const qreal dpr = m_View->devicePixelRatioF();
+    const int rows = index.model()->rowCount();
+    if (!m_CompactPictures.contains(serial) && m_CompactPictures.size() >= 2 * rows + 16) {
+        // Tablets come and go: keep the pictures of the tiles there are.
+        QHash<QString, TCompactPicture> kept;
+        for (int row = 0; row < rows; ++row) {
+            const QString id = index.model()->index(row, 0).data(TDeviceListModel::DeviceIdRole).toString();
+            const auto it = m_CompactPictures.constFind(id);
+            if (it != m_CompactPictures.constEnd())
+                kept.insert(id, *it);
+        }
+        m_CompactPictures = std::move(kept);
+    }
+    TCompactPicture& entry = m_CompactPictures[serial];
+    if (entry.SourceKey != image.cacheKey() || entry.Dpr != dpr || entry.Image.isNull()) {
+        const qreal scale = qreal(image.width()) / kTileSize;
+        const QRect source(qRound(TDeviceTileView::kCompactSource.x() * scale),
+                           qRound(TDeviceTileView::kCompactSource.y() * scale),
+                           qRound(TDeviceTileView::kCompactSource.width() * scale),
+                           qRound(TDeviceTileView::kCompactSource.height() * scale));
+        entry.Image = image.copy(source).scaled(size * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        entry.Image.setDevicePixelRatio(dpr);
+        entry.SourceKey = image.cacheKey();
+        entry.Dpr = dpr;
+    }
+    return entry.Image;
+}
+
 void TDeviceTileDelegate::PaintCompact(QPainter* painter, const QRect& cell, const QModelIndex& index) const
 {
     const bool bTicked = Ticked(index);
@@ -143,24 +174,8 @@ void TDeviceTileDelegate::PaintCompact(QPainter* painter, const QRect& cell, con
     }
     const QRect picture = TDeviceTileView::CompactPictureRect(cell);
     const QImage image = index.data(Qt::DecorationRole).value<QImage>();
-    if (!image.isNull()) {
-        auto found = m_CompactPictures.find(image.cacheKey());
-        if (found == m_CompactPictures.end()) {
-            // Pictures of tiles gone or replaced are dropped now and then.
-            if (m_CompactPictures.size() > 4 * std::max(64, index.model()->rowCount()))
-                m_CompactPictures.clear();
-            const qreal scale = qreal(image.width()) / kTileSize;
-            const QRect source(qRound(TDeviceTileView::kCompactSource.x() * scale),
-                               qRound(TDeviceTileView::kCompactSource.y() * scale),
-                               qRound(TDeviceTileView::kCompactSource.width() * scale),
-                               qRound(TDeviceTileView::kCompactSource.height() * scale));
-            found = m_CompactPictures.insert(image.cacheKey(),
-                                             image.copy(source).scaled(picture.size() * m_View->devicePixelRatioF(),
-                                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            found->setDevicePixelRatio(m_View->devicePixelRatioF());
-        }
-        painter->drawImage(picture.topLeft(), *found);
-    }
+    if (!image.isNull())
+        painter->drawImage(picture.topLeft(), CompactPicture(index, image, picture.size()));
     // The screen area of the tile picture, at the compact scale.
     const qreal sx = qreal(picture.width()) / TDeviceTileView::kCompactSource.width();
     const qreal sy = qreal(picture.height()) / TDeviceTileView::kCompactSource.height();

@@ -53,10 +53,22 @@ private:
     void PaintLarge(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
     void PaintCompact(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
 
+    // The compact picture of one tile, scaled once per screenshot: a hundred smooth
+    // scalings at every repaint would stall the window.
+    struct TCompactPicture
+    {
+        qint64 SourceKey = 0;  // cache key of the tile picture it was made from
+        qreal Dpr = 0;
+        QImage Image;
+    };
+    // The compact picture of an index's tile, made again only when its picture (or
+    // the screen's pixel ratio) has changed.
+    const QImage& CompactPicture(const QModelIndex& index, const QImage& image, const QSize& size) const;
+
     TDeviceTileView* m_View;
-    // Compact pictures, scaled once per screenshot (by the picture's cache key): a
-    // hundred smooth scalings at every repaint would stall the window.
-    mutable QHash<qint64, QImage> m_CompactPictures;
+    // One per tablet (by serial), so that no tile's picture is ever dropped while it
+    // is shown: dropping them all at once made every tile scale again in one paint.
+    mutable QHash<QString, TCompactPicture> m_CompactPictures;
 };
 
 class TDeviceTileView : public QListView
