@@ -356,6 +356,11 @@ bool IniWriteValue(const QString& fileName, const QString& section, const QStrin
     out.reserve(data.size() + valueBytes.size() + 64);
     for (const TRawLine& raw : lines)
         out += raw.Body + raw.Break;
+    // A value already stored as asked leaves the file untouched: a rewrite of the same
+    // text (the language at every start) could undo another program's edit made
+    // between this read and the rename.
+    if (info.exists() && out == data)
+        return true;
 
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly)) {

@@ -50,15 +50,15 @@ TEST_F(SilentSetup, LaysOutEveryFileTheLaunchersAndTheRecordAndStartsKestroFromT
 
     // The delivery, as shipped.
     const QString resources = SourceDir() + "/resources/";
-    for (const QString& name : {"Config.ini", "Language_CN.ini", "Language_EN.ini"})
+    for (const QString name : {"Config.ini", "Language_CN.ini", "Language_EN.ini"})
         EXPECT_EQ(ReadAll(dir + name), ReadAll(resources + name)) << name.toStdString();
     EXPECT_EQ(ReadAll(dir + "License.html"), ReadAll(SourceDir() + "/setup/License.html"));
     EXPECT_EQ(ReadAll(dir + "data/data.db").left(16), QByteArray("SQLite format 3\0", 16));
-    for (const QString& program : {"Kestro", "UnInstall"})
+    for (const QString program : {"Kestro", "UnInstall"})
         EXPECT_TRUE(QFileInfo(dir + program).isExecutable()) << program.toStdString();
 
     // tools/ points at the system's tools; scrcpy only where the system has it.
-    for (const QString& tool : {"adb", "aapt", "7z"}) {
+    for (const QString tool : {"adb", "aapt", "7z"}) {
         const QFileInfo link(dir + "tools/" + tool);
         EXPECT_TRUE(link.isSymLink()) << tool.toStdString();
         EXPECT_EQ(link.canonicalFilePath(), CanonicalProgram(tool)) << tool.toStdString();
@@ -153,7 +153,7 @@ TEST_F(SilentSetup, MissingToolsInstallNothingAndNameThePackages)
     const QString path = m_Env.PathWith({"tar", "xdg-user-dir"}, "bin-without-tools");
     const TProgramRun run = Install(dir, {{"PATH", path}});
     EXPECT_EQ(run.ExitCode, 3) << run.Output.toStdString();
-    for (const QString& package : {"adb", "aapt", "p7zip-full"})
+    for (const QString package : {"adb", "aapt", "p7zip-full"})
         EXPECT_TRUE(run.Output.contains(package)) << run.Output.toStdString();
     EXPECT_TRUE(run.Output.contains("apt-get install")) << run.Output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,6 +176,28 @@ TEST_F(IniFileTest, AFileInAFolderThatCannotBeWrittenIsChangedInPlace)
     QString error;
     EXPECT_FALSE(IniWriteValue(folder + "/Other.ini", "S", "K", "V", &error));
     EXPECT_EQ(error, "Unable to write to " + folder + "/Other.ini");
+}
+
+TEST_F(IniFileTest, AValueStoredAsAskedLeavesTheFileUntouched)
+{
+    // Kestro writes its language at every start; rewriting unchanged text would undo an
+    // edit another program made between the read and the rename.
+    const QByteArray content = "[SYSTEM]\r\nLANGUAGE=CN\r\nPATH_NAME=lib\r\n";
+    const QString file = Write("same.ini", content);
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    {
+        QFile handle(file);
+        ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(handle.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    for (const auto& [key, value] : {std::pair{"LANGUAGE", "CN"}, {"language", " CN "}, {"PATH_NAME", "lib"}})
+        ASSERT_TRUE(IniWriteValue(file, "SYSTEM", key, value)) << key;
+    EXPECT_EQ(QFileInfo(file).lastModified().toUTC(), old);
+    EXPECT_EQ(ReadAll(file), content);
+
+    ASSERT_TRUE(IniWriteValue(file, "SYSTEM", "LANGUAGE", "EN"));
+    EXPECT_NE(QFileInfo(file).lastModified().toUTC(), old);
+    EXPECT_EQ(ReadAll(file), QByteArray(content).replace("=CN", "=EN"));
 }
 
 TEST_F(IniFileTest, BytesThatAreNoGbkSpoilOnlyTheirOwnValue)
