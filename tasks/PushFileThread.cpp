@@ -118,6 +118,9 @@ TStepResult TPushFileExecThread::PushFolder(const QString& strDeviceId, const QS
     ListFilesRecursive(folder, QStringLiteral("*"), &files);
     const QDir base(folder);
     QStringList notSent;
+    // The file under way when the link went or the tablet stopped answering: adb cannot
+    // tell whether it arrived (the data may all be there, only the answer lost).
+    QString interrupted;
     int pushed = 0;
     qsizetype next = 0;
     QString firstOutput;
@@ -132,16 +135,20 @@ TStepResult TPushFileExecThread::PushFolder(const QString& strDeviceId, const QS
             ++pushed;
             continue;
         }
-        notSent.append(name + QLatin1Char('/') + base.relativeFilePath(file));
+        const QString relative = name + QLatin1Char('/') + base.relativeFilePath(file);
         if (firstOutput.isEmpty())
             firstOutput = one.Output.isEmpty() ? QStringLiteral(" ") : one.Output;
         const TRunOutcome& outcome = fileScope.Outcome();
-        stopped = outcome.NoProgress || outcome.Cancelled || outcome.EndedFromOutside
-                  || AdbLinkOf(one.Output) != TAdbLink::Unknown;
+        const TAdbLink link = AdbLinkOf(one.Output);
+        stopped = outcome.NoProgress || outcome.Cancelled || outcome.EndedFromOutside || link != TAdbLink::Unknown;
+        if (stopped && link != TAdbLink::NotConnected)
+            interrupted = relative;
+        else
+            notSent.append(relative);
     }
     for (qsizetype k = next; k < files.size(); ++k)
         notSent.append(name + QLatin1Char('/') + base.relativeFilePath(files.at(k)));
-    if (notSent.isEmpty()) {
+    if (notSent.isEmpty() && interrupted.isEmpty()) {
         result.Ok = true;
         return result;
     }
@@ -156,8 +163,14 @@ TStepResult TPushFileExecThread::PushFolder(const QString& strDeviceId, const QS
     QStringList detail{summary};
     if (!firstOutput.isEmpty())
         detail.append(FailureDetailOf(firstOutput));
-    detail.append(QStringLiteral("Not sent:"));
-    detail.append(notSent);
+    if (!interrupted.isEmpty()) {
+        detail.append(QStringLiteral("Interrupted (it may be on the tablet, whole or in part):"));
+        detail.append(interrupted);
+    }
+    if (!notSent.isEmpty()) {
+        detail.append(QStringLiteral("Not sent:"));
+        detail.append(notSent);
+    }
     // Output: what adb printed first, from which the step's recording reads its reason.
     result.Output = firstOutput;
     result.Detail = detail.join(QLatin1Char('\n'));

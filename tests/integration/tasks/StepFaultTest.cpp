@@ -146,10 +146,19 @@ TEST_F(StepFaults, AFolderStopsAtTheFirstAdbErrorOfItsTabletAndListsEveryFileNot
         const QStringList lines = gone.FailureDetail.split('\n');
         EXPECT_TRUE(gone.FailureDetail.contains("stopped at the first adb error on this tablet"))
             << gone.FailureDetail.toStdString();
-        // Every file is either whole on the tablet or listed as not sent, none both.
+        // Every file is whole on the tablet or listed as not sent, none both; the one
+        // under way at the fault is listed apart and may be either (its data can all
+        // have arrived with only the answer lost).
+        const int cut = int(lines.indexOf("Interrupted (it may be on the tablet, whole or in part):"));
         const int listed = int(lines.indexOf("Not sent:"));
-        ASSERT_GE(listed, 0) << gone.FailureDetail.toStdString();
-        QStringList accounted = lines.mid(listed + 1) + complete();
+        const QStringList notSent = listed >= 0 ? lines.mid(listed + 1) : QStringList();
+        const QStringList interrupted = cut >= 0 ? lines.mid(cut + 1, listed >= 0 ? listed - cut - 1 : -1) : QStringList();
+        EXPECT_LE(interrupted.size(), 1) << gone.FailureDetail.toStdString();
+        QStringList accounted = notSent + complete();
+        for (const QString& file : interrupted) {
+            if (!accounted.contains(file))
+                accounted << file;
+        }
         accounted.sort();
         QStringList expected;
         for (const QString& name : names)
