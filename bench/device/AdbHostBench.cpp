@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -90,19 +89,11 @@ struct TResult
 bool Measure(int count, TResult& result)
 {
     result.Tablets = count;
-    TAdbTestOptions options;
-    options.Tablets = 0;  // only the private server
-    TAdbTestEnv env(options);
-    if (!env.Ok()) {
-        std::fprintf(stderr, "adb server: %s\n", qPrintable(env.Error()));
+    TBenchRoom room;
+    if (!room.Start(count))
         return false;
-    }
-    QTemporaryDir sysfs;
-    TFarmProcess farm;
-    if (!farm.Start(count, env.AdbPort(), sysfs.filePath(QStringLiteral("sysfs")))) {
-        std::fprintf(stderr, "the farm of %d tablets did not start\n", count);
-        return false;
-    }
+    TAdbTestEnv& env = room.Env;
+    TFarmProcess& farm = room.Farm;
     const std::shared_ptr<TAdbHost> host = TAdbHost::ForPort(env.AdbPort());
     const bool listed = testsupport::WaitFor(
         [&] {

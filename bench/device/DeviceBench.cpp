@@ -183,19 +183,10 @@ bool g_bCompact = false;
 bool Measure(int count, TRun& run)
 {
     run.Tablets = count;
-    TAdbTestOptions options;
-    options.Tablets = 0;  // only the private server
-    TAdbTestEnv env(options);
-    if (!env.Ok()) {
-        std::fprintf(stderr, "adb server: %s\n", qPrintable(env.Error()));
+    TBenchRoom room;
+    if (!room.Start(count))
         return false;
-    }
-    QTemporaryDir sysfs;
-    TFarmProcess farm;
-    if (!farm.Start(count, env.AdbPort(), sysfs.filePath(QStringLiteral("sysfs")))) {
-        std::fprintf(stderr, "the farm of %d tablets did not start\n", count);
-        return false;
-    }
+    TFarmProcess& farm = room.Farm;
 
     QTemporaryDir thumbs;
     auto* device = new TDevice(thumbs.path());

@@ -2,11 +2,15 @@
 // The virtual tablets' farm in a process of its own (realistic timing), as the
 // device benchmarks run it: its CPU is apart from the measured process's, and its
 // --control commands plug, hang and resume tablets.
+#include "AdbTestEnv.h"
 #include "TestSupport.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 class TFarmProcess
 {
@@ -42,4 +46,35 @@ public:
 
 private:
     QProcess m_Process;
+};
+
+// A private adb server with a farm of COUNT tablets connected to it, the farm's USB
+// tree in a temporary sysfs layout (hubs of sixteen).
+class TBenchRoom
+{
+public:
+    TBenchRoom() : Env(ServerOnly()) {}
+    bool Start(int count)
+    {
+        if (!Env.Ok()) {
+            std::fprintf(stderr, "adb server: %s\n", qPrintable(Env.Error()));
+            return false;
+        }
+        if (!Farm.Start(count, Env.AdbPort(), m_Sysfs.filePath(QStringLiteral("sysfs")))) {
+            std::fprintf(stderr, "the farm of %d tablets did not start\n", count);
+            return false;
+        }
+        return true;
+    }
+    TAdbTestEnv Env;
+    TFarmProcess Farm;
+
+private:
+    static TAdbTestOptions ServerOnly()
+    {
+        TAdbTestOptions options;
+        options.Tablets = 0;
+        return options;
+    }
+    QTemporaryDir m_Sysfs;
 };
