@@ -30,6 +30,8 @@ QList<std::pair<QString, QString>> IniReadSection(const QString& fileName, const
 //  - the entry cannot be stored as given: a line break anywhere, '=' in the key, ']' in
 //    the section, an empty key or section, or a value GBK cannot hold (it would read
 //    back with '?' in place of those characters): *error names the problem.
-// Writers in one process are serialised, so concurrent writes lose no key.
+// Writers in one process are serialised, so concurrent writes lose no key. A value
+// already stored as asked leaves the file untouched (no rename that could undo another
+// program's edit made meanwhile).
 bool IniWriteValue(const QString& fileName, const QString& section, const QString& key, const QString& value,
                    QString* error = nullptr);
