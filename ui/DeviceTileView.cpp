@@ -150,7 +150,7 @@ const QImage& TDeviceTileDelegate::CompactPicture(const QModelIndex& index, cons
         m_CompactPictures = std::move(kept);
     }
     TCompactPicture& entry = m_CompactPictures[serial];
-    if (entry.SourceKey != image.cacheKey() || entry.Dpr != dpr || entry.Image.isNull()) {
+    if (entry.SourceKey != image.cacheKey() || entry.Dpr != dpr || entry.Size != size || entry.Image.isNull()) {
         const qreal scale = qreal(image.width()) / kTileSize;
         const QRect source(qRound(TDeviceTileView::kCompactSource.x() * scale),
                            qRound(TDeviceTileView::kCompactSource.y() * scale),
@@ -160,6 +160,7 @@ const QImage& TDeviceTileDelegate::CompactPicture(const QModelIndex& index, cons
         entry.Image.setDevicePixelRatio(dpr);
         entry.SourceKey = image.cacheKey();
         entry.Dpr = dpr;
+        entry.Size = size;
     }
     return entry.Image;
 }

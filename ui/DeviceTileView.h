@@ -59,10 +59,11 @@ private:
     {
         qint64 SourceKey = 0;  // cache key of the tile picture it was made from
         qreal Dpr = 0;
+        QSize Size;  // in device-independent pixels
         QImage Image;
     };
-    // The compact picture of an index's tile, made again only when its picture (or
-    // the screen's pixel ratio) has changed.
+    // The compact picture of an index's tile, made again only when its picture, the
+    // screen's pixel ratio or the picture's size has changed.
     const QImage& CompactPicture(const QModelIndex& index, const QImage& image, const QSize& size) const;
 
     TDeviceTileView* m_View;

@@ -19,7 +19,6 @@
 // Ratios against the first count are printed at the end. Figures only, no verdict:
 // run it by hand on an otherwise quiet machine.
 #include "AdbHost.h"
-#include "AdbTestEnv.h"
 #include "DeviceParsers.h"
 #include "FarmProcess.h"
 #include "TestSupport.h"
