@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace {
 // How long the server may take to answer host:connect.
@@ -190,7 +191,14 @@ bool TSimFarm::ConnectAll(quint16 nAdbPort, int nTimeoutMs, QString* pError)
         if (!t->IsPlugged() || !t->IsPoweredOn())
             continue;
         QString error;
-        if (!host.Connect(t->Serial(), &error)) {
+        // A connect the server dropped without an answer is asked again (it is
+        // idempotent: "already connected"); a server that has ended fails it again.
+        bool connected = host.Connect(t->Serial(), &error);
+        for (int retry = 0; !connected && retry < 2 && error.startsWith(QLatin1String("no answer")); ++retry) {
+            QThread::msleep(200);
+            connected = host.Connect(t->Serial(), &error);
+        }
+        if (!connected) {
             if (pError)
                 *pError = QStringLiteral("connect %1: %2").arg(t->Serial(), error);
             return false;

@@ -1,6 +1,8 @@
 #include "AdbTestEnv.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,8 +69,12 @@ bool TAdbTestEnv::StartServer()
         // In the foreground, as our own child: its lifetime is ours to end.
         m_pServer->setArguments({QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("nodaemon"),
                                  QStringLiteral("server")});
-        m_pServer->setStandardOutputFile(QProcess::nullDevice());
-        m_pServer->setStandardErrorFile(QProcess::nullDevice());
+        // Its log is kept for the error when it ends before its time.
+        m_strLogPath = QDir::tempPath() + QStringLiteral("/kestro-adb-server-%1-%2.log")
+                                              .arg(QCoreApplication::applicationPid())
+                                              .arg(m_nPort);
+        m_pServer->setProcessChannelMode(QProcess::MergedChannels);
+        m_pServer->setStandardOutputFile(m_strLogPath);
         m_pServer->start();
         if (!m_pServer->waitForStarted(10000)) {
             m_strError = QStringLiteral("cannot start %1: %2").arg(AdbProgram(), m_pServer->errorString());
@@ -87,6 +93,7 @@ bool TAdbTestEnv::StartServer()
         m_pServer->kill();
         m_pServer->waitForFinished(5000);
         m_pServer.reset();
+        QFile::remove(m_strLogPath);
     }
     if (m_strError.isEmpty())
         m_strError = QStringLiteral("no adb server could be started on a free port");
@@ -95,12 +102,33 @@ bool TAdbTestEnv::StartServer()
 
 void TAdbTestEnv::Init(const TAdbTestOptions& options)
 {
-    if (!StartServer())
-        return;
     m_bHadPortEnv = qEnvironmentVariableIsSet("ANDROID_ADB_SERVER_PORT");
     m_OldPortEnv = qgetenv("ANDROID_ADB_SERVER_PORT");
-    qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(m_nPort));
+    // A server that ends while the tablets connect (seen once in hundreds of runs on a
+    // loaded machine: host:connect closed without an answer) is adb's fault, not the
+    // code's under test; a second server gets the same tablets. Its log is printed.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_strError.clear();
+        if (!StartServer())
+            return;
+        qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(m_nPort));
+        if (ConnectFarm(options))
+            return;
+        if (m_pServer && m_pServer->state() == QProcess::Running) {
+            m_strError += QStringLiteral("\n") + ServerReport();
+            return;
+        }
+        qWarning().noquote() << "adb test server ended while its tablets connected:" << m_strError << "\n"
+                             << ServerReport() << "\nstarting another";
+        m_pFarm.reset();
+        StopServer();
+        m_pServer.reset();
+        RemoveServerFiles();
+    }
+}
 
+bool TAdbTestEnv::ConnectFarm(const TAdbTestOptions& options)
+{
     m_pFarm = std::make_unique<TSimFarm>();
     for (int i = 0; i < options.Tablets; ++i) {
         TSimTabletProfile profile = options.Profile;
@@ -109,15 +137,45 @@ void TAdbTestEnv::Init(const TAdbTestOptions& options)
         QString error;
         if (!m_pFarm->AddTablet(profile, options.Timing, &error)) {
             m_strError = QStringLiteral("tablet %1: %2").arg(i).arg(error);
-            return;
+            return false;
         }
     }
-    if (!options.Connect) {
-        return;
-    }
+    if (!options.Connect)
+        return true;
     QString error;
-    if (!m_pFarm->ConnectAll(m_nPort, options.ConnectTimeoutMs, &error))
+    if (!m_pFarm->ConnectAll(m_nPort, options.ConnectTimeoutMs, &error)) {
         m_strError = error;
+        return false;
+    }
+    return true;
+}
+
+QString TAdbTestEnv::ServerReport() const
+{
+    QString state;
+    if (!m_pServer)
+        state = QStringLiteral("no adb server process");
+    else if (m_pServer->state() == QProcess::Running)
+        state = QStringLiteral("the adb server (pid %1) still runs").arg(m_pServer->processId());
+    else if (m_pServer->exitStatus() == QProcess::CrashExit)
+        state = QStringLiteral("the adb server crashed");
+    else
+        state = QStringLiteral("the adb server ended with exit code %1").arg(m_pServer->exitCode());
+    QFile log(m_strLogPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return state;
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    return state + QStringLiteral("; the end of its log:\n") +
+           QString::fromUtf8(lines.mid(qMax<qsizetype>(0, lines.size() - 30)).join('\n'));
+}
+
+void TAdbTestEnv::RemoveServerFiles()
+{
+    if (!m_strLogPath.isEmpty())
+        QFile::remove(m_strLogPath);
+    // adb leaves a note per server port in ~/.android; ours is of no use to anyone.
+    if (m_nPort != 0)
+        QFile::remove(QDir::homePath() + QStringLiteral("/.android/adb.%1").arg(m_nPort));
 }
 
 TAdbTestEnv::~TAdbTestEnv()
@@ -126,8 +184,7 @@ TAdbTestEnv::~TAdbTestEnv()
     if (m_pServer) {
         StopServer();
         m_pServer.reset();
-        // adb leaves a note per server port in ~/.android; ours is of no use to anyone.
-        QFile::remove(QDir::homePath() + QStringLiteral("/.android/adb.%1").arg(m_nPort));
+        RemoveServerFiles();
     }
     if (m_nPort != 0) {
         if (m_bHadPortEnv)

@@ -114,9 +114,14 @@ public:
 private:
     void Init(const TAdbTestOptions& options);
     bool StartServer();
+    bool ConnectFarm(const TAdbTestOptions& options);
+    // Whether the server still runs, how it ended, and the last lines of its log.
+    QString ServerReport() const;
+    void RemoveServerFiles();
 
     quint16 m_nPort = 0;
     QString m_strError;
+    QString m_strLogPath;
     std::unique_ptr<QProcess> m_pServer;
     std::unique_ptr<TSimFarm> m_pFarm;
     QByteArray m_OldPortEnv;

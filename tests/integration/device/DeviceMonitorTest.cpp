@@ -429,6 +429,7 @@ TEST(DeviceMonitorIntegration, RefreshCommandEndsOnlyTheServerOfItsOwnPort)
     const TAdbResult other = env.RunAdb({"-P", otherPort, "devices"});
     EXPECT_FALSE(other.Text().contains("daemon not running")) << other.Text().toStdString();
     env.RunAdb({"-P", otherPort, "kill-server"});
+    QFile::remove(QDir::homePath() + "/.android/adb." + otherPort); // the note its daemon left
 
     ASSERT_TRUE(env.Farm().ConnectAll(env.AdbPort()));
     reg.Refresh();
