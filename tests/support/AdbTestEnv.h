@@ -19,7 +19,9 @@
 // - starts the tablets in-process (TSimFarm, on its own network thread, so the
 //   test thread may block on adb meanwhile) and connects them, waiting until
 //   the server lists each as "device" ("unauthorized" for tablets whose profile
-//   says Authorized = false);
+//   says Authorized = false); the server's log goes to a file that Error() quotes
+//   when the tablets could not be connected, and a server that ended meanwhile
+//   (adb's fault, not the code's under test) is replaced once, with a warning;
 // - in the destructor takes the tablets out of the server, stops them, sends
 //   `adb -P PORT kill-server` and kills the server process (SIGKILL) if it lingers.
 //   Only that server is ever ended.
