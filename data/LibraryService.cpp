@@ -1016,6 +1016,7 @@ void TLibraryJob::Cancel()
     m_State->Cancelling = !m_State->bFinished && m_State->bStarted;
     {
         QMutexLocker lock(&m_State->Mutex);
+        EndAskingLocked();
         m_State->Answered.wakeAll();
     }
     // An APK being read: its tools end now rather than at their time limit.
@@ -1066,7 +1067,7 @@ TLibraryProgress TLibraryJob::Progress() const
 
 QList<TLibraryConflict> TLibraryJob::Conflicts() const
 {
-    if (m_State->Phase != TLibraryProgress::Asking)
+    if (m_State->Phase != TLibraryProgress::Asking || m_bCancel.load())
         return {};
     QMutexLocker lock(&m_State->Mutex);
     return m_State->Phase == TLibraryProgress::Asking ? m_State->Conflicts : QList<TLibraryConflict>();
@@ -1077,7 +1078,18 @@ void TLibraryJob::Answer(const QList<bool>& replace)
     QMutexLocker lock(&m_State->Mutex);
     m_State->Answers = replace;
     m_State->bHasAnswers = true;
+    // The questions end here, not when the worker wakes: whoever polls meanwhile
+    // (the progress dialog's timer) must not put them to the operator again.
+    EndAskingLocked();
     m_State->Answered.wakeAll();
+}
+
+void TLibraryJob::EndAskingLocked()
+{
+    if (m_State->Phase != TLibraryProgress::Asking)
+        return;
+    m_State->Conflicts.clear();
+    m_State->Phase = TLibraryProgress::Scanning;
 }
 
 QList<TLibraryStepResult> TLibraryJob::Results() const

@@ -145,7 +145,8 @@ public:
 
     // While the phase is Asking: the library files the import would replace, in the
     // order met; Answer gives one flag per conflict (true: replace it, false: keep the
-    // library's file). Fewer flags than conflicts keep the rest.
+    // library's file). Fewer flags than conflicts keep the rest. Once answered or
+    // cancelled there are none: the questions are put once.
     QList<TLibraryConflict> Conflicts() const;
     void Answer(const QList<bool>& replace);
 
@@ -162,6 +163,8 @@ signals:
 
 private:
     void Run();
+    // Leaves the Asking phase; m_State->Mutex is held.
+    void EndAskingLocked();
 
     const TLibraryJobKind m_Kind;
     std::shared_ptr<TLibraryJobState> m_State;

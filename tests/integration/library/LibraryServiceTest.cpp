@@ -116,6 +116,31 @@ TEST_F(LibraryTest, ExistingFilesAreReplacedOnlyWhenTheOperatorSaysSo)
     }
 }
 
+// The progress dialog polls the job; between an answer and the worker waking up
+// (long on a loaded machine) it must not find the same questions and ask again.
+TEST_F(LibraryTest, QuestionsEndTheMomentTheyAreAnsweredOrTheJobIsCancelled)
+{
+    ASSERT_TRUE(WriteAll(FileDir() + "a.txt", "old a"));
+    ASSERT_TRUE(AddFileRecord("a.txt", "5B"));
+    const QString a = MakeSource("src/a.txt", 100, 'a');
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "answered");
+        TLibraryJob job(TLibraryJobKind::ImportFiles, Paths(), {{a}});
+        ASSERT_TRUE(job.Start());
+        ASSERT_TRUE(WaitFor([&] { return !job.Conflicts().isEmpty(); }));
+        if (cancel)
+            job.Cancel();
+        else
+            job.Answer({false});
+        EXPECT_TRUE(job.Conflicts().isEmpty());
+        if (!cancel) {
+            EXPECT_NE(job.Progress().Phase, TLibraryProgress::Asking);
+        }
+        ASSERT_TRUE(job.Wait(30000));
+        EXPECT_EQ(ReadAll(FileDir() + "a.txt"), "old a");
+    }
+}
+
 TEST_F(LibraryTest, AFolderArrivesWholeAndMergesFileByFileIntoTheLibrarysFolder)
 {
     MakeSource("Unit 3/reading/a.pdf", 100);
