@@ -340,6 +340,9 @@ QImage MakeStateTile(const QImage& defaultImage, const TTileState& state, const 
     QImage tile = TileBackground(defaultImage);
     QPainter painter(&tile);
     DrawTileState(painter, kTileScreenArea, state, stateTexts);
+    // Lighting the screen needs a tablet that answers: its button is shown disabled.
+    if (state.Connection != dcReady)
+        painter.fillRect(kTileLocationButton, QColor(255, 255, 255, 170));
     // A tablet that never answered has no battery level: no lone "%" then.
     DrawTileTexts(painter, tile, texts, !texts.Battery.isEmpty());
     painter.end();

@@ -321,8 +321,9 @@ TDeviceTileView::THotSpot TDeviceTileView::HotSpotAt(const QPoint& pos, QModelIn
     if (m_bCompact)
         return hsNone;
     const QRect cell = visualRect(idx);
+    // A tablet that does not answer cannot light its screen (its button is drawn disabled).
     if (LocationHotSpot(cell).contains(pos))
-        return hsLocation;
+        return idx.data(TDeviceListModel::ConnectionRole).toInt() == dcReady ? hsLocation : hsNone;
     if (DetailedHotSpot(cell).contains(pos))
         return hsDetailed;
     return hsNone;

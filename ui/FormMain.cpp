@@ -962,7 +962,11 @@ void TFormMain::ActionRemoteControlExecute()
 
 void TFormMain::LocateDevice(const QString& deviceId)
 {
-    if (m_bClosed || !g_Device || deviceId.isEmpty() || !g_Device->GetDeviceById(deviceId))
+    if (m_bClosed || !g_Device || deviceId.isEmpty())
+        return;
+    // Only a tablet that answers can light its screen (as the tile's menu says).
+    const TDeviceInfoPtr info = g_Device->GetDeviceById(deviceId);
+    if (!info || !info->CanTakeBatch())
         return;
     // The power key runs off this thread; the busy cursor shows it is under way.
     if (m_nLocating++ == 0)

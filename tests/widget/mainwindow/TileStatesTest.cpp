@@ -110,3 +110,40 @@ TEST_F(TileStatesTest, StateTilesSpeakTheWindowsLanguage)
     }));
     EXPECT_EQ(ConnectionOf(1), dcUnauthorized);
 }
+
+// Lightness of a rectangle of a picture: the mean of its pixels' lightness.
+static int MeanLightness(const QImage& image, const QRect& rect)
+{
+    qint64 sum = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            sum += image.pixelColor(x, y).lightness();
+    return int(sum / qMax(1, rect.width() * rect.height()));
+}
+
+TEST_F(TileStatesTest, AWaitingTabletsLocationButtonIsDrawnDisabledAndPressesNoKey)
+{
+    ASSERT_TRUE(WaitFor([&] { return ConnectionOf(1) == dcUnauthorized; }));
+    const TDeviceTile waiting = m_Env->Model()->Tile(m_Env->Model()->RowOf(Serial(1)));
+    const TDeviceTile ready = m_Env->Model()->Tile(m_Env->Model()->RowOf(Serial(0)));
+    EXPECT_GT(MeanLightness(waiting.Image, kTileLocationButton), MeanLightness(ready.Image, kTileLocationButton) + 40);
+    EXPECT_EQ(waiting.Image.copy(kTileDetailedButton), ready.Image.copy(kTileDetailedButton));
+
+    // No hand over it, and a click there neither lights the tablet nor ticks it.
+    TDeviceTileView* view = m_Env->View();
+    const QPoint button = TDeviceTileView::LocationHotSpot(m_Env->TileRect(Serial(1))).center();
+    QTest::mouseMove(view->viewport(), button);
+    EXPECT_NE(view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QSignalSpy located(&m_Env->Form(), &TFormMain::LocateFinished);
+    m_Env->Adb().Tablet(1).ClearCommandLog();
+    m_Env->Click(button);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // no key on its way
+    EXPECT_FALSE(m_Env->IsTicked(Serial(1)));
+    // Nor does the window's own locate command for the tile under the mouse.
+    m_Env->Form().ActionDeviceLocationExecute();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(WaitWorkersEnded());
+    testsupport::DrainEvents();
+    EXPECT_EQ(located.count(), 0);
+    EXPECT_FALSE(m_Env->Adb().Tablet(1).CommandLog().join('\n').contains(QStringLiteral("keyevent")));
+}
