@@ -246,8 +246,10 @@ TEST_F(InstallPush, ATabletUnpluggedMidBatchFailsItsRemainingStepsAndTheOthersSu
 TEST_F(InstallPush, ClosingLetsTheRunningStepsFinishAndStartsNoFurtherItem)
 {
     StartTablets(3);
-    TSimTiming slow = Slow("install", 800);
-    slow.CommandLatencyMs.insert("sync", 800);
+    // Long enough that both batches' first steps overlap even on a loaded machine,
+    // where starting the second batch's adb can take a second or more.
+    TSimTiming slow = Slow("install", 2500);
+    slow.CommandLatencyMs.insert("sync", 2500);
     for (int i = 0; i < 3; ++i)
         Env->Tablet(i).SetTiming(slow);
     const QStringList apks = {LibraryApk("com.example.one", "One.apk"), LibraryApk("com.example.two", "Two.apk")};
