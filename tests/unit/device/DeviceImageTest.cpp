@@ -182,8 +182,11 @@ TEST(StateTile, TheStateIsDrawnWhereTheScreenshotGoesInBothLanguages)
             EXPECT_EQ(CountIf(tile, inner, isDefaultScreen), 0);
             EXPECT_GT(CountIf(tile, inner, IsLight), 40);
             colours.insert(tile.pixel(kTileScreenArea.left() + 3, kTileScreenArea.bottom() - 3));
-            // The buttons of the picture stay; the badge is drawn.
-            EXPECT_EQ(tile.copy(kTileLocationButton), background.copy(kTileLocationButton));
+            // Details stays; Location is drawn disabled (lighter: no key reaches such a
+            // tablet); the badge is drawn.
+            EXPECT_EQ(tile.copy(kTileDetailedButton), background.copy(kTileDetailedButton));
+            EXPECT_GT(CountIf(tile, kTileLocationButton, IsLight),
+                      CountIf(background, kTileLocationButton, IsLight) + kTileLocationButton.width() * 2);
             EXPECT_GT(CountIf(tile, QRect(9, 12, 21, 13), IsDark), 5);
             // Nothing outside the tile's screen but texts and badge: the edges match.
             EXPECT_EQ(tile.copy(0, 0, kTileSize, 4), background.copy(0, 0, kTileSize, 4));
