@@ -29,10 +29,6 @@ function(kestro_test)
   endif()
   target_link_libraries(${KT_NAME} PRIVATE ${KT_DEPS} GTest::gtest GTest::gmock)
   set_target_properties(${KT_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
-  target_compile_definitions(${KT_NAME} PRIVATE
-    KESTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    KESTRO_BIN_DIR="${KESTRO_BIN_DIR}"
-    KESTRO_DELIVERED_DB="${KESTRO_DELIVERED_DB}")
   if(NOT KT_TIMEOUT)
     set(KT_TIMEOUT 600)
   endif()

@@ -23,6 +23,10 @@ QList<TProcessEntry> ListProcesses();
 // Ends the process at once (no request to close). True on success.
 bool KillProcess(qint64 pid);
 
+// The id of the user running this program (what separates one user's programs
+// from another's on a shared machine).
+qint64 CurrentUserId();
+
 // The processes of this user that hold a TCP socket listening on port and reachable
 // over the loopback interface (bound to a loopback address or to every address),
 // each once. A listener bound only to another interface's address is not one of them.

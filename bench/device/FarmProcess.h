@@ -17,7 +17,7 @@ class TFarmProcess
 public:
     bool Start(int count, quint16 port, const QString& sysfs)
     {
-        m_Process.setProgram(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"));
+        m_Process.setProgram(testsupport::BinDir() + QStringLiteral("/kestro-simfarm"));
         m_Process.setArguments({QStringLiteral("--tablets"), QString::number(count), QStringLiteral("--timing"),
                                 QStringLiteral("realistic"), QStringLiteral("--adb-port"), QString::number(port),
                                 QStringLiteral("--sysfs"), sysfs, QStringLiteral("--control")});

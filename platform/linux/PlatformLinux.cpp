@@ -86,6 +86,11 @@ bool KillProcess(qint64 pid)
     return ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
+qint64 CurrentUserId()
+{
+    return qint64(::getuid());
+}
+
 QList<TProcessEntry> ListProcessesListeningOnLoopbackPort(quint16 port)
 {
     QList<TProcessEntry> result;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kFarm = QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm");
+const QString kFarm = testsupport::BinDir() + QStringLiteral("/kestro-simfarm");
 
 TEST(SimProgramSysfs, TabletsSitOnDistinctHubPortsNumberedOneToN)
 {

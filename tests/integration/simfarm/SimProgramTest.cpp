@@ -26,7 +26,7 @@ TEST(SimProgramTest, ConnectsTabletsPrintsSerialsAndLeavesOnSigterm)
                     "tablets": [{}, {"authorized": false}, {"model": "Other Tab", "failPattern": "^shell:df"}]})");
     }
     QProcess farm;
-    farm.start(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"),
+    farm.start(testsupport::BinDir() + QStringLiteral("/kestro-simfarm"),
                {QStringLiteral("--config"), config, QStringLiteral("--adb-port"), QString::number(env.AdbPort())});
     ASSERT_TRUE(farm.waitForStarted(10000)) << farm.errorString().toStdString();
     const QStringList serials = testsupport::ReadLines(farm, 3);
@@ -62,7 +62,7 @@ TEST(SimProgramTest, RejectsMissingCountAndBrokenConfig)
     }
     for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--config"), broken}}) {
         QProcess farm;
-        farm.start(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"), args);
+        farm.start(testsupport::BinDir() + QStringLiteral("/kestro-simfarm"), args);
         ASSERT_TRUE(farm.waitForFinished(20000));
         EXPECT_EQ(farm.exitCode(), 2) << args.join(' ').toStdString();
         EXPECT_TRUE(farm.readAllStandardError().contains("kestro-simfarm:"));
@@ -76,7 +76,7 @@ TEST(SimProgramTest, ControlCommandsHangResumeAndAddTablets)
     TAdbTestEnv env(options);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
     QProcess farm;
-    farm.start(QStringLiteral(KESTRO_BIN_DIR "/kestro-simfarm"),
+    farm.start(testsupport::BinDir() + QStringLiteral("/kestro-simfarm"),
                {QStringLiteral("--tablets"), QStringLiteral("1"), QStringLiteral("--timing"), QStringLiteral("fast"),
                 QStringLiteral("--adb-port"), QString::number(env.AdbPort()), QStringLiteral("--control")});
     ASSERT_TRUE(farm.waitForStarted(10000)) << farm.errorString().toStdString();

@@ -1,5 +1,7 @@
 #include "CatalogueTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -7,7 +9,7 @@ namespace cattest {
 
 QString ResourceDir()
 {
-    return QStringLiteral(KESTRO_SOURCE_DIR "/resources/");
+    return testsupport::SourceDir() + QStringLiteral("/resources/");
 }
 
 QByteArray ToGbk(const QString& text)

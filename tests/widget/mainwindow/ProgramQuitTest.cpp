@@ -18,7 +18,7 @@ TEST(ProgramQuit, ASignalClosesTheProgramAndItEndsNormally)
         env.insert("QT_QPA_PLATFORM", "offscreen");
         kestro.setProcessEnvironment(env);
         kestro.setProcessChannelMode(QProcess::MergedChannels);
-        kestro.start(QStringLiteral(KESTRO_BIN_DIR "/Kestro"), {"--debug"});
+        kestro.start(testsupport::BinDir() + QStringLiteral("/Kestro"), {"--debug"});
         ASSERT_TRUE(kestro.waitForStarted(20000));
         QByteArray output;
         const bool waiting = testsupport::WaitFor([&] {
