@@ -1,10 +1,12 @@
-// UnInstall: removes the installation it lies in (launchers, uninstall record, the
-// installation folder with everything in it). Per-user data (icon cache,
-// screenshots) stays.
+// UnInstall: removes the installation it lies in: what Setup put into the folder, the
+// folders the program owns (data, library), the launchers and the uninstall record.
+// Files the operator put into the folder and per-user data (icon cache,
+// screenshots) stay.
 //
 //   UnInstall        the window
 //   UnInstall s      no window: reports on stderr; exit 0 (removed), 2 (refused:
-//                    nothing touched), 3 (some files stayed), 6 (interrupted)
+//                    nothing touched), 3 (some of the installation stayed: run it
+//                    again), 4 (another removal of the folder runs), 6 (interrupted)
 //   UnInstall --version
 #include "Config.h"
 #include "FormUninstall.h"
