@@ -109,7 +109,13 @@ public:
         }
     }
     // Files that appeared since: they go on a restore.
-    void After(const QStringList& files) { Before(files); }
+    void After(const QStringList& files)
+    {
+        for (const QString& file : files) {
+            if (!m_Files.contains(file))
+                m_Files.insert(file, TKept{});
+        }
+    }
 
     void Restore()
     {

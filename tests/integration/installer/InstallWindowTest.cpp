@@ -354,7 +354,7 @@ TEST_F(InstallWindow, MissingPackagesAreNamedAndTheWindowStaysReadyWithNothingIn
     qputenv("PATH", savedPath);
     ASSERT_TRUE(asked);
     const QString notice = script.Requests()[0].Text;
-    for (const QString& package : {"adb", "aapt", "p7zip-full"})
+    for (const QString package : {"adb", "aapt", "p7zip-full"})
         EXPECT_TRUE(notice.contains(package)) << notice.toStdString();
     EXPECT_EQ(form->State(), TFormInstall::TState::Ready);
     EXPECT_TRUE(form->InstallLabel()->isEnabled());

@@ -186,6 +186,22 @@ qint64 TInstallerTestEnv::StartStandIn(const QString& dir, const QString& markFi
     return answers ? pid : 0;
 }
 
+QString TInstallerTestEnv::Changes(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+{
+    QStringList lines;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            lines.append("- " + it.key());
+        else if (after.value(it.key()) != it.value())
+            lines.append("* " + it.key());
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()))
+            lines.append("+ " + it.key());
+    }
+    return lines.join('\n');
+}
+
 QMap<QString, QByteArray> TInstallerTestEnv::Snapshot(const QString& dir)
 {
     QMap<QString, QByteArray> entries;

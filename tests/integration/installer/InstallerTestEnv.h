@@ -90,6 +90,9 @@ public:
     // Every entry below dir with its content (a link: its target; a folder: empty), to
     // see that nothing changed. Caches that a running Kestro's libraries fill are left out.
     static QMap<QString, QByteArray> Snapshot(const QString& dir);
+    // The entries that differ between two snapshots, one per line ("+" added, "-" gone,
+    // "*" changed); empty when they are equal.
+    static QString Changes(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after);
 
 private:
     QTemporaryDir m_Root;

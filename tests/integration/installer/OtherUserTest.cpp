@@ -159,7 +159,7 @@ TEST(OtherUser, SetupRunAsRootForAnotherUserRefusesAndWritesNothing)
         EXPECT_TRUE(run.Output.contains(platform::UserName(kNobody))) << run.Output.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(env.InstallDir()));
-    EXPECT_EQ(TInstallerTestEnv::Snapshot(env.Home()), home);
+    EXPECT_EQ(TInstallerTestEnv::Changes(home, TInstallerTestEnv::Snapshot(env.Home())), "");
 
     // UnInstall, too, leaves an installation alone when run for another user.
     ASSERT_EQ(env.Install(env.InstallDir()).ExitCode, 0);

@@ -145,7 +145,12 @@ TEST_F(SilentSetup, InstallingAgainKeepsTheOperatorsConfigurationAndLibraryAndRe
 
     const TProgramRun run = Install(dir);
     ASSERT_EQ(run.ExitCode, 0) << run.Output.toStdString();
-    EXPECT_EQ(ReadAll(dir + "Config.ini"), config);
+    // Every line the operator had is there as it was (the Kestro that was asked to close
+    // may have added its window's place on the way out).
+    const QList<QByteArray> configAfter = ReadAll(dir + "Config.ini").split('\n');
+    for (const QByteArray& line : config.split('\n'))
+        EXPECT_TRUE(configAfter.contains(line)) << line.toStdString();
+    EXPECT_EQ(TConfig(dir).PathName(), "Bibliothek");
     EXPECT_EQ(ReadAll(dir + "Bibliothek/app/[game].apk"), "apk");
     EXPECT_EQ(ReadAll(dir + "Language_EN.ini"), ReadAll(SourceDir() + "/resources/Language_EN.ini"));
     EXPECT_EQ(ReadAll(dir + "Kestro"), program);
@@ -323,7 +328,7 @@ TEST_F(SilentSetup, AFolderIsTakenForAnEarlierInstallationByItsListAndRecordNeve
         const TProgramRun run = Install(c.Dir);
         EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Dir.toStdString() << ": " << run.Output.toStdString();
         if (c.ExitCode != 0) {
-            EXPECT_EQ(TInstallerTestEnv::Snapshot(c.Dir), before) << c.Dir.toStdString();
+            EXPECT_EQ(TInstallerTestEnv::Changes(before, TInstallerTestEnv::Snapshot(c.Dir)), "") << c.Dir.toStdString();
             EXPECT_FALSE(TInstallerTestEnv::RecordOf(c.Dir).has_value());
         }
     }
@@ -392,10 +397,12 @@ TEST_F(SilentSetup, AFailedInstallationLeavesTheFolderTheLaunchersAndTheRecordsA
         EXPECT_EQ(run.ExitCode, 5) << c.Dir.toStdString() << ": " << run.Output.toStdString();
         EXPECT_TRUE(run.Output.contains(c.Says)) << run.Output.toStdString();
         EXPECT_EQ(QFileInfo::exists(c.Dir), existed) << c.Dir.toStdString();
-        EXPECT_EQ(TInstallerTestEnv::Snapshot(c.Dir), folder) << c.Dir.toStdString();
-        EXPECT_EQ(TInstallerTestEnv::Snapshot(m_Env.DataHome()), data) << c.Dir.toStdString();
-        EXPECT_EQ(TInstallerTestEnv::Snapshot(m_Env.ConfigHome()), config) << c.Dir.toStdString();
-        EXPECT_EQ(TInstallerTestEnv::Snapshot(m_Env.DesktopDir()), desktop) << c.Dir.toStdString();
+        for (const auto& [place, before] : {std::pair{c.Dir, folder}, std::pair{m_Env.DataHome(), data},
+                                            std::pair{m_Env.ConfigHome(), config},
+                                            std::pair{m_Env.DesktopDir(), desktop}}) {
+            const QString changes = TInstallerTestEnv::Changes(before, TInstallerTestEnv::Snapshot(place));
+            EXPECT_TRUE(changes.isEmpty()) << c.Dir.toStdString() << ":\n" << changes.toStdString();
+        }
         EXPECT_TRUE(TInstallerTestEnv::KestroRunningFrom(c.Dir).isEmpty());
     }
     // The earlier installation is whole and can still be removed.

@@ -47,7 +47,7 @@ TEST_F(SilentUninstall, EndsThatKestroRemovesEverythingAndLeavesPerUserDataAndOt
     // The same program copied to another folder and running from there.
     const QString other = m_Env.InstallDir("other");
     QDir().mkpath(other);
-    for (const QString& name : {"Kestro", "Config.ini", "Language_CN.ini", "Language_EN.ini"})
+    for (const QString name : {"Kestro", "Config.ini", "Language_CN.ini", "Language_EN.ini"})
         ASSERT_TRUE(QFile::copy(dir + name, other + name));
     QDir().mkpath(other + "data");
     ASSERT_TRUE(QFile::copy(dir + "data/data.db", other + "data/data.db"));
@@ -84,7 +84,7 @@ TEST_F(SilentUninstall, ARecordDoctoredToNameTheHomeFolderIsRefusedWithNothingDe
     const QString dir = m_Env.InstallDir();
     const QString home = m_Env.Home();
     // The installation copied into the home folder itself, with a matching record.
-    for (const QString& name : {"Kestro", "UnInstall", "Config.ini", "Language_CN.ini", "Language_EN.ini"})
+    for (const QString name : {"Kestro", "UnInstall", "Config.ini", "Language_CN.ini", "Language_EN.ini"})
         ASSERT_TRUE(QFile::copy(dir + name, home + name));
     platform::TUninstallRecord record = *TInstallerTestEnv::RecordOf(dir);
     record.InstallLocation = home;
@@ -101,8 +101,8 @@ TEST_F(SilentUninstall, ARecordDoctoredToNameTheHomeFolderIsRefusedWithNothingDe
         const TProgramRun run = m_Env.Run(uninstaller, {"s"});
         EXPECT_EQ(run.ExitCode, 2) << uninstaller.toStdString() << ": " << run.Output.toStdString();
     }
-    EXPECT_EQ(Snapshot(home), homeBefore);
-    EXPECT_EQ(Snapshot(dir), dirBefore);
+    EXPECT_EQ(TInstallerTestEnv::Changes(homeBefore, Snapshot(home)), "");
+    EXPECT_EQ(TInstallerTestEnv::Changes(dirBefore, Snapshot(dir)), "");
     EXPECT_EQ(TInstallerTestEnv::KestroRunningFrom(dir), running);
     ASSERT_EQ(platform::ReadUninstallRecords().size(), 1);
     EXPECT_EQ(platform::ReadUninstallRecords().first().InstallLocation, home);
@@ -175,8 +175,9 @@ TEST_F(SilentUninstall, RemovesWhatSetupPutThereAndWhatTheProgramOwnsAndNamesWha
         EXPECT_EQ(QFileInfo::exists(dir), !c.Left.isEmpty()) << c.Name;
         EXPECT_EQ(run.Output.contains("个不是安装程序放入的文件或文件夹保留在"), c.SaysLeft)
             << c.Name << ": " << run.Output.toStdString();
-        if (c.SaysLeft)
+        if (c.SaysLeft) {
             EXPECT_TRUE(run.Output.contains(QString::number(c.Left.size()) + " 个")) << run.Output.toStdString();
+        }
         EXPECT_TRUE(platform::ReadUninstallRecords().isEmpty()) << c.Name;
         EXPECT_TRUE(m_Env.LauncherFiles("Velmora").isEmpty()) << c.Name;
         EXPECT_EQ(testsupport::ReadAll(precious + "keep"), "mine") << c.Name;
@@ -240,7 +241,7 @@ TEST_F(SilentUninstall, ASecondRemovalAtOnceIsToldOneRunsAndOneThatFailedPartWay
         const TProgramRun run = m_Env.Run(dir + "UnInstall", {"s"});
         EXPECT_EQ(run.ExitCode, 4) << run.Output.toStdString();
         EXPECT_TRUE(run.Output.contains("卸载或安装已在进行中")) << run.Output.toStdString();
-        EXPECT_EQ(Snapshot(dir), before);
+        EXPECT_EQ(TInstallerTestEnv::Changes(before, Snapshot(dir)), "");
         EXPECT_TRUE(TInstallerTestEnv::RecordOf(dir).has_value());
     }
 

@@ -75,6 +75,9 @@ TEST_F(UninstallWindow, TheButtonRemovesTheInstallationAndTheWindowCloses)
 {
     TFormUninstall form(Dir());
     form.show();
+    // The Kestro that Setup started runs: closing it is asked first.
+    TModalScript script;
+    script.AnswerMessage(idYes);
     form.StartButton()->click();
     EXPECT_FALSE(form.StartButton()->isEnabled());
     EXPECT_TRUE(form.Animation()->IsRunning());
@@ -82,6 +85,8 @@ TEST_F(UninstallWindow, TheButtonRemovesTheInstallationAndTheWindowCloses)
     SaveShotIfAsked(kShots, &form, "uninstall-cn-removing");
 
     ASSERT_TRUE(WaitFor([&] { return !form.isVisible(); }, 300000));
+    ASSERT_EQ(script.Requests().size(), 1);
+    EXPECT_TRUE(script.Requests()[0].Text.contains("关闭它并继续卸载")) << script.Requests()[0].Text.toStdString();
     EXPECT_EQ(form.ExitCode(), 0) << OutcomeText(form.Outcome(), TSrsLanguage(Dir())).toStdString();
     EXPECT_FALSE(QFileInfo::exists(Dir()));
     EXPECT_TRUE(TInstallerTestEnv::KestroRunningFrom(Dir()).isEmpty());
