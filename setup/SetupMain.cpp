@@ -55,6 +55,10 @@ int RunSilent(const TSetupOptions& options)
             }
             session.ChangeLanguage(session.InitialLanguage());
             installer = std::make_unique<TInstaller>(session.Plan());
+            installer->SetPhaseHandler([&session](TInstallPhase phase) {
+                if (phase == TInstallPhase::WaitingForProgram)
+                    PrintLine(FormatText(setuptext::PromptWaitingForClose(session.Language()), session.Title()));
+            });
             running = installer.get();
             if (stop) {
                 outcome.Status = TInstallStatus::Stopped;

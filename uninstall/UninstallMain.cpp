@@ -15,6 +15,7 @@
 #include "SilentRun.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
+#include "UninstallTexts.h"
 #include "UninstallWork.h"
 
 #include <QApplication>
@@ -34,6 +35,12 @@ int RunSilent()
     TSrsLanguage lang(dir);
     lang.SetLanguage(TConfig(dir).Language());
     TUninstaller uninstaller(dir, lang.SystemTitle());
+    uninstaller.SetPhaseHandler([&lang](TUninstallPhase phase) {
+        if (phase == TUninstallPhase::WaitingForProgram) {
+            const QString text = FormatText(uninstalltext::PromptWaitingForClose(lang), lang.SystemTitle());
+            std::fprintf(stderr, "UnInstall: %s\n", text.toLocal8Bit().constData());
+        }
+    });
     TUninstallOutcome outcome;
     RunWatchingQuitRequests([&] { outcome = uninstaller.Run(); }, [&] { uninstaller.Stop(); });
     const QString text = outcome.Status == TUninstallStatus::Stopped ? QStringLiteral("interrupted")

@@ -52,6 +52,7 @@ TEST_F(RunningKestro, SetupAndUnInstallAskItToCloseAndWaitForItsOwnClose)
         ASSERT_NE(pid, 0) << c.Name.toStdString();
         const TProgramRun run = m_Env.Run(c.Program, c.Args);
         EXPECT_EQ(run.ExitCode, 0) << c.Name.toStdString() << ": " << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.contains("正在等待 Velmora 关闭")) << run.Output.toStdString();
         // It closed by itself after being asked; nothing ended it before.
         EXPECT_EQ(ReadAll(Mark(c.Name)), "started\nasked\nclosed\n") << c.Name.toStdString();
         EXPECT_FALSE(TInstallerTestEnv::KestroRunningFrom(Dir()).contains(pid)) << c.Name.toStdString();
