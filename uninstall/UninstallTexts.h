@@ -45,7 +45,7 @@ inline QString PromptLeftBehind(const TSrsLanguage& l)
 inline QString PromptLeftOthers(const TSrsLanguage& l)
 {
     return l.OptionalText("UNINSTALL", "PROMPT_LEFT_OTHERS", u"%s 个不是安装程序放入的文件或文件夹保留在 %s 中：\n%s",
-                          "%s files or folders that the installer did not put there were left in %s:\n%s");
+                          "%s item(s) that the installer did not put there were left in %s:\n%s");
 }
 // %s: the folder.
 inline QString PromptBusy(const TSrsLanguage& l)

@@ -68,7 +68,7 @@ void EndBelow(const QString& folder)
     testsupport::WaitFor([&] { return RunningBelow(folder).isEmpty(); }, 30000);
 }
 
-TEST(OtherUser, SetupRunByAnOrdinaryUserInstallsForThatUserAndKestroStartsFromItsLauncher)
+TEST(InstallerOtherUser, SetupRunByAnOrdinaryUserInstallsForThatUserAndKestroStartsFromItsLauncher)
 {
     if (platform::CurrentUserId() != 0)
         GTEST_SKIP() << "needs root to start a program as another user";
@@ -144,7 +144,7 @@ TEST(OtherUser, SetupRunByAnOrdinaryUserInstallsForThatUserAndKestroStartsFromIt
     kestro.waitForFinished(30000);
 }
 
-TEST(OtherUser, SetupRunAsRootForAnotherUserRefusesAndWritesNothing)
+TEST(InstallerOtherUser, SetupRunAsRootForAnotherUserRefusesAndWritesNothing)
 {
     if (platform::CurrentUserId() != 0)
         GTEST_SKIP() << "only root runs on behalf of another user";

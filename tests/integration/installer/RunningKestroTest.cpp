@@ -16,7 +16,7 @@ namespace {
 
 using testsupport::ReadAll;
 
-class RunningKestro : public ::testing::Test
+class InstallerRunningKestro : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -33,7 +33,7 @@ protected:
     TInstallerTestEnv m_Env;
 };
 
-TEST_F(RunningKestro, SetupAndUnInstallAskItToCloseAndWaitForItsOwnClose)
+TEST_F(InstallerRunningKestro, SetupAndUnInstallAskItToCloseAndWaitForItsOwnClose)
 {
     struct TCase
     {
@@ -60,7 +60,7 @@ TEST_F(RunningKestro, SetupAndUnInstallAskItToCloseAndWaitForItsOwnClose)
     EXPECT_FALSE(QFileInfo::exists(Dir()));
 }
 
-TEST_F(RunningKestro, OneThatDoesNotCloseIsEndedOnceTheWaitIsOver)
+TEST_F(InstallerRunningKestro, OneThatDoesNotCloseIsEndedOnceTheWaitIsOver)
 {
     const qint64 pid = TInstallerTestEnv::StartStandIn(Dir(), Mark("hung"), 2, 0, true);
     ASSERT_NE(pid, 0);

@@ -126,7 +126,7 @@ TEST(InstallList, ReadsItsOwnTextAndNothingThatLeadsOutOfTheFolder)
 }
 
 // A private home and a folder to work in, restored afterwards.
-class FolderRules : public ::testing::Test
+class InstallFolderRules : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -182,7 +182,7 @@ protected:
     QList<TSaved> m_Saved;
 };
 
-TEST_F(FolderRules, OnlyAnEmptyFolderOrAnInstallationKnownByItsListOrRecordMayBeInstalledInto)
+TEST_F(InstallFolderRules, OnlyAnEmptyFolderOrAnInstallationKnownByItsListOrRecordMayBeInstalledInto)
 {
     WriteAll(Root() + "docs/letter.txt", "mine");
     QDir().mkpath(Root() + "empty");
@@ -226,7 +226,7 @@ TEST_F(FolderRules, OnlyAnEmptyFolderOrAnInstallationKnownByItsListOrRecordMayBe
         EXPECT_EQ(int(CheckInstallFolder(c.Dir)), int(c.Expected)) << c.Dir.toStdString();
 }
 
-TEST_F(FolderRules, TheChooserPutsTheProductsFolderInsideWhatIsChosenUnlessItIsThatAlready)
+TEST_F(InstallFolderRules, TheChooserPutsTheProductsFolderInsideWhatIsChosenUnlessItIsThatAlready)
 {
     Installed(Root() + "earlier/");
     QDir().mkpath(Root() + "Documents");
@@ -250,7 +250,7 @@ TEST_F(FolderRules, TheChooserPutsTheProductsFolderInsideWhatIsChosenUnlessItIsT
         EXPECT_EQ(FolderForChoice(c.Chosen), c.Folder) << c.Chosen.toStdString();
 }
 
-TEST_F(FolderRules, RemovingNeedsAnInstallationAndARecordNamingExactlyThisFolder)
+TEST_F(InstallFolderRules, RemovingNeedsAnInstallationAndARecordNamingExactlyThisFolder)
 {
     const QString mine = Installed(Root() + "mine/");
     EXPECT_TRUE(CheckUninstall(mine, "Velmora").Allowed());
@@ -287,7 +287,7 @@ TEST_F(FolderRules, RemovingNeedsAnInstallationAndARecordNamingExactlyThisFolder
     }
 }
 
-TEST_F(FolderRules, ASecondCopyGetsLaunchersOfItsOwnAndAnUpdateKeepsItsLaunchers)
+TEST_F(InstallFolderRules, ASecondCopyGetsLaunchersOfItsOwnAndAnUpdateKeepsItsLaunchers)
 {
     const QString first = Installed(Root() + "first/");
     EXPECT_EQ(LauncherNameFor("Velmora", first), "Velmora");
@@ -417,7 +417,7 @@ TEST(InstallJournal, NeverWritesThroughALinkWhereAFolderBelongs)
     EXPECT_TRUE(QDir(outside).isEmpty());
 }
 
-TEST(RemoveTree, RemovesLinksWithoutFollowingThemAndLeavesOtherFileSystemsAlone)
+TEST(UninstallRemoveTree, RemovesLinksWithoutFollowingThemAndLeavesOtherFileSystemsAlone)
 {
     QTemporaryDir root;
     const QString base = QFileInfo(root.path()).canonicalFilePath() + "/";
@@ -451,7 +451,7 @@ TEST(RemoveTree, RemovesLinksWithoutFollowingThemAndLeavesOtherFileSystemsAlone)
     EXPECT_FALSE(QFileInfo::exists(tree + "a/file"));
 }
 
-TEST(FolderLock, OneHolderPerFolderHoweverItIsSpelled)
+TEST(InstallFolderLock, OneHolderPerFolderHoweverItIsSpelled)
 {
     QTemporaryDir root;
     const QString dir = root.path() + "/inst/";
