@@ -69,6 +69,19 @@ TEntryType EntryTypeOf(const QString& path)
     }
 }
 
+bool LiesInside(const QString& folder, const QString& rel)
+{
+    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = folder;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path += parts[i];
+        if (EntryTypeOf(path) != TEntryType::Folder)
+            return false;
+        path += QLatin1Char('/');
+    }
+    return true;
+}
+
 bool IsEmptyFolder(const QString& path)
 {
     std::error_code code;

@@ -18,6 +18,10 @@ QString ResolvedFolder(const QString& path);
 enum class TEntryType { None, File, Link, Folder, Other };
 TEntryType EntryTypeOf(const QString& path);
 
+// Whether every folder on the way from folder (ending in '/') to its entry rel is a real
+// folder, never a link: only then does the entry lie inside folder.
+bool LiesInside(const QString& folder, const QString& rel);
+
 // Whether a folder holds nothing, hidden entries included.
 bool IsEmptyFolder(const QString& path);
 

@@ -159,6 +159,11 @@ bool TInstallJournal::CopyFile(const QString& rel, const QString& sourceFile, bo
 
 bool TInstallJournal::Remove(const QString& rel, QString* error)
 {
+    if (!LiesInside(m_InstallDir, rel)) {
+        if (error)
+            *error = QStringLiteral("%1 does not lie inside %2").arg(rel, m_InstallDir);
+        return false;
+    }
     return MoveAside(m_InstallDir + rel, error);
 }
 

@@ -257,9 +257,13 @@ TUninstallOutcome TUninstaller::Run()
     const QStringList keptToLast = {layout::UninstallProgram(), InstallListName()};
     for (const QString& rel : DeepestFirst(list.Paths(TListedKind::File))) {
         const QString path = folder + rel;
+        // A link put where one of the installation's folders was leads elsewhere: nothing
+        // is removed through it.
+        if (keptToLast.contains(rel) || !LiesInside(folder, rel))
+            continue;
         const TEntryType type = EntryTypeOf(path);
         // A folder where Setup wrote a file is the operator's now.
-        if (keptToLast.contains(rel) || type == TEntryType::None || type == TEntryType::Folder)
+        if (type == TEntryType::None || type == TEntryType::Folder)
             continue;
         if (platform::FileSystemIdOf(path) != device) {
             removal.Kept.append(path);
@@ -272,7 +276,7 @@ TUninstallOutcome TUninstaller::Run()
     // The folders Setup made, when nothing else is in them.
     for (const QString& rel : DeepestFirst(list.Paths(TListedKind::Folder))) {
         const QString path = folder + rel;
-        if (rel != QLatin1String(".") && IsEmptyFolder(path) && !QDir().rmdir(path))
+        if (rel != QLatin1String(".") && LiesInside(folder, rel) && IsEmptyFolder(path) && !QDir().rmdir(path))
             removal.Failed.append(path);
     }
     out.LeftBehind = removal.Failed;

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 using testsupport::ReadAll;
@@ -98,9 +100,11 @@ TEST(InstallerOtherUser, SetupRunByAnOrdinaryUserInstallsForThatUserAndKestroSta
     const QStringList env = {"HOME=" + QDir::cleanPath(home), "XDG_RUNTIME_DIR=" + QDir::cleanPath(runtime),
                              "PATH=" + qEnvironmentVariable("PATH"), "QT_QPA_PLATFORM=offscreen"};
 
+    const QString dir = home + ".local/opt/Kestro/";
+    // Whatever ends the test, no Kestro of nobody's stays behind.
+    const std::shared_ptr<void> endKestros(nullptr, [&](void*) { EndBelow(dir); });
     QString output;
     const int rc = RunTool("setpriv", AsNobody(env, setup, {"s"}), &output);
-    const QString dir = home + ".local/opt/Kestro/";
     ASSERT_EQ(rc, 0) << output.toStdString();
     EXPECT_TRUE(QFileInfo(dir + "Kestro").isExecutable());
     EXPECT_EQ(QFileInfo(dir + "Kestro").ownerId(), uint(kNobody));

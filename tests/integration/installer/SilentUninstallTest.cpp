@@ -146,6 +146,13 @@ TEST_F(SilentUninstall, RemovesWhatSetupPutThereAndWhatTheProgramOwnsAndNamesWha
              QFile::link(precious + "keep", dir + "管理文件/app/keep.apk");
          },
          {}, false},
+        {"a link put where the tools folder was",
+         [&] {
+             QDir(dir + "tools").removeRecursively();
+             testsupport::WriteAll(m_Env.Root() + "elsewhere/adb", "not the installation's");
+             QFile::link(m_Env.Root() + "elsewhere", dir + "tools");
+         },
+         {"tools"}, true},
         {"a stick mounted in the library",
          [&] {
              QDir().mkpath(dir + "管理文件/stick");
@@ -181,6 +188,8 @@ TEST_F(SilentUninstall, RemovesWhatSetupPutThereAndWhatTheProgramOwnsAndNamesWha
         EXPECT_TRUE(platform::ReadUninstallRecords().isEmpty()) << c.Name;
         EXPECT_TRUE(m_Env.LauncherFiles("Velmora").isEmpty()) << c.Name;
         EXPECT_EQ(testsupport::ReadAll(precious + "keep"), "mine") << c.Name;
+        EXPECT_TRUE(!QFileInfo::exists(m_Env.Root() + "elsewhere") || QFileInfo::exists(m_Env.Root() + "elsewhere/adb"))
+            << c.Name;
         if (stick) {
             EXPECT_EQ(testsupport::ReadAll(dir + "管理文件/stick/photo"), "on the stick");
             stick.reset();
