@@ -155,6 +155,134 @@ QString SystemTool(const QString& name, const QString& ownTools)
     return QString();
 }
 
+
+// Unpacks the tools archive beside the folder and puts its members in; then points
+// tools/ at the tools this machine has. kept: the links that pointed there already.
+// False with the reason in error when something could not be put in (or on a stop).
+bool PutTools(const TInstallPlan& plan, const QString& tar, const QString& dir, const std::atomic<bool>& stop,
+              TInstallJournal& journal, QStringList& warnings, QStringList& kept, QString* error)
+{
+    const QString stage = journal.StagePath(QStringLiteral("tools-archive"));
+    QDir().mkpath(stage);
+    // Ownership as the archive says only matters to root, and there it would hand the
+    // files to whoever built the archive.
+    const QString output = RunCommand(tar,
+                                      {QStringLiteral("-xzf"), plan.SourceDir + layout::PayloadToolsArchive(),
+                                       QStringLiteral("-C"), stage, QStringLiteral("--no-same-owner")},
+                                      kTarTimeoutMs)
+                               .trimmed();
+    if (stop)
+        return false;
+    if (!output.isEmpty())
+        warnings.append(QStringLiteral("tar: %1").arg(output));
+    QStringList members;
+    QDirIterator it(stage, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (EntryTypeOf(path) != TEntryType::Folder)
+            members.append(path.mid(stage.size() + 1));
+    }
+    const QString toolsRel = layout::ToolsDir().chopped(1);
+    for (const QString& member : members) {
+        const bool tool =
+            QFileInfo(member).path() == toolsRel && layout::ToolNames().contains(QFileInfo(member).fileName());
+        if (!tool && !journal.Place(member, stage + QLatin1Char('/') + member, error))
+            return false;
+    }
+    if (!journal.EnsureFolder(toolsRel, error))
+        return false;
+    const QString ownTools = ResolvedPath(dir + toolsRel);
+    for (const QString& name : layout::ToolNames()) {
+        const QString rel = toolsRel + QLatin1Char('/') + name;
+        const QString system = SystemTool(name, ownTools);
+        if (system.isEmpty()) {
+            // Kestro uses the one on PATH when tools/ has none; a dangling link would hide that.
+            if (!journal.Remove(rel, error))
+                return false;
+            if (name != kOptionalTool)
+                warnings.append(QStringLiteral("%1 was not found").arg(name));
+            continue;
+        }
+        const QFileInfo current(dir + rel);
+        if (current.isSymLink() && current.canonicalFilePath() == QFileInfo(system).canonicalFilePath()) {
+            kept.append(rel);
+            continue;
+        }
+        const QString staged = journal.StagePath(name);
+        // A file system without links (a FAT-formatted stick): a copy of the program.
+        QString copyError;
+        if (!QFile::link(system, staged)
+            && !CopyFileAtomically(QFileInfo(system).canonicalFilePath(), staged, true, &copyError)) {
+            warnings.append(copyError);
+            continue;
+        }
+        if (!journal.Place(rel, staged, error))
+            return false;
+    }
+    return true;
+}
+
+// Writes the launchers of the installation in dir and returns the name they are filed
+// under: an update keeps its launchers' name, a second copy beside another
+// installation gets names of its own. What they replace is remembered in outside.
+QString PutLaunchers(const TInstallPlan& plan, const QString& dir,
+                     const QList<platform::TUninstallRecord>& earlierRecords, TOutsideFiles& outside,
+                     QStringList& warnings)
+{
+    const QString launcherName = LauncherNameFor(plan.Title, dir);
+    const QString shownTitle = ShownTitleFor(plan.Title, launcherName, dir);
+    for (const platform::TUninstallRecord& record : earlierRecords) {
+        const QString former = record.Launchers.isEmpty() ? record.DisplayName : record.Launchers;
+        if (former != launcherName) {
+            outside.Before(platform::LauncherFiles(former));
+            platform::RemoveLaunchers(former);
+        }
+    }
+    outside.Before(platform::LauncherFiles(launcherName));
+    platform::TLauncherSet set;
+    set.Title = shownTitle;
+    set.FileName = launcherName;
+    set.Icons = RenderAppIcons();
+    set.Desktop = {shownTitle, dir + layout::KestroProgram(), dir, QString()};
+    set.MenuItems.append({shownTitle, dir + layout::KestroProgram(), dir, QString()});
+    const QString usbView = QStandardPaths::findExecutable(QStringLiteral("usbview"));
+    if (!usbView.isEmpty())
+        set.MenuItems.append({QStringLiteral("UsbView"), usbView, QString(), QStringLiteral("usbview")});
+    set.MenuItems.append(
+        {plan.UninstallWord + QLatin1Char(' ') + shownTitle, dir + layout::UninstallProgram(), dir, QString()});
+    QString error;
+    if (!platform::InstallLaunchers(set, &error))
+        warnings.append(error);
+    outside.After(platform::LauncherFiles(launcherName));
+    return launcherName;
+}
+
+// What is the installation's: what was put in now, what an earlier installation put in
+// and is still there, and the folders the program owns.
+TInstallList InstalledList(const QString& dir, const TInstallJournal& journal, const QStringList& kept,
+                           const std::optional<TInstallList>& earlier)
+{
+    TInstallList list;
+    if (journal.MadeInstallFolder() || (earlier && earlier->MadeInstallFolder()))
+        list.Add(TListedKind::Folder, QStringLiteral("."));
+    for (const QString& folder : journal.MadeFolders())
+        list.Add(TListedKind::Folder, folder);
+    for (const QString& file : journal.PlacedPaths() + kept)
+        list.Add(TListedKind::File, file);
+    list.Add(TListedKind::Owned, layout::DataDir());
+    const QString library = TConfig(dir).PathName();
+    if (IsOwnedFolderName(library))
+        list.Add(TListedKind::Owned, library);
+    if (earlier) {
+        for (const TListedEntry& entry : earlier->Entries) {
+            if (entry.Path != QLatin1String(".") && EntryTypeOf(dir + entry.Path) != TEntryType::None)
+                list.Add(entry.Kind, entry.Path);
+        }
+    }
+    return list;
+}
+
 } // namespace
 
 int ExitCodeOf(TInstallStatus status)
@@ -328,121 +456,16 @@ TInstallOutcome TInstaller::Run()
     // The tools archive, unpacked beside the folder and put in member by member; tools/
     // then points at the tools this machine has.
     QStringList keptTools;
-    {
-        const QString stage = journal.StagePath(QStringLiteral("tools-archive"));
-        QDir().mkpath(stage);
-        // Ownership as the archive says only matters to root, and there it would hand
-        // the files to whoever built the archive.
-        const QString output =
-            RunCommand(m_strTar,
-                       {QStringLiteral("-xzf"), m_Plan.SourceDir + layout::PayloadToolsArchive(), QStringLiteral("-C"),
-                        stage, QStringLiteral("--no-same-owner")},
-                       kTarTimeoutMs)
-                .trimmed();
-        if (stopped())
-            return takeBack(TInstallStatus::Stopped, dir);
-        if (!output.isEmpty())
-            out.Warnings.append(QStringLiteral("tar: %1").arg(output));
-        QStringList members;
-        QDirIterator it(stage, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (EntryTypeOf(path) != TEntryType::Folder)
-                members.append(path.mid(stage.size() + 1));
-        }
-        const QString toolsRel = layout::ToolsDir().chopped(1);
-        for (const QString& member : members) {
-            const bool tool = QFileInfo(member).path() == toolsRel
-                              && layout::ToolNames().contains(QFileInfo(member).fileName());
-            if (!tool && !journal.Place(member, stage + QLatin1Char('/') + member, &error))
-                return takeBack(TInstallStatus::Failed, error);
-        }
-        if (!journal.EnsureFolder(toolsRel, &error))
-            return takeBack(TInstallStatus::Failed, error);
-        const QString ownTools = ResolvedPath(dir + toolsRel);
-        for (const QString& name : layout::ToolNames()) {
-            const QString rel = toolsRel + QLatin1Char('/') + name;
-            const QString entry = dir + rel;
-            const QString system = SystemTool(name, ownTools);
-            if (system.isEmpty()) {
-                // Kestro uses the one on PATH when tools/ has none; a dangling link would hide that.
-                if (!journal.Remove(rel, &error))
-                    return takeBack(TInstallStatus::Failed, error);
-                if (name != kOptionalTool)
-                    out.Warnings.append(QStringLiteral("%1 was not found").arg(name));
-                continue;
-            }
-            const QFileInfo current(entry);
-            if (current.isSymLink() && current.canonicalFilePath() == QFileInfo(system).canonicalFilePath()) {
-                keptTools.append(rel);
-                continue;
-            }
-            const QString staged = journal.StagePath(name);
-            // A file system without links (a FAT-formatted stick): a copy of the program.
-            QString copyError;
-            if (!QFile::link(system, staged)
-                && !CopyFileAtomically(QFileInfo(system).canonicalFilePath(), staged, true, &copyError)) {
-                out.Warnings.append(copyError);
-                continue;
-            }
-            if (!journal.Place(rel, staged, &error))
-                return takeBack(TInstallStatus::Failed, error);
-        }
-    }
+    if (!PutTools(m_Plan, m_strTar, dir, m_bStop, journal, out.Warnings, keptTools, &error) && !stopped())
+        return takeBack(TInstallStatus::Failed, error);
     if (stopped())
         return takeBack(TInstallStatus::Stopped, dir);
 
-    // Launchers: an update keeps the names its launchers are filed under; a second copy
-    // beside another installation gets names of its own.
-    const QString launcherName = LauncherNameFor(m_Plan.Title, dir);
-    const QString shownTitle = ShownTitleFor(m_Plan.Title, launcherName, dir);
-    for (const platform::TUninstallRecord& record : earlierRecords) {
-        const QString former = record.Launchers.isEmpty() ? record.DisplayName : record.Launchers;
-        if (former != launcherName) {
-            outside.Before(platform::LauncherFiles(former));
-            platform::RemoveLaunchers(former);
-        }
-    }
-    outside.Before(platform::LauncherFiles(launcherName));
-    {
-        platform::TLauncherSet set;
-        set.Title = shownTitle;
-        set.FileName = launcherName;
-        set.Icons = RenderAppIcons();
-        set.Desktop = {shownTitle, dir + layout::KestroProgram(), dir, QString()};
-        set.MenuItems.append({shownTitle, dir + layout::KestroProgram(), dir, QString()});
-        const QString usbView = QStandardPaths::findExecutable(QStringLiteral("usbview"));
-        if (!usbView.isEmpty())
-            set.MenuItems.append({QStringLiteral("UsbView"), usbView, QString(), QStringLiteral("usbview")});
-        set.MenuItems.append(
-            {m_Plan.UninstallWord + QLatin1Char(' ') + shownTitle, dir + layout::UninstallProgram(), dir, QString()});
-        if (!platform::InstallLaunchers(set, &error))
-            out.Warnings.append(error);
-    }
-    outside.After(platform::LauncherFiles(launcherName));
+    const QString launcherName = PutLaunchers(m_Plan, dir, earlierRecords, outside, out.Warnings);
     if (stopped())
         return takeBack(TInstallStatus::Stopped, dir);
 
-    // The list of what is the installation's: what was put in now, what an earlier
-    // installation put in and is still there, and the folders the program owns.
-    TInstallList list;
-    if (journal.MadeInstallFolder() || (earlier && earlier->MadeInstallFolder()))
-        list.Add(TListedKind::Folder, QStringLiteral("."));
-    for (const QString& folder : journal.MadeFolders())
-        list.Add(TListedKind::Folder, folder);
-    for (const QString& file : journal.PlacedPaths() + keptTools)
-        list.Add(TListedKind::File, file);
-    list.Add(TListedKind::Owned, layout::DataDir());
-    const QString library = TConfig(dir).PathName();
-    if (IsOwnedFolderName(library))
-        list.Add(TListedKind::Owned, library);
-    if (earlier) {
-        for (const TListedEntry& entry : earlier->Entries) {
-            if (entry.Path != QLatin1String(".") && EntryTypeOf(dir + entry.Path) != TEntryType::None)
-                list.Add(entry.Kind, entry.Path);
-        }
-    }
+    const TInstallList list = InstalledList(dir, journal, keptTools, earlier);
     QByteArray listText = FormatInstallList(list);
     QBuffer listBuffer(&listText);
     listBuffer.open(QIODevice::ReadOnly);
