@@ -220,23 +220,43 @@ TEST_F(SilentUninstall, AFolderTheInstallerFoundEmptyStaysWithWhatTheOperatorSav
     EXPECT_TRUE(QDir(documents).isEmpty());
 }
 
-TEST_F(SilentUninstall, AnInstallationMadeBeforeListsAndRecordsPerFolderIsStillRemovedButOnlyItsOwnFiles)
+TEST_F(SilentUninstall, AnInstallationMadeBeforeListsAndRecordsPerFolderIsRemovedOrUpdatedKeepingTheOperatorsFiles)
 {
     const QString dir = m_Env.InstallDir();
-    // As an older Setup left it: no list, the record filed under the title alone.
-    platform::TUninstallRecord record = *TInstallerTestEnv::RecordOf(dir);
-    ASSERT_TRUE(platform::RemoveUninstallRecord(record));
-    record.File = m_Env.DataHome() + "Kestro/Uninstall/Velmora.ini";
-    record.Launchers.clear();
-    ASSERT_TRUE(platform::WriteUninstallRecord(record));
-    ASSERT_TRUE(QFile::remove(dir + InstallListName()));
-    ASSERT_TRUE(testsupport::WriteAll(dir + "notes.txt", "mine"));
+    for (const bool updateFirst : {false, true}) {
+        if (!QFileInfo::exists(dir + "Kestro")) {
+            ASSERT_EQ(m_Env.Install(dir).ExitCode, 0);
+        }
+        // As an older Setup left it: no list, the record filed under the title alone.
+        platform::TUninstallRecord record = *TInstallerTestEnv::RecordOf(dir);
+        ASSERT_TRUE(platform::RemoveUninstallRecord(record));
+        record.File = m_Env.DataHome() + "Kestro/Uninstall/Velmora.ini";
+        record.Launchers.clear();
+        ASSERT_TRUE(platform::WriteUninstallRecord(record));
+        ASSERT_TRUE(QFile::remove(dir + InstallListName()));
+        ASSERT_TRUE(testsupport::WriteAll(dir + "notes.txt", "mine"));
 
-    const TProgramRun run = m_Env.Run(dir + "UnInstall", {"s"});
-    EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString();
-    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"notes.txt"});
-    EXPECT_FALSE(QFileInfo::exists(record.File));
-    EXPECT_TRUE(m_Env.LauncherFiles("Velmora").isEmpty());
+        if (updateFirst) {
+            // Setup takes it for the earlier installation it is and files it anew.
+            const TProgramRun update = m_Env.Install(dir);
+            ASSERT_EQ(update.ExitCode, 0) << update.Output.toStdString();
+            const QList<platform::TUninstallRecord> records = platform::ReadUninstallRecords();
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_NE(records[0].File, record.File);
+            EXPECT_EQ(records[0].Launchers, "Velmora");
+            const auto list = ReadInstallList(dir);
+            ASSERT_TRUE(list.has_value());
+            EXPECT_TRUE(list->Contains(TListedKind::File, "Kestro"));
+            EXPECT_FALSE(list->Contains(TListedKind::File, "notes.txt"));
+        }
+        const TProgramRun run = m_Env.Run(dir + "UnInstall", {"s"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"notes.txt"});
+        EXPECT_TRUE(platform::ReadUninstallRecords().isEmpty());
+        EXPECT_TRUE(m_Env.LauncherFiles("Velmora").isEmpty());
+        QFile::remove(dir + "notes.txt");
+    }
 }
 
 TEST_F(SilentUninstall, ASecondRemovalAtOnceIsToldOneRunsAndOneThatFailedPartWayCanBeRunAgain)
