@@ -54,28 +54,31 @@ struct TAppIcon
     QByteArray Data;   // PNG, or SVG for size 0
 };
 
-// Everything that makes an installed program reachable from the desktop; named
-// after Title (the product title).
+// Everything that makes an installed program reachable from the desktop.
 struct TLauncherSet
 {
-    QString Title;               // names the menu folder and the desktop launcher
+    QString Title;               // what the menu folder is called
+    QString FileName;            // what the files are filed under (empty: Title); two
+                                 // installations of one title keep their launchers apart by it
     QList<TAppIcon> Icons;       // the program's icon at several sizes
     TLauncher Desktop;           // on the desktop; its Icon is replaced by the installed icon
     QList<TLauncher> MenuItems;  // inside the menu folder, in this order; an empty Icon gets the installed one
 };
 
-// Writes the icons, the desktop launcher and the menu folder (replacing those of the
-// same title). False with a reason in error when one of them could not be written;
-// what was written stays.
+// Writes the icons, the desktop launcher and the menu folder (replacing those filed
+// under the same name). False with a reason in error when one of them could not be
+// written; what was written stays.
 bool InstallLaunchers(const TLauncherSet& set, QString* error);
-// Removes whatever InstallLaunchers wrote for title; things already gone are fine.
+// Removes whatever InstallLaunchers wrote under fileName; things already gone are fine.
 // The files that could not be removed, empty when all are gone.
-QStringList RemoveLaunchers(const QString& title);
-// The files of title's launchers that exist now.
-QStringList LauncherFiles(const QString& title);
+QStringList RemoveLaunchers(const QString& fileName);
+// The files of the launchers filed under fileName that exist now.
+QStringList LauncherFiles(const QString& fileName);
 
 // ---- Record of an installed program ----------------------------------------------
 
+// One record per installation folder: its file's name carries a key of the folder, so
+// two installations of one title never share one.
 struct TUninstallRecord
 {
     QString DisplayName;      // the title it is filed under
@@ -83,17 +86,19 @@ struct TUninstallRecord
     QString Publisher;
     QString InstallLocation;  // the installation folder, ending in '/'
     QString DisplayVersion;
+    QString Launchers;        // the name its launchers are filed under (empty in records of
+                              // older installers: DisplayName)
+    QString File;             // the record's own file (filled when read)
 };
 
-// The record's file for title (it may not exist).
-QString UninstallRecordFile(const QString& title);
-// Writes (replaces) the record filed under record.DisplayName. False when refused.
+// The file of the record for an installation of title in installLocation (it may not exist).
+QString UninstallRecordFile(const QString& title, const QString& installLocation);
+// Writes (replaces) the record into record.File, or when that is empty into the file
+// for its title and folder. Complete or not at all. False when refused.
 bool WriteUninstallRecord(const TUninstallRecord& record);
-// The record filed under title; nullopt when there is none or it cannot be read.
-std::optional<TUninstallRecord> ReadUninstallRecord(const QString& title);
-// Every record there is (any title).
+// Every record there is (any title, older file names included), each with its File.
 QList<TUninstallRecord> ReadUninstallRecords();
-// Removes the record filed under title; true when it is gone (also when it never existed).
-bool RemoveUninstallRecord(const QString& title);
+// Removes the record's file; true when it is gone (also when it never existed).
+bool RemoveUninstallRecord(const TUninstallRecord& record);
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -22,10 +23,26 @@ struct TProcessEntry
 QList<TProcessEntry> ListProcesses();
 // Ends the process at once (no request to close). True on success.
 bool KillProcess(qint64 pid);
+// Asks the process to end: it may close in order first (on Linux SIGTERM, as at the
+// end of the desktop session). True when the request was delivered.
+bool RequestProcessEnd(qint64 pid);
 
 // The id of the user running this program (what separates one user's programs
 // from another's on a shared machine).
 qint64 CurrentUserId();
+// When this program runs with the administrator's rights on behalf of another user
+// (sudo, pkexec, or an administrator shell opened inside that user's login), that
+// user's id; nullopt when it runs as its own user (an administrator logged in as
+// such included).
+std::optional<qint64> AdministratorActingFor();
+// The login name of a user id; the number as text when the system knows no name.
+QString UserName(qint64 uid);
+
+// The id of the file system the entry at path lies on, the entry itself (a link is
+// not followed); nullopt when it cannot be read. Two entries with different ids lie
+// on different file systems: a folder whose id differs from its parent's is where
+// another file system is mounted.
+std::optional<quint64> FileSystemIdOf(const QString& path);
 
 // The processes of this user that hold a TCP socket listening on port and reachable
 // over the loopback interface (bound to a loopback address or to every address),

@@ -1,6 +1,7 @@
 #include "FormInstall.h"
 
 #include "InstallLayout.h"
+#include "Installations.h"
 #include "KestroVersion.h"
 #include "SetupTexts.h"
 #include "SetupWidgets.h"
@@ -211,7 +212,7 @@ void TFormInstall::StopWorkers()
 {
     if (m_Installer)
         m_Installer->Stop();
-    for (QThread* thread : {m_InstallThread, m_UnpackThread}) {
+    for (QThread* thread : {m_InstallThread, m_PreflightThread, m_UnpackThread}) {
         if (thread) {
             thread->wait(kStopWaitMs);
             if (thread->isFinished())
@@ -219,6 +220,7 @@ void TFormInstall::StopWorkers()
         }
     }
     m_InstallThread = nullptr;
+    m_PreflightThread = nullptr;
     m_UnpackThread = nullptr;
 }
 
@@ -366,8 +368,9 @@ void TFormInstall::PickFolderClick()
     const QString chosen = PickFolder(this, m_Session.InstallDir());
     if (chosen.isEmpty())
         return;
-    // The chosen folder itself, nothing appended.
-    m_Session.SetInstallDir(chosen);
+    // The product's own folder inside the chosen one, so that the operator's other files
+    // never share the installation's folder, unless the chosen folder is that already.
+    m_Session.SetInstallDir(FolderForChoice(chosen));
     m_EditPath->setText(m_Session.InstallDir());
 }
 
@@ -388,7 +391,76 @@ void TFormInstall::InstallClick()
     m_LabelPrompt->setText(m_strTitle + lang.SetupPromptInstallingNotClose());
     m_LabelPrompt->show();
 
+    // What to ask first is found off this thread: a running Kestro is asked how many
+    // batch steps it runs, and one that hangs answers nothing for a while.
+    // An earlier round's thread has posted its answer and is at its end.
+    if (m_PreflightThread)
+        m_PreflightThread->wait();
+    delete m_PreflightThread;
+    const QString dir = m_Session.InstallDir();
+    m_PreflightThread = QThread::create([this, dir] {
+        const TInstallPreflight preflight = PreflightInstall(dir);
+        QMetaObject::invokeMethod(this, [this, preflight] { OnPreflight(preflight); }, Qt::QueuedConnection);
+    });
+    m_PreflightThread->start();
+}
+
+void TFormInstall::BackToReady()
+{
+    m_State = TState::Ready;
+    m_Animation->Stop();
+    m_LabelInstall->setText(m_Session.Language().SetupBtnInstall());
+    m_LabelInstall->setEnabled(true);
+    m_LabelInstall->setStyleSheet(InstallLabelSheet(true));
+    m_LabelPrompt->hide();
+}
+
+void TFormInstall::OnPreflight(const TInstallPreflight& preflight)
+{
+    if (m_bClosing || m_State != TState::Installing)
+        return;
+    const TSrsLanguage& lang = m_Session.Language();
+    const QString dir = m_Session.InstallDir();
+    if (preflight.Folder != TInstallStatus::Installed || preflight.Busy) {
+        TInstallOutcome refused;
+        refused.Status = preflight.Busy ? TInstallStatus::Busy : preflight.Folder;
+        refused.Detail = dir;
+        ShowMsgBox(m_Session.OutcomeText(refused), mbOk, this);
+        BackToReady();
+        return;
+    }
+    if (!preflight.IsUpdate && !preflight.Others.isEmpty()) {
+        const QString question =
+            FormatText(setuptext::PromptSecondCopy(lang), m_strTitle, preflight.Others.first().Folder, dir);
+        if (ShowMsgBox(question, mbYesNo | mbIconQuestion | mbDefButton2, this) != idYes) {
+            BackToReady();
+            return;
+        }
+    }
+    if (preflight.Running.IsRunning()) {
+        const QString question =
+            preflight.Running.Steps && *preflight.Running.Steps > 0
+                ? FormatText(setuptext::PromptCloseRunningSteps(lang), m_strTitle, dir, *preflight.Running.Steps)
+                : FormatText(setuptext::PromptCloseRunning(lang), m_strTitle, dir);
+        if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes) {
+            BackToReady();
+            return;
+        }
+    }
+    if (m_bClosing)
+        return;
+    StartInstaller();
+}
+
+void TFormInstall::StartInstaller()
+{
     m_Installer = std::make_unique<TInstaller>(m_Session.Plan());
+    m_Installer->SetPhaseHandler([this](TInstallPhase phase) {
+        QMetaObject::invokeMethod(this, [this, phase] { ShowPhase(phase); }, Qt::QueuedConnection);
+    });
+    if (m_InstallThread)
+        m_InstallThread->wait();
+    delete m_InstallThread;
     m_InstallThread = QThread::create([this] {
         TInstallOutcome outcome = m_Installer->Run();
         QMetaObject::invokeMethod(
@@ -402,35 +474,45 @@ void TFormInstall::InstallClick()
     m_InstallThread->start();
 }
 
+void TFormInstall::ShowPhase(TInstallPhase phase)
+{
+    if (m_State != TState::Installing)
+        return;
+    const TSrsLanguage& lang = m_Session.Language();
+    if (phase == TInstallPhase::WaitingForProgram)
+        m_LabelPrompt->setText(FormatText(setuptext::PromptWaitingForClose(lang), m_strTitle));
+    else
+        m_LabelPrompt->setText(m_strTitle + lang.SetupPromptInstallingNotClose());
+}
+
 void TFormInstall::OnInstalled()
 {
     m_nExitCode = ExitCodeOf(m_Outcome.Status);
     m_Animation->Stop();
     if (m_bClosing || m_Outcome.Status == TInstallStatus::Stopped)
         return;
-    const TSrsLanguage& lang = m_Session.Language();
     switch (m_Outcome.Status) {
     case TInstallStatus::Installed:
         m_State = TState::Finished;
+        // What did not work is said before the window goes (a launcher, a tool's link).
+        if (!m_Outcome.Warnings.isEmpty())
+            ShowMsgBox(m_Session.OutcomeText(m_Outcome), mbOk | mbIconWarning, this);
         emit SetupFinished();
         close();
         return;
     case TInstallStatus::MissingPackages:
     case TInstallStatus::UnsafeFolder:
     case TInstallStatus::FolderInUse:
+    case TInstallStatus::Busy:
         // Nothing was written: the operator can install the packages or choose
         // another folder and try again.
         ShowMsgBox(m_Session.OutcomeText(m_Outcome), mbOk, this);
-        m_State = TState::Ready;
-        m_LabelInstall->setText(lang.SetupBtnInstall());
-        m_LabelInstall->setEnabled(true);
-        m_LabelInstall->setStyleSheet(InstallLabelSheet(true));
-        m_LabelPrompt->hide();
+        BackToReady();
         emit SetupFinished();
         return;
     default:
         m_State = TState::Finished;
-        ShowMsgBox(m_Session.OutcomeText(m_Outcome), mbOk, this);
+        ShowMsgBox(m_Session.OutcomeText(m_Outcome), mbOk | mbIconWarning, this);
         emit SetupFinished();
         close();
         return;

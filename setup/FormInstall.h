@@ -2,8 +2,11 @@
 // The installer's window: borderless, 695 x 384 (426 with the path row shown),
 // dragged by its background. The install label is the button; it passes through
 // waiting (payload being unpacked), ready, and installing (animation and prompt
-// shown); when the installation is done the window closes. Closing it earlier
-// stops the installation where it is and removes the temporary folder.
+// shown); when the installation is done the window closes, after showing what did
+// not work when something did not. Before installing it asks when the folder is a
+// second copy beside an earlier installation and when a Kestro runs from it (with
+// the number of batch steps it runs). Closing it earlier stops the installation,
+// which takes back what it wrote, and removes the temporary folder.
 #include "InstallWork.h"
 #include "SetupCommandLine.h"
 #include "SetupSession.h"
@@ -87,6 +90,10 @@ private:
     void OnInstalled();
     void ShowLicenseBox();
     void StopWorkers();
+    void OnPreflight(const TInstallPreflight& preflight);
+    void StartInstaller();
+    void ShowPhase(TInstallPhase phase);
+    void BackToReady();
 
     TSetupSession m_Session;
     TState m_State = TState::Waiting;
@@ -97,6 +104,7 @@ private:
     int m_nExitCode = 1;
     std::unique_ptr<TInstaller> m_Installer;
     QThread* m_UnpackThread = nullptr;
+    QThread* m_PreflightThread = nullptr;
     QThread* m_InstallThread = nullptr;
     QPixmap m_Background;
 

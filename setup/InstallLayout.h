@@ -3,6 +3,7 @@
 // carries in its payload, the names the uninstaller checks, and the fixed values
 // of the uninstall record.
 #include <QString>
+#include <QStringList>
 
 namespace layout {
 
@@ -15,7 +16,10 @@ inline QString LanguageCnFile() { return QStringLiteral("Language_CN.ini"); }
 inline QString LanguageEnFile() { return QStringLiteral("Language_EN.ini"); }
 inline QString LicenseFile() { return QStringLiteral("License.html"); }
 inline QString DatabaseFile() { return QStringLiteral("data/data.db"); }
+inline QString DataDir() { return QStringLiteral("data"); }
 inline QString ToolsDir() { return QStringLiteral("tools/"); }
+// The tools below tools/ (scrcpy only where the machine has it).
+inline QStringList ToolNames() { return {"adb", "aapt", "7z", "scrcpy"}; }
 
 // Payload members that are not laid out under their own name.
 inline QString PayloadDatabase() { return QStringLiteral("data.db"); }

@@ -1,12 +1,19 @@
 #pragma once
 // The installation itself, without a window: checks the machine and the folder,
 // lays out the unpacked delivery, links tools/ to the system's tools, writes the
-// launchers and the uninstall record, and starts Kestro. Runs on any thread; the
-// window and the silent mode both use it.
+// launchers, the list of what it installed and the uninstall record, and starts
+// Kestro. Everything it writes into the folder is journaled: an installation that
+// fails or is stopped leaves the folder, the launchers and the records as it found
+// them. Runs on any thread; the window and the silent mode both use it.
+#include "Installations.h"
+#include "RunningPrograms.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 struct TInstallPlan
 {
@@ -14,9 +21,12 @@ struct TInstallPlan
     QString InstallDir;     // absolute, ending in '/'
     QString Language;       // "CN" / "EN": the language Kestro starts with
     QString Title;          // the product title (names the launchers and the record)
-    QString UninstallName;  // the uninstall launcher's name ("Uninstall <title>")
+    QString UninstallWord;  // the uninstall launcher's name before the title ("Uninstall")
     QString Version;        // the record's version
     bool StartProgram = true;
+    // How long a Kestro running from the folder gets to close after being asked before
+    // it is ended at once (its own close waits a bounded time for running steps).
+    int CloseWaitMs = 30000;
 };
 
 enum class TInstallStatus {
@@ -25,14 +35,21 @@ enum class TInstallStatus {
     UnsafeFolder,     // "/", the home folder or one of its parents; nothing was laid out
     FolderInUse,      // a non-empty folder that holds no earlier installation; nothing laid out
     PathError,        // the folder cannot be created
-    Failed,           // a file could not be written; Detail says which
-    Stopped,          // Stop() was called; the installation ended where it was
+    Failed,           // something could not be written; Detail says what; all was taken back
+    Stopped,          // Stop() was called; all was taken back
     PayloadDamaged,   // (before the installer runs) the payload could not be unpacked
+    Busy,             // another Setup or UnInstall works on this folder; nothing was touched
 };
 
 // The exit code of the silent mode for a status: 0 installed, 2 damaged payload,
-// 3 missing packages, 4 unusable folder, 5 failed, 6 stopped.
+// 3 missing packages, 4 unusable folder, 5 failed, 6 stopped, 8 folder busy.
 int ExitCodeOf(TInstallStatus status);
+
+// What the installer is doing, for the window.
+enum class TInstallPhase {
+    Installing,
+    WaitingForProgram,  // a Kestro running from the folder was asked to close; waiting for it
+};
 
 struct TInstallOutcome
 {
@@ -44,29 +61,40 @@ struct TInstallOutcome
 };
 
 // Checks a target folder before anything is written: UnsafeFolder, FolderInUse,
-// or Installed when it may be used.
+// PathError, or Installed when it may be used. A non-empty folder may be used only
+// when it holds an earlier installation (Installations.h).
 TInstallStatus CheckInstallFolder(const QString& installDir);
-// Whether the folder holds an installation of Kestro (its two programs).
-bool HoldsInstallation(const QString& installDir);
+
+// What the window asks the operator about before it installs into a folder.
+struct TInstallPreflight
+{
+    TInstallStatus Folder = TInstallStatus::Installed;  // CheckInstallFolder
+    bool Busy = false;                 // another Setup or UnInstall works on the folder
+    bool IsUpdate = false;             // the folder holds an installation already
+    QList<TInstallation> Others;       // installations in other folders
+    TRunningProgram Running;           // the Kestro running from the folder
+};
+// Looks at installDir and this user's installations; asks a running Kestro (bounded).
+TInstallPreflight PreflightInstall(const QString& installDir);
 
 class TInstaller
 {
 public:
     explicit TInstaller(TInstallPlan plan);
 
+    // Called (on the installer's thread) when the phase changes.
+    void SetPhaseHandler(std::function<void(TInstallPhase)> handler) { m_OnPhase = std::move(handler); }
+
     // The whole installation; returns when done, failed or stopped.
     TInstallOutcome Run();
-    // From any thread: Run ends at its next step; a running archiver is ended.
+    // From any thread: Run ends at its next step and takes back what it wrote; a
+    // running archiver is ended.
     void Stop();
     bool IsStopped() const { return m_bStop.load(); }
 
 private:
-    bool CopyFromSource(const QString& name, const QString& dest, bool executable, QString* error);
-    QStringList UnpackTools();
-    QStringList LinkTools();
-    QStringList WriteLaunchers();
-
     TInstallPlan m_Plan;
+    std::function<void(TInstallPhase)> m_OnPhase;
     std::atomic<bool> m_bStop{false};
     const QString m_strTar;  // found once, before any thread can ask to stop
 };

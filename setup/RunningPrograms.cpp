@@ -1,6 +1,8 @@
 #include "RunningPrograms.h"
 
 #include "DesktopShell.h"
+#include "InstallLayout.h"
+#include "InstanceChannel.h"
 #include "Platform.h"
 
 #include <QCoreApplication>
@@ -9,7 +11,12 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
+
+// How long the running Kestro gets to say how many steps it runs.
+constexpr int kAskTimeoutMs = 2000;
 
 // The path a process's executable is compared by: links and "." / ".." resolved
 // where the file exists, else the cleaned absolute path (a removed file).
@@ -18,6 +25,22 @@ QString ComparablePath(const QString& path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// Waits until none of pids runs exe any more; false at the deadline or on a stop.
+bool WaitGone(const QString& exe, const QList<qint64>& pids, int timeoutMs, const std::atomic<bool>* stop)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        // A process leaves the list once its parent has collected it; one whose parent
+        // is gone is collected by the system at once.
+        const QList<qint64> still = ProcessesRunning(exe);
+        if (std::none_of(pids.begin(), pids.end(), [&](qint64 pid) { return still.contains(pid); }))
+            return true;
+        if (deadline.hasExpired() || (stop && stop->load()))
+            return false;
+        QThread::msleep(50);
+    }
 }
 
 } // namespace
@@ -36,26 +59,39 @@ QList<qint64> ProcessesRunning(const QString& exe)
     return pids;
 }
 
-int EndProcessesRunning(const QString& exe, int timeoutMs, bool* allGone)
+TRunningProgram FindRunningProgram(const QString& folder)
 {
+    TRunningProgram running;
+    running.Pids = ProcessesRunning(folder + layout::KestroProgram());
+    if (running.IsRunning())
+        running.Steps = instance::AskRunningSteps(folder, kAskTimeoutMs);
+    return running;
+}
+
+TEndResult EndProcessesRunning(const QString& exe, int closeWaitMs, int killWaitMs,
+                               const std::function<void()>& waiting, const std::atomic<bool>* stop)
+{
+    TEndResult result;
     const QList<qint64> pids = ProcessesRunning(exe);
-    int ended = 0;
+    if (pids.isEmpty())
+        return result;
     for (const qint64 pid : pids) {
-        if (platform::KillProcess(pid))
-            ++ended;
+        if (platform::RequestProcessEnd(pid))
+            ++result.Asked;
     }
-    // A killed process leaves the list once its parent has collected it; one whose
-    // parent is gone is collected by the system at once.
-    QDeadlineTimer deadline(timeoutMs);
-    bool gone = false;
-    while (true) {
-        const QList<qint64> still = ProcessesRunning(exe);
-        gone = std::none_of(pids.begin(), pids.end(), [&](qint64 pid) { return still.contains(pid); });
-        if (gone || deadline.hasExpired())
-            break;
-        QThread::msleep(20);
+    if (waiting)
+        waiting();
+    if (WaitGone(exe, pids, closeWaitMs, stop))
+        return result;
+    if (stop && stop->load()) {
+        result.AllGone = false;
+        return result;
     }
-    if (allGone)
-        *allGone = gone;
-    return ended;
+    // Still there after its own close had time enough: it hangs.
+    for (const qint64 pid : ProcessesRunning(exe)) {
+        if (pids.contains(pid) && platform::KillProcess(pid))
+            ++result.Killed;
+    }
+    result.AllGone = WaitGone(exe, pids, killWaitMs, nullptr);
+    return result;
 }

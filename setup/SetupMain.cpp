@@ -1,19 +1,23 @@
 // Setup: installs the delivery it carries (Kestro, UnInstall, configuration,
-// catalogues, licence, library database, tools archive).
+// catalogues, licence, library database, tools archive) for the user who runs it.
 //
-//   Setup [s] [FOLDER]   window, or with "s" silently; FOLDER: at least 4 characters
-//   Setup --version
+//   Setup [s] [FOLDER]   window, or with "s" silently (SetupCommandLine.h)
+//   Setup --help | --version
 //
 // Silent mode shows nothing and needs no display: it reports on stderr and exits
 // with 0 (installed), 2 (damaged package), 3 (missing packages), 4 (unusable
-// folder), 5 (failed), 6 (interrupted).
+// folder), 5 (failed), 6 (interrupted), 8 (folder busy). In both modes a wrong
+// command line exits with 7 and a folder named there that cannot be used with 4,
+// before anything is unpacked, and a run as root for another user with 9.
 #include "FormInstall.h"
 #include "InstallWork.h"
 #include "KestroVersion.h"
 #include "Platform.h"
 #include "SetupCommandLine.h"
 #include "SetupSession.h"
+#include "SetupTexts.h"
 #include "SilentRun.h"
+#include "SrsFunctionWidgets.h"
 #include "UiStyle.h"
 
 #include <QApplication>
@@ -23,6 +27,10 @@
 #include <cstdio>
 
 namespace {
+
+// Exit codes of the command line's own refusals (the installation's are ExitCodeOf).
+constexpr int kExitUsage = 7;
+constexpr int kExitForAnotherUser = 9;
 
 void PrintLine(const QString& text)
 {
@@ -47,6 +55,10 @@ int RunSilent(const TSetupOptions& options)
             }
             session.ChangeLanguage(session.InitialLanguage());
             installer = std::make_unique<TInstaller>(session.Plan());
+            installer->SetPhaseHandler([&session](TInstallPhase phase) {
+                if (phase == TInstallPhase::WaitingForProgram)
+                    PrintLine(FormatText(setuptext::PromptWaitingForClose(session.Language()), session.Title()));
+            });
             running = installer.get();
             if (stop) {
                 outcome.Status = TInstallStatus::Stopped;
@@ -62,13 +74,25 @@ int RunSilent(const TSetupOptions& options)
                 current->Stop();
         });
 
+    // The outcome's text names what did not work (warnings included).
     if (outcome.Status == TInstallStatus::Stopped)
         PrintLine(QStringLiteral("interrupted"));
     else
         PrintLine(session.OutcomeText(outcome));
-    for (const QString& warning : outcome.Warnings)
-        PrintLine(QStringLiteral("warning: ") + warning);
     return ExitCodeOf(outcome.Status);
+}
+
+// Launchers, record, settings and library belong to one user: run by root for
+// another user they would all land in root's home. The text, or empty when fine.
+QString ForAnotherUserText()
+{
+    const std::optional<qint64> user = platform::AdministratorActingFor();
+    if (!user)
+        return QString();
+    // Nothing unpacked yet: the session's catalogue gives the built-in texts of the
+    // language Setup starts with.
+    TSetupSession session(QString(), QStringLiteral("/"));
+    return FormatText(setuptext::PromptRunAsUser(session.Language()), platform::UserName(*user));
 }
 
 } // namespace
@@ -82,6 +106,38 @@ int main(int argc, char** argv)
     if (options.ShowVersion) {
         std::printf("Setup %s\n", KESTRO_VERSION);
         return 0;
+    }
+    if (options.ShowHelp) {
+        std::printf("%s", SetupUsage().toLocal8Bit().constData());
+        return 0;
+    }
+    if (!options.Error.isEmpty()) {
+        PrintLine(options.Error);
+        std::fprintf(stderr, "%s", SetupUsage().toLocal8Bit().constData());
+        return kExitUsage;
+    }
+    if (const QString refusal = ForAnotherUserText(); !refusal.isEmpty()) {
+        PrintLine(refusal);
+        if (!options.Silent) {
+            QApplication app(argc, argv);
+            ApplyAppStyle(app);
+            ShowMsgBox(refusal, mbOk | mbIconWarning);
+        }
+        return kExitForAnotherUser;
+    }
+    if (!options.InstallDir.isEmpty()) {
+        // A folder named on the command line that cannot be used ends Setup before it
+        // unpacks or shows anything.
+        const TInstallStatus folder = CheckInstallFolder(options.InstallDir);
+        if (folder != TInstallStatus::Installed) {
+            TSetupSession session(QString(), options.InstallDir);
+            TInstallOutcome refused;
+            refused.Status = folder;
+            refused.Detail = options.InstallDir;
+            PrintLine(session.OutcomeText(refused));
+            std::fprintf(stderr, "%s", SetupUsage().toLocal8Bit().constData());
+            return ExitCodeOf(folder);
+        }
     }
     if (options.Silent) {
         // No window, so no display is needed.

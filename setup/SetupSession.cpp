@@ -2,6 +2,7 @@
 
 #include "DesktopShell.h"
 #include "InstallLayout.h"
+#include "Installations.h"
 #include "KestroVersion.h"
 #include "SetupTexts.h"
 
@@ -82,6 +83,10 @@ void TSetupSession::SetInstallDir(const QString& dir)
 
 QString TSetupSession::DefaultInstallDir()
 {
+    // An update in place of the latest installation rather than a second copy.
+    const QList<TInstallation> installed = FindInstallations();
+    if (!installed.isEmpty())
+        return installed.first().Folder;
     const QString system = platform::SystemProgramsDir() + layout::ProductFolder() + QLatin1Char('/');
     if (platform::CanCreateIn(system))
         return system;
@@ -100,7 +105,7 @@ TInstallPlan TSetupSession::Plan() const
     plan.InstallDir = m_strInstallDir;
     plan.Language = m_Language->Language();
     plan.Title = Title();
-    plan.UninstallName = m_Language->SetupPromptUninstall() + QLatin1Char(' ') + plan.Title;
+    plan.UninstallWord = m_Language->SetupPromptUninstall();
     plan.Version = QStringLiteral(KESTRO_VERSION);
     return plan;
 }
@@ -110,7 +115,12 @@ QString TSetupSession::OutcomeText(const TInstallOutcome& outcome) const
     const TSrsLanguage& lang = *m_Language;
     switch (outcome.Status) {
     case TInstallStatus::Installed:
+        if (!outcome.Warnings.isEmpty())
+            return FormatText(setuptext::PromptInstalledWithWarnings(lang), outcome.Detail,
+                              outcome.Warnings.join(QLatin1Char('\n')));
         return FormatText(setuptext::PromptInstalled(lang), outcome.Detail);
+    case TInstallStatus::Busy:
+        return FormatText(setuptext::PromptFolderBusy(lang), outcome.Detail);
     case TInstallStatus::MissingPackages:
         return FormatText(setuptext::PromptMissingPackages(lang), outcome.Packages.join(QLatin1Char('\n')),
                           outcome.Packages.join(QLatin1Char(' ')));

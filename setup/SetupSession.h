@@ -43,6 +43,7 @@ public:
 
     QString InstallDir() const { return m_strInstallDir; }
     void SetInstallDir(const QString& dir);
+    // The folder of this user's latest installation (an update in place); without one
     // /opt/Kestro/ where it may be written, else ~/.local/opt/Kestro/.
     static QString DefaultInstallDir();
 

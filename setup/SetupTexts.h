@@ -56,7 +56,55 @@ inline QString PromptFolderUnsafe(const TSrsLanguage& l)
 // %s: why.
 inline QString PromptInstallFailed(const TSrsLanguage& l)
 {
-    return l.OptionalText("INSTALL", "PROMPT_INSTALL_FAILED", u"安装失败：\n%s", "Installation failed:\n%s");
+    return l.OptionalText("INSTALL", "PROMPT_INSTALL_FAILED", u"安装失败，已撤销所做的更改：\n%s",
+                          "Installation failed; everything it changed was taken back:\n%s");
+}
+// %s: the folder; %s: the warnings, one per line.
+inline QString PromptInstalledWithWarnings(const TSrsLanguage& l)
+{
+    return l.OptionalText("INSTALL", "PROMPT_INSTALLED_WARNINGS", u"已安装到：%s\n但以下内容未能完成：\n%s",
+                          "Installed into %s, but these did not work:\n%s");
+}
+// %s: the title; %s: the folder it is installed in; %s: the folder chosen now.
+inline QString PromptSecondCopy(const TSrsLanguage& l)
+{
+    return l.OptionalText("INSTALL", "PROMPT_SECOND_COPY",
+                          u"%s 已安装在：\n%s\n\n是否在以下目录再安装一份？\n%s\n\n（选择“否”可在“自定义安装”中改为更新已有的安装。）",
+                          "%s is already installed in:\n%s\n\nInstall a second copy into:\n%s?\n\n"
+                          "(Choose No to update the existing installation instead, under Custom Install.)");
+}
+// %s: the title; %s: the folder.
+inline QString PromptCloseRunning(const TSrsLanguage& l)
+{
+    return l.OptionalText("INSTALL", "PROMPT_CLOSE_RUNNING", u"%s 正在从以下目录运行：\n%s\n\n关闭它并继续安装？",
+                          "%s is running from:\n%s\n\nClose it and continue installing?");
+}
+// %s: the title; %s: the folder; %s: the number of batch steps.
+inline QString PromptCloseRunningSteps(const TSrsLanguage& l)
+{
+    return l.OptionalText("INSTALL", "PROMPT_CLOSE_RUNNING_STEPS",
+                          u"%s 正在从以下目录运行：\n%s\n\n它有 %s 个批量步骤正在执行，关闭后这些步骤将被中断。\n关闭它并继续安装？",
+                          "%s is running from:\n%s\n\nIt is running %s batch steps, which closing it interrupts.\n"
+                          "Close it and continue installing?");
+}
+// %s: the title.
+inline QString PromptWaitingForClose(const TSrsLanguage& l)
+{
+    return l.OptionalText("INSTALL", "PROMPT_WAITING_CLOSE", u"正在等待 %s 关闭...", "Waiting for %s to close...");
+}
+// %s: the folder.
+inline QString PromptFolderBusy(const TSrsLanguage& l)
+{
+    return l.OptionalText("INSTALL", "PROMPT_FOLDER_BUSY", u"另一个安装或卸载程序正在处理该目录：\n%s",
+                          "Another installation or removal of this folder is running:\n%s");
+}
+// %s: the user's name.
+inline QString PromptRunAsUser(const TSrsLanguage& l)
+{
+    return l.OptionalText("INSTALL", "PROMPT_RUN_AS_USER",
+                          u"安装程序只为运行它的用户安装（菜单、桌面图标、设置和库）。\n请以用户 %s 的身份直接运行它，不要使用 sudo。",
+                          "Setup installs for the user who runs it (menu, desktop launcher, settings and "
+                          "library).\nRun it as %s, without sudo.");
 }
 // %s: the folder.
 inline QString PromptInstalled(const TSrsLanguage& l)

@@ -88,32 +88,93 @@ TFormUninstall::~TFormUninstall()
 {
     if (m_Uninstaller)
         m_Uninstaller->Stop();
-    if (m_WorkThread) {
-        m_WorkThread->wait(kStopWaitMs);
-        if (m_WorkThread->isFinished())
-            delete m_WorkThread;
+    for (QThread* thread : {m_WorkThread, m_PreflightThread}) {
+        if (thread) {
+            thread->wait(kStopWaitMs);
+            if (thread->isFinished())
+                delete thread;
+        }
     }
 }
 
 void TFormUninstall::StartClick()
 {
-    if (m_Uninstaller)
+    if (m_Uninstaller || m_PreflightThread)
         return;
-    // Checked before anything moves: a folder that does not qualify stays as it is.
-    TUninstallOutcome refused;
-    refused.Check = CheckUninstall(m_strProgramDir, m_strTitle);
-    if (!refused.Check.Allowed()) {
-        refused.Status = TUninstallStatus::Refused;
-        m_Outcome = refused;
-        m_nExitCode = ExitCodeOf(refused.Status);
-        ShowMsgBox(OutcomeText(refused, m_Language), mbOk, this);
-        return;
-    }
     m_Animation->Start();
     m_BtnStart->setEnabled(false);
     // The built-in text takes the title; the shipped ones have no placeholder.
     m_LabelPrompt->setText(FormatText(m_Language.UninstallPromptUninstalling(), m_strTitle));
+    // Checked before anything moves, off this thread: a running Kestro is asked how many
+    // batch steps it runs, and one that hangs answers nothing for a while.
+    m_PreflightThread = QThread::create([this] {
+        const TUninstallPreflight preflight = PreflightUninstall(m_strProgramDir, m_strTitle);
+        QMetaObject::invokeMethod(this, [this, preflight] { OnPreflight(preflight); }, Qt::QueuedConnection);
+    });
+    m_PreflightThread->start();
+}
+
+void TFormUninstall::BackToReady()
+{
+    m_Animation->Stop();
+    m_BtnStart->setEnabled(true);
+    m_LabelPrompt->setText(m_Language.UninstallPromptUninstall() + QLatin1Char(' ') + m_strTitle);
+    if (m_PreflightThread) {
+        m_PreflightThread->wait();
+        delete m_PreflightThread;
+        m_PreflightThread = nullptr;
+    }
+}
+
+void TFormUninstall::ShowRefusal(const TUninstallOutcome& outcome)
+{
+    m_Outcome = outcome;
+    m_nExitCode = ExitCodeOf(outcome.Status);
+    ShowMsgBox(OutcomeText(outcome, m_Language), mbOk, this);
+}
+
+void TFormUninstall::OnPreflight(const TUninstallPreflight& preflight)
+{
+    if (m_bClosing)
+        return;
+    // A folder that does not qualify, or one another removal works on, stays as it is.
+    if (!preflight.Check.Allowed() || preflight.Busy) {
+        TUninstallOutcome refused;
+        refused.Check = preflight.Check;
+        refused.Status = preflight.Busy ? TUninstallStatus::Busy : TUninstallStatus::Refused;
+        BackToReady();
+        ShowRefusal(refused);
+        return;
+    }
+    if (preflight.Running.IsRunning()) {
+        const QString folder = preflight.Check.Folder;
+        const QString question =
+            preflight.Running.Steps && *preflight.Running.Steps > 0
+                ? FormatText(uninstalltext::PromptCloseRunningSteps(m_Language), m_strTitle, folder,
+                             *preflight.Running.Steps)
+                : FormatText(uninstalltext::PromptCloseRunning(m_Language), m_strTitle, folder);
+        if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes) {
+            BackToReady();
+            return;
+        }
+    }
+    if (!m_bClosing)
+        StartRemoval();
+}
+
+void TFormUninstall::StartRemoval()
+{
     m_Uninstaller = std::make_unique<TUninstaller>(m_strProgramDir, m_strTitle);
+    m_Uninstaller->SetPhaseHandler([this](TUninstallPhase phase) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, phase] {
+                m_LabelPrompt->setText(phase == TUninstallPhase::WaitingForProgram
+                                           ? FormatText(uninstalltext::PromptWaitingForClose(m_Language), m_strTitle)
+                                           : FormatText(m_Language.UninstallPromptUninstalling(), m_strTitle));
+            },
+            Qt::QueuedConnection);
+    });
     m_WorkThread = QThread::create([this] {
         TUninstallOutcome outcome = m_Uninstaller->Run();
         QMetaObject::invokeMethod(
@@ -135,8 +196,12 @@ void TFormUninstall::OnFinished()
     emit UninstallFinished();
     if (m_bClosing || m_Outcome.Status == TUninstallStatus::Stopped)
         return;
-    if (m_Outcome.Status != TUninstallStatus::Removed)
-        ShowMsgBox(OutcomeText(m_Outcome, m_Language), mbOk, this);
+    // What stayed is named before the window goes: the operator's own files in the
+    // folder, or what could not be removed.
+    if (m_Outcome.Status != TUninstallStatus::Removed || !m_Outcome.LeftOthers.isEmpty())
+        ShowMsgBox(OutcomeText(m_Outcome, m_Language), m_Outcome.Status == TUninstallStatus::Removed
+                                                           ? mbOk
+                                                           : mbOk | mbIconWarning, this);
     close();
 }
 
@@ -160,7 +225,9 @@ void TFormUninstall::closeEvent(QCloseEvent* event)
     m_bClosing = true;
     if (m_Uninstaller)
         m_Uninstaller->Stop();
-    if (m_WorkThread)
-        m_WorkThread->wait(kStopWaitMs);
+    for (QThread* thread : {m_WorkThread, m_PreflightThread}) {
+        if (thread)
+            thread->wait(kStopWaitMs);
+    }
     event->accept();
 }

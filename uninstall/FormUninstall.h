@@ -1,8 +1,10 @@
 #pragma once
 // The uninstaller's window: borderless, 500 x 260, white, dragged anywhere. The
 // picture, the prompt naming the program, and the button; while the removal runs
-// the button is disabled and the animation turns. When the removal is done the
-// window closes; closing it earlier stops the removal where it is.
+// the button is disabled and the animation turns. A Kestro running from the folder
+// is closed only after the operator agreed (the question says how many batch steps
+// it runs). When the removal is done the window closes, after naming what stayed in
+// the folder when something did; closing it earlier stops the removal where it is.
 #include "UninstallWork.h"
 
 #include "Config.h"
@@ -53,6 +55,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void OnPreflight(const TUninstallPreflight& preflight);
+    void StartRemoval();
+    void ShowRefusal(const TUninstallOutcome& outcome);
+    void BackToReady();
     void OnFinished();
 
     QString m_strProgramDir;
@@ -60,6 +66,7 @@ private:
     TSrsLanguage m_Language;
     QString m_strTitle;
     std::unique_ptr<TUninstaller> m_Uninstaller;
+    QThread* m_PreflightThread = nullptr;
     QThread* m_WorkThread = nullptr;
     TUninstallOutcome m_Outcome;
     bool m_bFinished = false;

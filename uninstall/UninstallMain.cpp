@@ -1,10 +1,12 @@
-// UnInstall: removes the installation it lies in (launchers, uninstall record, the
-// installation folder with everything in it). Per-user data (icon cache,
-// screenshots) stays.
+// UnInstall: removes the installation it lies in: what Setup put into the folder, the
+// folders the program owns (data, library), the launchers and the uninstall record.
+// Files the operator put into the folder and per-user data (icon cache,
+// screenshots) stay.
 //
 //   UnInstall        the window
 //   UnInstall s      no window: reports on stderr; exit 0 (removed), 2 (refused:
-//                    nothing touched), 3 (some files stayed), 6 (interrupted)
+//                    nothing touched), 3 (some of the installation stayed: run it
+//                    again), 4 (another removal of the folder runs), 6 (interrupted)
 //   UnInstall --version
 #include "Config.h"
 #include "FormUninstall.h"
@@ -13,6 +15,7 @@
 #include "SilentRun.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
+#include "UninstallTexts.h"
 #include "UninstallWork.h"
 
 #include <QApplication>
@@ -32,6 +35,12 @@ int RunSilent()
     TSrsLanguage lang(dir);
     lang.SetLanguage(TConfig(dir).Language());
     TUninstaller uninstaller(dir, lang.SystemTitle());
+    uninstaller.SetPhaseHandler([&lang](TUninstallPhase phase) {
+        if (phase == TUninstallPhase::WaitingForProgram) {
+            const QString text = FormatText(uninstalltext::PromptWaitingForClose(lang), lang.SystemTitle());
+            std::fprintf(stderr, "UnInstall: %s\n", text.toLocal8Bit().constData());
+        }
+    });
     TUninstallOutcome outcome;
     RunWatchingQuitRequests([&] { outcome = uninstaller.Run(); }, [&] { uninstaller.Stop(); });
     const QString text = outcome.Status == TUninstallStatus::Stopped ? QStringLiteral("interrupted")

@@ -38,8 +38,47 @@ inline QString ReasonRecordElsewhere(const TSrsLanguage& l)
 // %s: the files, one per line.
 inline QString PromptLeftBehind(const TSrsLanguage& l)
 {
-    return l.OptionalText("UNINSTALL", "PROMPT_LEFT_BEHIND", u"以下内容未能删除：\n%s",
-                          "These could not be removed:\n%s");
+    return l.OptionalText("UNINSTALL", "PROMPT_LEFT_BEHIND", u"以下内容未能删除，解决后可再次运行卸载程序：\n%s",
+                          "These could not be removed; run the uninstaller again once they can be:\n%s");
+}
+// %s: how many; %s: the folder; %s: their names, one per line.
+inline QString PromptLeftOthers(const TSrsLanguage& l)
+{
+    return l.OptionalText("UNINSTALL", "PROMPT_LEFT_OTHERS", u"%s 个不是安装程序放入的文件或文件夹保留在 %s 中：\n%s",
+                          "%s item(s) that the installer did not put there were left in %s:\n%s");
+}
+// %s: the folder.
+inline QString PromptBusy(const TSrsLanguage& l)
+{
+    return l.OptionalText("UNINSTALL", "PROMPT_BUSY", u"该目录的卸载或安装已在进行中：\n%s",
+                          "An uninstall or installation of this folder is already running:\n%s");
+}
+// %s: the title; %s: the folder.
+inline QString PromptCloseRunning(const TSrsLanguage& l)
+{
+    return l.OptionalText("UNINSTALL", "PROMPT_CLOSE_RUNNING", u"%s 正在从以下目录运行：\n%s\n\n关闭它并继续卸载？",
+                          "%s is running from:\n%s\n\nClose it and continue uninstalling?");
+}
+// %s: the title; %s: the folder; %s: the number of batch steps.
+inline QString PromptCloseRunningSteps(const TSrsLanguage& l)
+{
+    return l.OptionalText("UNINSTALL", "PROMPT_CLOSE_RUNNING_STEPS",
+                          u"%s 正在从以下目录运行：\n%s\n\n它有 %s 个批量步骤正在执行，关闭后这些步骤将被中断。\n关闭它并继续卸载？",
+                          "%s is running from:\n%s\n\nIt is running %s batch steps, which closing it interrupts.\n"
+                          "Close it and continue uninstalling?");
+}
+// %s: the title.
+inline QString PromptWaitingForClose(const TSrsLanguage& l)
+{
+    return l.OptionalText("UNINSTALL", "PROMPT_WAITING_CLOSE", u"正在等待 %s 关闭...", "Waiting for %s to close...");
+}
+// %s: the user's name.
+inline QString ReasonForAnotherUser(const TSrsLanguage& l)
+{
+    return l.OptionalText("UNINSTALL", "REASON_FOR_ANOTHER_USER",
+                          u"卸载程序只删除运行它的用户的安装，请以用户 %s 的身份直接运行它，不要使用 sudo",
+                          "the uninstaller removes the installation of the user who runs it; run it as %s, "
+                          "without sudo");
 }
 // %s: the folder.
 inline QString PromptRemoved(const TSrsLanguage& l)

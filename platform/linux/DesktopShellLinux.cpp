@@ -9,6 +9,7 @@
 #include "linux/LoaderTrace.h"
 #include "linux/FolderPath.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -224,6 +225,8 @@ std::optional<TUninstallRecord> ReadRecordFile(const QString& file)
     record.Publisher = ini.value(QStringLiteral("Publisher")).toString();
     record.InstallLocation = ini.value(QStringLiteral("InstallLocation")).toString();
     record.DisplayVersion = ini.value(QStringLiteral("DisplayVersion")).toString();
+    record.Launchers = ini.value(QStringLiteral("Launchers")).toString();
+    record.File = file;
     if (record.DisplayName.isEmpty())
         return std::nullopt;
     return record;
@@ -337,53 +340,54 @@ bool InstallLaunchers(const TLauncherSet& set, QString* error)
             *error = why;
         ok = false;
     };
+    const QString name = set.FileName.isEmpty() ? set.Title : set.FileName;
     QString why;
     for (const TAppIcon& icon : set.Icons) {
-        if (!WriteFile(IconFile(set.Title, icon.Size), icon.Data, kReadable, &why))
+        if (!WriteFile(IconFile(name, icon.Size), icon.Data, kReadable, &why))
             fail(why);
     }
-    const QString iconName = Stem(set.Title);
+    const QString iconName = Stem(name);
 
     // The desktop launcher: desktops start it only when it is executable.
     TLauncher desktop = set.Desktop;
     desktop.Icon = iconName;
-    if (!WriteFile(DesktopLauncherFile(set.Title), LauncherEntry(desktop), kRunnable, &why))
+    if (!WriteFile(DesktopLauncherFile(name), LauncherEntry(desktop), kRunnable, &why))
         fail(why);
 
-    // Entries of a former installation of this title that this one does not have.
-    for (const QString& old : ExistingMenuEntryFiles(set.Title))
+    // Entries of a former installation under this name that this one does not have.
+    for (const QString& old : ExistingMenuEntryFiles(name))
         QFile::remove(old);
     QStringList ids;
     for (int i = 0; i < set.MenuItems.size(); ++i) {
         TLauncher item = set.MenuItems[i];
         if (item.Icon.isEmpty())
             item.Icon = iconName;
-        const QString file = MenuEntryFile(set.Title, i);
+        const QString file = MenuEntryFile(name, i);
         if (!WriteFile(file, LauncherEntry(item), kReadable, &why))
             fail(why);
         ids.append(QFileInfo(file).fileName());
     }
-    if (!WriteFile(DirectoryFile(set.Title), DirectoryEntry(set.Title, iconName), kReadable, &why))
+    if (!WriteFile(DirectoryFile(name), DirectoryEntry(set.Title, iconName), kReadable, &why))
         fail(why);
-    if (!WriteFile(MenuMergeFile(set.Title), MenuFile(Stem(set.Title), ids), kReadable, &why))
+    if (!WriteFile(MenuMergeFile(name), MenuFile(Stem(name), ids), kReadable, &why))
         fail(why);
     return ok;
 }
 
-QStringList LauncherFiles(const QString& title)
+QStringList LauncherFiles(const QString& fileName)
 {
     QStringList files;
-    // Icons of any size folder of the theme, under exactly this title's name.
+    // Icons of any size folder of the theme, under exactly this name.
     const QDir theme(DataHome() + QStringLiteral("icons/hicolor"));
     for (const QString& size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         for (const QString& extension : {QStringLiteral(".png"), QStringLiteral(".svg")}) {
-            const QString icon = theme.filePath(size + QStringLiteral("/apps/") + Stem(title) + extension);
+            const QString icon = theme.filePath(size + QStringLiteral("/apps/") + Stem(fileName) + extension);
             if (QFileInfo::exists(icon))
                 files.append(icon);
         }
     }
-    files.append(ExistingMenuEntryFiles(title));
-    for (const QString& file : {DesktopLauncherFile(title), DirectoryFile(title), MenuMergeFile(title)}) {
+    files.append(ExistingMenuEntryFiles(fileName));
+    for (const QString& file : {DesktopLauncherFile(fileName), DirectoryFile(fileName), MenuMergeFile(fileName)}) {
         const QFileInfo info(file);
         if (info.exists() || info.isSymLink())
             files.append(file);
@@ -391,42 +395,44 @@ QStringList LauncherFiles(const QString& title)
     return files;
 }
 
-QStringList RemoveLaunchers(const QString& title)
+QStringList RemoveLaunchers(const QString& fileName)
 {
     QStringList left;
-    for (const QString& file : LauncherFiles(title)) {
+    for (const QString& file : LauncherFiles(fileName)) {
         if (!QFile::remove(file))
             left.append(file);
     }
     return left;
 }
 
-QString UninstallRecordFile(const QString& title)
+QString UninstallRecordFile(const QString& title, const QString& installLocation)
 {
-    return RecordDir() + SafeFileName(title) + QStringLiteral(".ini");
+    // The folder as written, without its final slash: the installer names it in one form.
+    QString folder = QDir::cleanPath(installLocation);
+    const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+    return RecordDir() + SafeFileName(title) + QLatin1Char('-') + QString::fromLatin1(key) + QStringLiteral(".ini");
 }
 
 bool WriteUninstallRecord(const TUninstallRecord& record)
 {
-    const QString file = UninstallRecordFile(record.DisplayName);
-    if (!QDir().mkpath(RecordDir()))
+    const QString file =
+        record.File.isEmpty() ? UninstallRecordFile(record.DisplayName, record.InstallLocation) : record.File;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
-    QFile::remove(file);
+    // QSettings writes the whole file beside it and renames it over the old one.
     QSettings ini(file, QSettings::IniFormat);
+    ini.setAtomicSyncRequired(true);
+    ini.clear();
     ini.beginGroup(QStringLiteral("Uninstall"));
     ini.setValue(QStringLiteral("DisplayName"), record.DisplayName);
     ini.setValue(QStringLiteral("UninstallString"), record.UninstallString);
     ini.setValue(QStringLiteral("Publisher"), record.Publisher);
     ini.setValue(QStringLiteral("InstallLocation"), record.InstallLocation);
     ini.setValue(QStringLiteral("DisplayVersion"), record.DisplayVersion);
+    ini.setValue(QStringLiteral("Launchers"), record.Launchers);
     ini.endGroup();
     ini.sync();
     return ini.status() == QSettings::NoError && QFileInfo(file).isFile();
-}
-
-std::optional<TUninstallRecord> ReadUninstallRecord(const QString& title)
-{
-    return ReadRecordFile(UninstallRecordFile(title));
 }
 
 QList<TUninstallRecord> ReadUninstallRecords()
@@ -440,10 +446,12 @@ QList<TUninstallRecord> ReadUninstallRecords()
     return records;
 }
 
-bool RemoveUninstallRecord(const QString& title)
+bool RemoveUninstallRecord(const TUninstallRecord& record)
 {
-    const QString file = UninstallRecordFile(title);
-    if (QFileInfo::exists(file) && !QFile::remove(file))
+    if (record.File.isEmpty())
+        return true;
+    const QFileInfo info(record.File);
+    if ((info.exists() || info.isSymLink()) && !QFile::remove(record.File))
         return false;
     QDir().rmdir(RecordDir());  // only when empty
     return true;

@@ -12,9 +12,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -86,9 +90,69 @@ bool KillProcess(qint64 pid)
     return ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
+bool RequestProcessEnd(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), SIGTERM) == 0;
+}
+
 qint64 CurrentUserId()
 {
     return qint64(::getuid());
+}
+
+namespace {
+
+// A user id from text; nullopt for anything but a plain non-negative number.
+std::optional<qint64> ParseUid(const QByteArray& text)
+{
+    bool ok = false;
+    const qint64 uid = text.trimmed().toLongLong(&ok);
+    if (!ok || uid < 0)
+        return std::nullopt;
+    return uid;
+}
+
+} // namespace
+
+std::optional<qint64> AdministratorActingFor()
+{
+    if (::getuid() != 0 && ::geteuid() != 0)
+        return std::nullopt;
+    // sudo and pkexec name the user who asked.
+    for (const char* name : {"SUDO_UID", "PKEXEC_UID"}) {
+        if (const auto uid = ParseUid(qgetenv(name)); uid && *uid != 0)
+            return uid;
+    }
+    // The kernel's login id stays with every process of a login session, su included;
+    // 4294967295 means no login set it (a service, a container).
+    QFile loginUid(QStringLiteral("/proc/self/loginuid"));
+    if (loginUid.open(QIODevice::ReadOnly)) {
+        const auto uid = ParseUid(loginUid.readAll());
+        if (uid && *uid != 0 && *uid != 4294967295LL)
+            return uid;
+    }
+    return std::nullopt;
+}
+
+QString UserName(qint64 uid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+std::optional<quint64> FileSystemIdOf(const QString& path)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || ::lstat(name.constData(), &st) != 0)
+        return std::nullopt;
+    return quint64(st.st_dev);
 }
 
 QList<TProcessEntry> ListProcessesListeningOnLoopbackPort(quint16 port)

@@ -4,6 +4,7 @@
 
 #include "Config.h"
 #include "DesktopShell.h"
+#include "FileSystemFaults.h"
 #include "FormInstall.h"
 #include "ModalScript.h"
 #include "SetupWidgets.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -129,12 +131,12 @@ TEST_F(InstallWindow, SwitchedToEnglishBeforeInstallingItNamesEverythingInEnglis
     EXPECT_TRUE(ReadAll(m_Env.DataHome() + "applications/kestro-Velmora-1.desktop").contains("Name=Velmora\n"));
     const QString uninstallEntry = m_Env.DataHome() + "applications/kestro-Velmora-2.desktop";
     EXPECT_TRUE(ReadAll(uninstallEntry).contains("Name=Uninstall Velmora\n")) << ReadAll(uninstallEntry).toStdString();
-    ASSERT_TRUE(platform::ReadUninstallRecord("Velmora").has_value());
-    EXPECT_EQ(platform::ReadUninstallRecord("Velmora")->InstallLocation, dir);
+    ASSERT_TRUE(TInstallerTestEnv::RecordOf(dir).has_value());
+    EXPECT_EQ(TInstallerTestEnv::RecordOf(dir)->InstallLocation, dir);
     EXPECT_TRUE(m_Env.WaitKestroStarted(dir));
 }
 
-TEST_F(InstallWindow, ThePathRowInstallsIntoTheChosenFolderItself)
+TEST_F(InstallWindow, ThePathRowInstallsIntoTheProductsFolderInsideTheChosenOneUnlessItIsThatAlready)
 {
     const QString first = m_Env.InstallDir();
     auto form = OpenForm(first);
@@ -154,23 +156,155 @@ TEST_F(InstallWindow, ThePathRowInstallsIntoTheChosenFolderItself)
     EXPECT_EQ(form->ExpandLabel()->text(), "自定义安装");
     form->ExpandClick();
 
-    const QString chosen = m_Env.Root() + "chosen place/";
-    QDir().mkpath(chosen);
-    TModalScript script;
-    script.AnswerFolder(chosen);
-    form->PickFolderClick();
-    ASSERT_EQ(script.Requests().size(), 1);
-    EXPECT_EQ(script.Requests()[0].Text, "请选择目录...");
-    EXPECT_EQ(script.Requests()[0].Detail, first);
-    EXPECT_EQ(form->PathEdit()->text(), chosen);
+    // A folder that holds the operator's things, one named after the product and empty,
+    // and an earlier installation.
+    const QString documents = m_Env.Home() + "Documents/";
+    ASSERT_TRUE(testsupport::WriteAll(documents + "letter.odt", "mine"));
+    const QString named = m_Env.Root() + "tools/Kestro/";
+    QDir().mkpath(named);
+    QDir().mkpath(m_Env.Root() + "chosen place");
+    const QString earlier = m_Env.InstallDir("earlier");
+    ASSERT_EQ(m_Env.Install(earlier).ExitCode, 0);
+    struct TCase
+    {
+        QString Chosen;
+        QString Folder;
+    };
+    const TCase cases[] = {
+        {m_Env.Root() + "chosen place/", m_Env.Root() + "chosen place/Kestro/"},
+        {documents, documents + "Kestro/"},
+        {named, named},
+        {earlier, earlier},
+    };
+    for (const TCase& c : cases) {
+        TModalScript script;
+        script.AnswerFolder(c.Chosen);
+        form->PickFolderClick();
+        ASSERT_EQ(script.Requests().size(), 1);
+        EXPECT_EQ(script.Requests()[0].Text, "请选择目录...");
+        EXPECT_EQ(form->PathEdit()->text(), c.Folder) << c.Chosen.toStdString();
+    }
 
+    // Installed beside the operator's letter, in a folder of its own; the second copy
+    // beside the earlier installation is asked about first.
+    TModalScript script;
+    script.AnswerFolder(documents).AnswerMessage(idYes);
+    form->PickFolderClick();
+    form->InstallClick();
+    ASSERT_TRUE(WaitFinished(*form));
+    ASSERT_EQ(script.Requests().size(), 2);
+    EXPECT_TRUE(script.Requests()[1].Text.contains(earlier)) << script.Requests()[1].Text.toStdString();
+    EXPECT_EQ(form->ExitCode(), 0) << form->Session().OutcomeText(form->Outcome()).toStdString();
+    EXPECT_TRUE(QFileInfo(documents + "Kestro/Kestro").isExecutable());
+    EXPECT_EQ(QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Kestro", "letter.odt"}));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(m_Env.WaitKestroStarted(documents + "Kestro/"));
+}
+
+TEST_F(InstallWindow, AnEarlierInstallationIsOfferedAndASecondCopyIsInstalledOnlyWhenTheOperatorSaysSo)
+{
+    const QString earlier = m_Env.InstallDir("earlier");
+    ASSERT_EQ(m_Env.Install(earlier).ExitCode, 0);
+    // Without a folder on the command line the window offers the earlier installation.
+    {
+        auto form = OpenForm(QString());
+        ASSERT_TRUE(WaitReady(*form));
+        EXPECT_EQ(form->PathEdit()->text(), earlier);
+        form->close();
+    }
+    const QString second = m_Env.InstallDir("second");
+    auto form = OpenForm(second);
+    ASSERT_TRUE(WaitReady(*form));
+    TModalScript script;
+    script.AnswerMessage(idNo);
+    form->InstallClick();
+    ASSERT_TRUE(WaitFor([&] { return form->State() == TFormInstall::TState::Ready; }));
+    ASSERT_EQ(script.Requests().size(), 1);
+    const QString question = script.Requests()[0].Text;
+    EXPECT_TRUE(question.contains(earlier) && question.contains(second)) << question.toStdString();
+    EXPECT_EQ(script.Requests()[0].Flags & 0xf, int(mbYesNo));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(platform::ReadUninstallRecords().size(), 1);
+
+    script.AnswerMessage(idYes);
     form->InstallClick();
     ASSERT_TRUE(WaitFinished(*form));
     EXPECT_EQ(form->ExitCode(), 0) << form->Session().OutcomeText(form->Outcome()).toStdString();
-    EXPECT_TRUE(QFileInfo(chosen + "Kestro").isExecutable());
-    EXPECT_FALSE(QFileInfo::exists(chosen + "Kestro/Kestro"));
-    EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_TRUE(m_Env.WaitKestroStarted(chosen));
+    EXPECT_TRUE(TInstallerTestEnv::RecordOf(second).has_value());
+    EXPECT_TRUE(TInstallerTestEnv::RecordOf(earlier).has_value());
+}
+
+TEST_F(InstallWindow, WhatDidNotWorkIsShownBeforeTheWindowClosesAndWithoutItsRecordNothingIsInstalled)
+{
+    struct TCase
+    {
+        const char* Name;
+        QString Unwritable;  // a folder below the private home
+        int ExitCode;
+        QString Says;
+        bool Installed;
+    };
+    const TCase cases[] = {
+        {"menu entries", m_Env.DataHome() + "applications", 0, "applications", true},
+        {"desktop launcher", m_Env.DesktopDir().chopped(1), 0, m_Env.DesktopDir(), true},
+        {"uninstall record", m_Env.DataHome() + "Kestro/Uninstall", 5, "uninstall record", false},
+    };
+    int round = 0;
+    for (const TCase& c : cases) {
+        const QString dir = m_Env.InstallDir(QString("inst-%1").arg(++round));
+        QDir().mkpath(c.Unwritable);
+        testsupport::TReadOnlyPath lock(c.Unwritable);
+        ASSERT_TRUE(lock.Ok()) << lock.Why().toStdString();
+        auto form = OpenForm(dir);
+        ASSERT_TRUE(WaitReady(*form));
+        TModalScript script;
+        // A second copy beside an earlier round's installation: yes.
+        script.AnswerMessage(idYes).AnswerMessage(idOk);
+        form->InstallClick();
+        ASSERT_TRUE(WaitFinished(*form)) << c.Name;
+        EXPECT_EQ(form->ExitCode(), c.ExitCode) << c.Name;
+        ASSERT_FALSE(script.Requests().isEmpty()) << c.Name;
+        const QString notice = script.Requests().last().Text;
+        EXPECT_TRUE(notice.contains(c.Says)) << c.Name << ": " << notice.toStdString();
+        EXPECT_EQ(TInstallerTestEnv::RecordOf(dir).has_value(), c.Installed) << c.Name;
+        EXPECT_EQ(QFileInfo::exists(dir), c.Installed) << c.Name;
+        SaveShotIfAsked(kShots, form.get(), QString("setup-cn-warning-%1").arg(round));
+        m_Env.EndOwnKestros();
+    }
+}
+
+TEST_F(InstallWindow, AKestroRunningFromTheFolderIsClosedOnlyWhenTheOperatorAgrees)
+{
+    const QString dir = m_Env.InstallDir();
+    ASSERT_EQ(m_Env.Install(dir).ExitCode, 0);
+    ASSERT_TRUE(m_Env.WaitKestroStarted(dir));
+    m_Env.EndOwnKestros();
+    const QString mark = m_Env.Root() + "mark";
+    // It runs three batch steps, and its close takes a few seconds.
+    ASSERT_NE(TInstallerTestEnv::StartStandIn(dir, mark, 3, 4000), 0);
+
+    auto form = OpenForm(dir);
+    ASSERT_TRUE(WaitReady(*form));
+    TModalScript script;
+    script.AnswerMessage(idNo);
+    form->InstallClick();
+    ASSERT_TRUE(WaitFor([&] { return !script.Requests().isEmpty(); }));
+    const QString question = script.Requests()[0].Text;
+    EXPECT_TRUE(question.contains("3 个批量步骤") && question.contains(dir)) << question.toStdString();
+    EXPECT_EQ(script.Requests()[0].Flags, 36);
+    ASSERT_TRUE(WaitFor([&] { return form->State() == TFormInstall::TState::Ready; }));
+    EXPECT_EQ(ReadAll(mark), "started\n");
+    EXPECT_FALSE(TInstallerTestEnv::KestroRunningFrom(dir).isEmpty());
+
+    script.AnswerMessage(idYes);
+    form->InstallClick();
+    EXPECT_TRUE(WaitFor([&] { return form->PromptLabel()->text() == "正在等待 Velmora 关闭..."; }))
+        << form->PromptLabel()->text().toStdString();
+    SaveShotIfAsked(kShots, form.get(), "setup-cn-waiting");
+    ASSERT_TRUE(WaitFinished(*form));
+    EXPECT_EQ(form->ExitCode(), 0) << form->Session().OutcomeText(form->Outcome()).toStdString();
+    EXPECT_EQ(ReadAll(mark), "started\nasked\nclosed\n");
 }
 
 TEST_F(InstallWindow, TheLicenceMustBeAcceptedAndItsAgreementOpensInTheDesktopsViewer)
@@ -220,7 +354,7 @@ TEST_F(InstallWindow, MissingPackagesAreNamedAndTheWindowStaysReadyWithNothingIn
     qputenv("PATH", savedPath);
     ASSERT_TRUE(asked);
     const QString notice = script.Requests()[0].Text;
-    for (const QString& package : {"adb", "aapt", "p7zip-full"})
+    for (const QString package : {"adb", "aapt", "p7zip-full"})
         EXPECT_TRUE(notice.contains(package)) << notice.toStdString();
     EXPECT_EQ(form->State(), TFormInstall::TState::Ready);
     EXPECT_TRUE(form->InstallLabel()->isEnabled());
@@ -257,8 +391,10 @@ TEST_F(InstallWindow, ClosingDuringTheInstallationStopsItAndRemovesTheTemporaryF
     EXPECT_EQ(int(form->Outcome().Status), int(TInstallStatus::Stopped));
     EXPECT_NE(form->ExitCode(), 0);
     EXPECT_TRUE(TInstallerTestEnv::KestroRunningFrom(dir).isEmpty());
-    EXPECT_FALSE(platform::ReadUninstallRecord("Velmora").has_value());
+    EXPECT_TRUE(platform::ReadUninstallRecords().isEmpty());
     EXPECT_TRUE(m_Env.TempEntries().filter("kestro-setup-").isEmpty());
+    // What it had written was taken back, with the folder it made.
+    EXPECT_FALSE(QFileInfo::exists(dir));
 }
 
 } // namespace

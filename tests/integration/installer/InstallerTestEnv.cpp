@@ -1,16 +1,21 @@
 #include "InstallerTestEnv.h"
 
 #include "DesktopShell.h"
+#include "Installations.h"
+#include "InstanceChannel.h"
 #include "Platform.h"
 #include "RunningPrograms.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <algorithm>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +58,8 @@ TInstallerTestEnv::~TInstallerTestEnv()
 
 QString TInstallerTestEnv::SetupProgram()
 {
-    return QStringLiteral(KESTRO_SETUP_PACKAGE);
+    const QString other = qEnvironmentVariable("KESTRO_TEST_SETUP_PACKAGE");
+    return other.isEmpty() ? QStringLiteral(KESTRO_SETUP_PACKAGE) : other;
 }
 
 QString TInstallerTestEnv::BuiltUninstall()
@@ -61,10 +67,17 @@ QString TInstallerTestEnv::BuiltUninstall()
     return testsupport::BinDir() + QStringLiteral("/UnInstall");
 }
 
+TProgramRun TInstallerTestEnv::Install(const QString& dir) const
+{
+    return Run(SetupProgram(), {QStringLiteral("s"), dir});
+}
+
 TProgramRun TInstallerTestEnv::Run(const QString& program, const QStringList& args,
-                                   const QMap<QString, QString>& extraEnv) const
+                                   const QMap<QString, QString>& extraEnv, const QString& workDir) const
 {
     QProcess process;
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
         env.insert(it.key(), it.value());
@@ -142,14 +155,71 @@ bool TInstallerTestEnv::WriteScript(const QString& file, const QByteArray& body)
     return QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QStringList TInstallerTestEnv::LauncherFiles(const QString& title) const
+QStringList TInstallerTestEnv::LauncherFiles(const QString& name) const
 {
-    return platform::LauncherFiles(title);
+    return platform::LauncherFiles(name);
 }
 
-QString TInstallerTestEnv::RecordFile(const QString& title) const
+std::optional<platform::TUninstallRecord> TInstallerTestEnv::RecordOf(const QString& dir)
 {
-    return platform::UninstallRecordFile(title);
+    const QList<platform::TUninstallRecord> records = RecordsNaming(dir);
+    if (records.isEmpty())
+        return std::nullopt;
+    return records.first();
+}
+
+qint64 TInstallerTestEnv::StartStandIn(const QString& dir, const QString& markFile, int steps, int closeDelayMs,
+                                       bool ignoreEnd)
+{
+    const QString program = QDir(dir).filePath(QStringLiteral("Kestro"));
+    QFile::remove(program);
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/kestro-fake-kestro"), program))
+        return 0;
+    QStringList args = {QStringLiteral("--mark"), markFile, QStringLiteral("--steps"), QString::number(steps),
+                        QStringLiteral("--close-delay"), QString::number(closeDelayMs)};
+    if (ignoreEnd)
+        args.append(QStringLiteral("--ignore-end"));
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, args, dir, &pid))
+        return 0;
+    const bool answers = testsupport::WaitFor([&] { return instance::AskRunningSteps(dir, 1000) == steps; }, 60000);
+    return answers ? pid : 0;
+}
+
+QString TInstallerTestEnv::Changes(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+{
+    QStringList lines;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            lines.append("- " + it.key());
+        else if (after.value(it.key()) != it.value())
+            lines.append("* " + it.key());
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()))
+            lines.append("+ " + it.key());
+    }
+    return lines.join('\n');
+}
+
+QMap<QString, QByteArray> TInstallerTestEnv::Snapshot(const QString& dir)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains("/.cache/"))
+            continue;
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            entries.insert(path, "link:" + info.symLinkTarget().toUtf8());
+        else if (info.isDir())
+            entries.insert(path, "folder");
+        else
+            entries.insert(path, testsupport::ReadAll(path));
+    }
+    return entries;
 }
 
 bool ValidDesktopFile(const QString& file, QString* problems)

@@ -8,12 +8,16 @@
 //   TInstallerTestEnv env;
 //   ASSERT_TRUE(env.Ok());
 //   const auto run = env.Run(TInstallerTestEnv::SetupProgram(), {"s", env.InstallDir()});
+#include "DesktopShell.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <optional>
 
 struct TProgramRun
 {
@@ -43,14 +47,17 @@ public:
     // A folder to install into (not created).
     QString InstallDir(const QString& name = QStringLiteral("inst")) const { return Root() + name + QLatin1Char('/'); }
 
-    // The packaged installer and the built programs.
+    // The packaged installer (KESTRO_TEST_SETUP_PACKAGE names another one, e.g. an
+    // older build's, to see a test fail there) and the built programs.
     static QString SetupProgram();
     static QString BuiltUninstall();
 
-    // Runs program to its end in this environment (extra variables on top), with a
-    // generous limit.
-    TProgramRun Run(const QString& program, const QStringList& args,
-                    const QMap<QString, QString>& extraEnv = {}) const;
+    // Runs program to its end in this environment (extra variables on top; workDir:
+    // its working folder, else this one), with a generous limit.
+    TProgramRun Run(const QString& program, const QStringList& args, const QMap<QString, QString>& extraEnv = {},
+                    const QString& workDir = QString()) const;
+    // Setup s into dir; asserts nothing.
+    TProgramRun Install(const QString& dir) const;
 
     // The Kestro processes whose program is dir + "Kestro" (this user's).
     static QList<qint64> KestroRunningFrom(const QString& dir);
@@ -68,9 +75,24 @@ public:
     // Writes an executable shell script.
     static bool WriteScript(const QString& file, const QByteArray& body);
 
-    // Files an installation filed under title puts outside its folder.
-    QStringList LauncherFiles(const QString& title) const;
-    QString RecordFile(const QString& title) const;
+    // The files of the launchers filed under name.
+    QStringList LauncherFiles(const QString& name) const;
+    // The record naming the installation folder dir (nullopt: none).
+    static std::optional<platform::TUninstallRecord> RecordOf(const QString& dir);
+
+    // Replaces dir's Kestro with a stand-in (kestro-fake-kestro) and starts it: it
+    // answers steps as its running batch steps, notes in markFile what happens to it
+    // ("started", "asked" on SIGTERM, "closed" when it ends itself), closes closeDelayMs
+    // after being asked, or never with ignoreEnd. Its pid once it answers, else 0.
+    static qint64 StartStandIn(const QString& dir, const QString& markFile, int steps, int closeDelayMs = 500,
+                               bool ignoreEnd = false);
+
+    // Every entry below dir with its content (a link: its target; a folder: empty), to
+    // see that nothing changed. Caches that a running Kestro's libraries fill are left out.
+    static QMap<QString, QByteArray> Snapshot(const QString& dir);
+    // The entries that differ between two snapshots, one per line ("+" added, "-" gone,
+    // "*" changed); empty when they are equal.
+    static QString Changes(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after);
 
 private:
     QTemporaryDir m_Root;

@@ -4,6 +4,7 @@
 
 #include "Config.h"
 #include "DesktopShell.h"
+#include "FileSystemFaults.h"
 #include "FormUninstall.h"
 #include "ModalScript.h"
 #include "SetupWidgets.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -73,6 +75,9 @@ TEST_F(UninstallWindow, TheButtonRemovesTheInstallationAndTheWindowCloses)
 {
     TFormUninstall form(Dir());
     form.show();
+    // The Kestro that Setup started runs: closing it is asked first.
+    TModalScript script;
+    script.AnswerMessage(idYes);
     form.StartButton()->click();
     EXPECT_FALSE(form.StartButton()->isEnabled());
     EXPECT_TRUE(form.Animation()->IsRunning());
@@ -80,16 +85,18 @@ TEST_F(UninstallWindow, TheButtonRemovesTheInstallationAndTheWindowCloses)
     SaveShotIfAsked(kShots, &form, "uninstall-cn-removing");
 
     ASSERT_TRUE(WaitFor([&] { return !form.isVisible(); }, 300000));
+    ASSERT_EQ(script.Requests().size(), 1);
+    EXPECT_TRUE(script.Requests()[0].Text.contains("关闭它并继续卸载")) << script.Requests()[0].Text.toStdString();
     EXPECT_EQ(form.ExitCode(), 0) << OutcomeText(form.Outcome(), TSrsLanguage(Dir())).toStdString();
     EXPECT_FALSE(QFileInfo::exists(Dir()));
     EXPECT_TRUE(TInstallerTestEnv::KestroRunningFrom(Dir()).isEmpty());
     EXPECT_TRUE(m_Env.LauncherFiles("Velmora").isEmpty());
-    EXPECT_FALSE(platform::ReadUninstallRecord("Velmora").has_value());
+    EXPECT_TRUE(platform::ReadUninstallRecords().isEmpty());
 }
 
 TEST_F(UninstallWindow, AFolderThatDoesNotQualifyIsExplainedAndLeftAsItIs)
 {
-    platform::TUninstallRecord record = *platform::ReadUninstallRecord("Velmora");
+    platform::TUninstallRecord record = *TInstallerTestEnv::RecordOf(Dir());
     record.InstallLocation = m_Env.Home();
     record.UninstallString = m_Env.Home() + "UnInstall";
     ASSERT_TRUE(platform::WriteUninstallRecord(record));
@@ -99,7 +106,8 @@ TEST_F(UninstallWindow, AFolderThatDoesNotQualifyIsExplainedAndLeftAsItIs)
     TModalScript script;
     script.AnswerMessage(idOk);
     form.StartButton()->click();
-    ASSERT_EQ(script.Requests().size(), 1);
+    ASSERT_TRUE(WaitFor([&] { return script.Requests().size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return form.StartButton()->isEnabled(); }));
     const QString notice = script.Requests()[0].Text;
     EXPECT_TRUE(notice.contains(m_Env.Home())) << notice.toStdString();
     EXPECT_TRUE(form.StartButton()->isEnabled());
@@ -108,6 +116,42 @@ TEST_F(UninstallWindow, AFolderThatDoesNotQualifyIsExplainedAndLeftAsItIs)
     EXPECT_TRUE(QFileInfo(Dir() + "Kestro").isFile());
     EXPECT_FALSE(TInstallerTestEnv::KestroRunningFrom(Dir()).isEmpty());
     EXPECT_FALSE(m_Env.LauncherFiles("Velmora").isEmpty());
+}
+
+TEST_F(UninstallWindow, ARunningKestroIsClosedOnlyWhenTheOperatorAgreesAndWhatStaysIsNamed)
+{
+    m_Env.EndOwnKestros();
+    const QString mark = m_Env.Root() + "mark";
+    ASSERT_NE(TInstallerTestEnv::StartStandIn(Dir(), mark, 2, 4000), 0);
+    ASSERT_TRUE(testsupport::WriteAll(Dir() + "notes.txt", "mine"));
+
+    TFormUninstall form(Dir());
+    form.show();
+    TModalScript script;
+    script.AnswerMessage(idNo);
+    form.StartButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return script.Requests().size() == 1; }));
+    const QString question = script.Requests()[0].Text;
+    EXPECT_TRUE(question.contains("2 个批量步骤") && question.contains(Dir())) << question.toStdString();
+    EXPECT_EQ(script.Requests()[0].Flags, 36);
+    ASSERT_TRUE(WaitFor([&] { return form.StartButton()->isEnabled(); }));
+    EXPECT_EQ(testsupport::ReadAll(mark), "started\n");
+    EXPECT_TRUE(QFileInfo(Dir() + "UnInstall").isFile());
+
+    script.AnswerMessage(idYes).AnswerMessage(idOk);
+    form.StartButton()->click();
+    EXPECT_TRUE(WaitFor([&] { return form.PromptLabel()->text() == "正在等待 Velmora 关闭..."; }))
+        << form.PromptLabel()->text().toStdString();
+    SaveShotIfAsked(kShots, &form, "uninstall-cn-waiting");
+    ASSERT_TRUE(WaitFor([&] { return !form.isVisible(); }, 300000));
+    EXPECT_EQ(form.ExitCode(), 0);
+    EXPECT_EQ(testsupport::ReadAll(mark), "started\nasked\nclosed\n");
+    // Before it closed, the window named the operator's file it left.
+    ASSERT_EQ(script.Requests().size(), 3);
+    const QString notice = script.Requests()[2].Text;
+    EXPECT_TRUE(notice.contains("1 个") && notice.contains("notes.txt")) << notice.toStdString();
+    EXPECT_EQ(QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"notes.txt"});
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 
 // HOME and the XDG folders below a temporary folder while the object lives.
@@ -222,7 +224,7 @@ TEST(Launchers, RemovingOneTitleLeavesAnotherTitlesFilesAlone)
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
-TEST(UninstallRecord, RoundTripsAndIsFoundAmongOthers)
+TEST(UninstallRecord, RoundTripsAndEachFolderHasItsOwn)
 {
     TPrivateHome home;
     platform::TUninstallRecord record;
@@ -231,27 +233,57 @@ TEST(UninstallRecord, RoundTripsAndIsFoundAmongOthers)
     record.Publisher = "Corvane";
     record.InstallLocation = "/srv/my kestro; x=1/";
     record.DisplayVersion = "2.0";
+    record.Launchers = "Velmora";
     ASSERT_TRUE(platform::WriteUninstallRecord(record));
-    EXPECT_TRUE(platform::UninstallRecordFile("Velmora").startsWith(home.Home() + ".local/share/Kestro/"));
+    const QString file = platform::UninstallRecordFile("Velmora", record.InstallLocation);
+    EXPECT_TRUE(file.startsWith(home.Home() + ".local/share/Kestro/Uninstall/Velmora-")) << file.toStdString();
+    // Another installation of the same title, and one whose title holds a path.
+    platform::TUninstallRecord second = record;
+    second.InstallLocation = "/opt/second/";
+    ASSERT_TRUE(platform::WriteUninstallRecord(second));
     platform::TUninstallRecord other = record;
     other.DisplayName = "../Other";
     other.InstallLocation = "/opt/other/";
     ASSERT_TRUE(platform::WriteUninstallRecord(other));
-    EXPECT_EQ(QFileInfo(platform::UninstallRecordFile("../Other")).absolutePath(),
-              QFileInfo(platform::UninstallRecordFile("Velmora")).absolutePath());
+    EXPECT_NE(platform::UninstallRecordFile("Velmora", second.InstallLocation), file);
+    EXPECT_EQ(QFileInfo(platform::UninstallRecordFile("../Other", other.InstallLocation)).absolutePath(),
+              QFileInfo(file).absolutePath());
 
-    const auto read = platform::ReadUninstallRecord("Velmora");
-    ASSERT_TRUE(read.has_value());
+    const QList<platform::TUninstallRecord> records = platform::ReadUninstallRecords();
+    ASSERT_EQ(records.size(), 3);
+    const auto read = std::find_if(records.begin(), records.end(),
+                                   [&](const platform::TUninstallRecord& r) { return r.File == file; });
+    ASSERT_NE(read, records.end());
     EXPECT_EQ(read->UninstallString, record.UninstallString);
     EXPECT_EQ(read->InstallLocation, record.InstallLocation);
     EXPECT_EQ(read->Publisher, "Corvane");
     EXPECT_EQ(read->DisplayVersion, "2.0");
-    EXPECT_EQ(platform::ReadUninstallRecords().size(), 2);
+    EXPECT_EQ(read->Launchers, "Velmora");
 
-    EXPECT_TRUE(platform::RemoveUninstallRecord("Velmora"));
-    EXPECT_FALSE(platform::ReadUninstallRecord("Velmora").has_value());
-    EXPECT_TRUE(platform::RemoveUninstallRecord("Velmora"));  // already gone is fine
-    EXPECT_EQ(platform::ReadUninstallRecords().size(), 1);
+    // Written again in place, it holds only the new values.
+    platform::TUninstallRecord changed = *read;
+    changed.Launchers.clear();
+    ASSERT_TRUE(platform::WriteUninstallRecord(changed));
+    EXPECT_EQ(platform::ReadUninstallRecords().size(), 3);
+
+    EXPECT_TRUE(platform::RemoveUninstallRecord(*read));
+    EXPECT_TRUE(platform::RemoveUninstallRecord(*read));  // already gone is fine
+    EXPECT_EQ(platform::ReadUninstallRecords().size(), 2);
+}
+
+TEST(Launchers, TwoInstallationsOfOneTitleKeepTheirLaunchersApartByTheirFileName)
+{
+    TPrivateHome home;
+    QString error;
+    ASSERT_TRUE(platform::InstallLaunchers(MakeSet("Velmora", "/opt/a/Kestro"), &error));
+    platform::TLauncherSet second = MakeSet("Velmora (/opt/b)", "/opt/b/Kestro");
+    second.FileName = "Velmora-1a2b3c4d";
+    ASSERT_TRUE(platform::InstallLaunchers(second, &error));
+    const QStringList first = platform::LauncherFiles("Velmora");
+    EXPECT_EQ(first.size(), platform::LauncherFiles("Velmora-1a2b3c4d").size());
+    EXPECT_TRUE(testsupport::ReadAll(home.Home() + "Desktop/Velmora-1a2b3c4d.desktop").contains("Name=Velmora (/opt/b)\n"));
+    EXPECT_TRUE(platform::RemoveLaunchers("Velmora-1a2b3c4d").isEmpty());
+    EXPECT_EQ(platform::LauncherFiles("Velmora"), first);
 }
 
 } // namespace
