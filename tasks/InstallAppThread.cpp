@@ -1,5 +1,7 @@
 #include "InstallAppThread.h"
 
+#include "RunControl.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -59,6 +61,10 @@ void TInstallAppExecThread::ExecuteItems()
         const TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
         const QString file = AppLibraryFile(m_strPath, m_Adb.ResPathName(), name);
         RunTaskStep(Batch(), PlannedStep(i), Step(info, name), [&] {
+            // Once the whole APK is out, the tablet installs it without a word: the
+            // install limit then takes the place of the no-progress limit.
+            if (TRunScope* scope = TRunScope::Current())
+                scope->SetAnswerPhase(QFileInfo(file).size(), InstallPhaseLimitMs());
             QString output;
             const bool ok = m_Adb.InstallApp(info.DeviceId, file, &output);
             return AnsweringStep(ok, output);
