@@ -65,10 +65,11 @@ TRunScope::~TRunScope()
     }
 }
 
-void TRunScope::SetAnswerPhase(qint64 bytesOut, int answerLimitMs)
+void TRunScope::SetAnswerPhase(qint64 bytesOut, int answerLimitMs, std::function<bool()> stillAnswers)
 {
     m_AnswerAfterBytes = bytesOut;
     m_AnswerLimitMs = answerLimitMs;
+    m_StillAnswers = std::move(stillAnswers);
 }
 
 TRunScope* TRunScope::Current()

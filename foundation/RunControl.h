@@ -22,6 +22,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TRunControl
@@ -84,10 +85,13 @@ public:
     // side's answer: once a child has written that many bytes and its sockets have
     // drained, neither the no-progress limit nor RunCommand's time limit applies any
     // more; it may wait answerLimitMs from that moment, and is ended after that.
-    // bytesOut <= 0: no such phase.
-    void SetAnswerPhase(qint64 bytesOut, int answerLimitMs);
+    // stillAnswers (optional) is asked on the running thread each time the child has
+    // waited as long as the no-progress limit: false (the far side does not answer at
+    // all any more) ends the child as having made no progress. bytesOut <= 0: no such phase.
+    void SetAnswerPhase(qint64 bytesOut, int answerLimitMs, std::function<bool()> stillAnswers = {});
     qint64 AnswerAfterBytes() const { return m_AnswerAfterBytes; }
     int AnswerLimitMs() const { return m_AnswerLimitMs; }
+    const std::function<bool()>& StillAnswers() const { return m_StillAnswers; }
     const TRunOutcome& Outcome() const { return m_Outcome; }
     TRunOutcome& Outcome() { return m_Outcome; }
 
@@ -99,6 +103,7 @@ private:
     int m_nNoProgressLimitMs = 0;
     qint64 m_AnswerAfterBytes = 0;
     int m_AnswerLimitMs = 0;
+    std::function<bool()> m_StillAnswers;
     TRunOutcome m_Outcome;
     TRunScope* m_pPrevious = nullptr;
 };

@@ -194,7 +194,9 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
     // A sender that waits for the far side once its data is out (SetAnswerPhase).
     const qint64 answerAfterBytes = scope ? scope->AnswerAfterBytes() : 0;
     const int answerLimitMs = scope ? scope->AnswerLimitMs() : 0;
+    const std::function<bool()> stillAnswers = scope ? scope->StillAnswers() : std::function<bool()>();
     bool answering = false;
+    QElapsedTimer sinceAsked;  // since the far side was last asked whether it still answers
     const bool watchActivity = noProgressLimitMs > 0 || answerAfterBytes > 0;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
@@ -224,10 +226,21 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
                 // as the answer limit allows.
                 answering = true;
                 deadline = answerLimitMs > 0 ? QDeadlineTimer(answerLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+                sinceAsked.start();
             } else if (noProgressLimitMs > 0 && sinceProgress.hasExpired(noProgressLimitMs)) {
                 scope->Outcome().NoProgress = true;
                 stopReason = QStringLiteral("%1 made no progress for %2 ms and was stopped").arg(program).arg(noProgressLimitMs);
             }
+        }
+        if (answering && stillAnswers && noProgressLimitMs > 0 && sinceAsked.hasExpired(noProgressLimitMs)) {
+            // A far side that works on the data still answers other requests; one that
+            // answers nothing any more has hung.
+            if (!stillAnswers()) {
+                scope->Outcome().NoProgress = true;
+                stopReason = QStringLiteral("%1 sent its data, but the other side stopped answering; it was stopped")
+                                 .arg(program);
+            }
+            sinceAsked.restart();
         }
         if (stopReason.isEmpty() && deadline.hasExpired()) {
             if (answering) {

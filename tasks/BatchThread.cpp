@@ -1,5 +1,6 @@
 #include "BatchThread.h"
 
+#include "AdbHost.h"
 #include "DeviceReservation.h"
 #include "Lifecycle.h"
 #include "Log.h"
@@ -376,6 +377,13 @@ int InstallPhaseLimitMs()
 void SetInstallPhaseLimitMs(int limitMs)
 {
     g_InstallPhaseLimitMs = limitMs;
+}
+
+bool TabletAnswers(const TAdbClient& adb, const QString& strDeviceId)
+{
+    const int limitMs = qBound(1000, StepNoProgressLimitMs(), 10000);
+    const TAdbReply reply = adb.Host()->Run(TAdbRequest::Shell(strDeviceId, QStringLiteral("echo kestro"), limitMs));
+    return reply.Ok() && reply.Output.contains("kestro");
 }
 
 bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, const TStepPlan& step,

@@ -313,6 +313,11 @@ void SetStepNoProgressLimitMs(int nMs);
 int InstallPhaseLimitMs();
 void SetInstallPhaseLimitMs(int limitMs);
 
+// Whether the tablet still answers a request of its own (an echo through the adb
+// server, within the no-progress limit and at most 10 s): a tablet busy installing
+// does, a hung one does not.
+bool TabletAnswers(const TAdbClient& adb, const QString& strDeviceId);
+
 
 // The failure detail of a tool's output: its first three non-empty lines (the
 // first two and the last when there are more), trimmed, at most 300 characters; a
