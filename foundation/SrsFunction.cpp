@@ -221,7 +221,8 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
                 sinceProgress.restart();
             activityKnown = known;
             activity = now;
-            if (answerAfterBytes > 0 && known && now.WrittenBytes >= quint64(answerAfterBytes) && now.QueuedBytes == 0) {
+            const bool sent = answerAfterBytes > 0 && known && now.WrittenBytes >= quint64(answerAfterBytes);
+            if (sent && now.QueuedBytes == 0) {
                 // Everything is out: the far side works on it now, silently, for as long
                 // as the answer limit allows.
                 answering = true;

@@ -53,7 +53,10 @@ protected:
     QString Serial(int i) const { return m_Env->Adb().Serial(i); }
     TSimTablet& Tablet(int i) { return m_Env->Adb().Tablet(i); }
     TFormMain& Form() { return m_Env->Form(); }
-    void ClickMenu(int menu) { QTest::mouseClick(Form().MenuEntry(menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30)); }
+    void ClickMenu(int menu)
+    {
+        QTest::mouseClick(Form().MenuEntry(menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    }
     void LibraryFile(const QString& name, int megabytes)
     {
         ASSERT_TRUE(testsupport::WriteAll(g_AppPaths.FileLibraryDir + name, QByteArray(megabytes * 1000 * 1000, 'f')));
