@@ -6,6 +6,7 @@
 #include "DeviceMonitor.h"
 #include "DeviceNo.h"
 #include "DeviceNumbers.h"
+#include "DeviceReservation.h"
 #include "HubIndex.h"
 #include "Lifecycle.h"
 #include "Log.h"
@@ -224,6 +225,9 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
     }
     for (const TDeviceInfoPtr& record : changed)
         ChangeConnection(record, record->Connection);
+    // A tablet that came back while a batch still holds it is busy under its new record too.
+    for (const TDeviceInfoPtr& record : std::as_const(added))
+        g_DeviceReservations.Track(record);
     return added;
 }
 
@@ -548,10 +552,7 @@ void TDevice::SetDeviceState(std::unique_ptr<TDeviceList> DeviceList)
 
 void TDevice::SetDeviceState(const TDeviceList& DeviceList)
 {
-    for (const TDeviceInfoPtr& info : DeviceList) {
-        if (info)
-            info->DeviceState = dsIdle;
-    }
+    g_DeviceReservations.Release(DeviceList);
 }
 
 void TDevice::SetDeviceNumberText(const QString& strDeviceId, const QString& text)

@@ -58,6 +58,7 @@ public:
     int DeviceIndex = 0;  // hub position index; 0 when unknown
     int DeviceNo = 0;     // hand-given number when the tile was created; 0 without one
     QString DeviceId;     // adb serial: the key of the registry and of every adb command
+    // dsBusy while a batch holds the tablet; written only by g_DeviceReservations.
     std::atomic<TDeviceState> DeviceState{dsIdle};
     QString DeviceName;   // "Vendor-Model"
     QString Model;
@@ -128,7 +129,8 @@ public:
     // Copies DeviceId, DeviceState, DeviceName, Model, Vendor, AndroidVer, Battery,
     // Storage and ImageIndex (not DeviceIndex, not DeviceNo).
     static void CopyDeviceInfo(const TDeviceInfo& Src, TDeviceInfo& Dst);
-    // Every record of the list back to dsIdle; the list (not the records) is dropped.
+    // Gives back one hold of every record of the list (DeviceReservation.h): a tablet
+    // no other batch holds is idle again. The list (not the records) is dropped.
     void SetDeviceState(std::unique_ptr<TDeviceList> DeviceList);
     void SetDeviceState(const TDeviceList& DeviceList);
 

@@ -24,14 +24,14 @@
 // list's per-tablet progress on the user-interface thread.
 struct TTileActivity
 {
-    bool Busy = false;     // steps of its latest batch not finished yet (running or waiting)
+    bool Busy = false;     // steps of a batch not finished yet there (running or waiting)
     bool Running = false;  // one of them runs now
     int StepNo = 0;        // the running step, from 1
     int StepCount = 0;     // the batch's steps for the tablet
     int Finished = 0;      // of them finished
     QString StepText;      // what the running step does, in the operator's words ("Installing")
     QString StepItem;      // what it works on (APK, file, package)
-    bool Failed = false;   // a step of its latest batch failed
+    bool Failed = false;   // a step of its batches failed (since it was last idle)
     QString FailureReason; // the latest failure in the operator's words
     QString FailureDetail; // and adb's own words
 
@@ -79,10 +79,10 @@ public:
         DeviceNameRole,
         BatteryLevelRole,  // int percent, -1 when not known
         LowBatteryRole,    // bool: below the low-battery setting
-        BusyRole,          // bool: steps of its latest batch not finished
+        BusyRole,          // bool: steps of a batch not finished there
         StepTextRole,      // what runs now ("Installing"), or the waiting word
         StepProgressRole,  // "2/5" while busy, else empty
-        FailedRole,        // bool: a step of its latest batch failed
+        FailedRole,        // bool: a step of its batches failed since it was last idle
         FailureRole,       // the failure's reason (operator's words)
         StateTextRole,     // one short line: busy step, adb state, failure or ready
         ResultTextRole,    // the latest batch's result: failure reason, succeeded, or empty

@@ -108,3 +108,16 @@ bool TConfig::SetLowBatteryPercent(int percent)
 {
     return SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("LOW_BATTERY_PERCENT"), QString::number(percent));
 }
+
+int TConfig::InstallLimitMinutes() const
+{
+    const int minutes = IntValue(*this, QStringLiteral("SYSTEM"), QStringLiteral("INSTALL_LIMIT_MINUTES"),
+                                 kDefaultInstallLimitMinutes);
+    return minutes >= kMinInstallLimitMinutes && minutes <= kMaxInstallLimitMinutes ? minutes
+                                                                                    : kDefaultInstallLimitMinutes;
+}
+
+bool TConfig::SetInstallLimitMinutes(int minutes)
+{
+    return SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("INSTALL_LIMIT_MINUTES"), QString::number(minutes));
+}

@@ -13,6 +13,10 @@ struct TWindowPlacement
     bool Maximized = false;
 };
 
+inline constexpr int kMinInstallLimitMinutes = 1;
+inline constexpr int kMaxInstallLimitMinutes = 120;
+inline constexpr int kDefaultInstallLimitMinutes = 10;
+
 class TConfig
 {
 public:
@@ -44,6 +48,11 @@ public:
     // install or a send, and its tile says so; 0 to 100, default 15; 0 turns it off.
     int LowBatteryPercent() const;
     bool SetLowBatteryPercent(int percent);
+    // [SYSTEM] INSTALL_LIMIT_MINUTES: how long a tablet may take to install an APK
+    // once it has received it all; kMinInstallLimitMinutes to kMaxInstallLimitMinutes,
+    // kDefaultInstallLimitMinutes when missing or out of range.
+    int InstallLimitMinutes() const;
+    bool SetInstallLimitMinutes(int minutes);
 
     const QString& FileName() const { return m_strCfgFileName; }
 

@@ -58,7 +58,18 @@ TRunScope::~TRunScope()
         outer.Cancelled = outer.Cancelled || m_Outcome.Cancelled;
         outer.NotStarted = outer.NotStarted || m_Outcome.NotStarted;
         outer.EndedFromOutside = outer.EndedFromOutside || m_Outcome.EndedFromOutside;
+        if (m_Outcome.AnswerTooLate) {
+            outer.AnswerTooLate = true;
+            outer.AnswerLimitMs = m_Outcome.AnswerLimitMs;
+        }
     }
+}
+
+void TRunScope::SetAnswerPhase(qint64 bytesOut, int answerLimitMs, std::function<bool()> stillAnswers)
+{
+    m_AnswerAfterBytes = bytesOut;
+    m_AnswerLimitMs = answerLimitMs;
+    m_StillAnswers = std::move(stillAnswers);
 }
 
 TRunScope* TRunScope::Current()

@@ -11,6 +11,10 @@
 //   printed nothing and moved no data (platform::ReadProcessActivity: bytes read or
 //   written, or bytes draining from its sockets), so a long transfer that moves is
 //   never cut, while a tool that waits for a tablet that no longer answers is;
+// - for a run that sends data and then waits for the far side to act on it (an
+//   install: the APK goes to the tablet, which then installs it, printing nothing
+//   and moving nothing meanwhile), switches from the no-progress limit to a limit of
+//   its own once the data is out (SetAnswerPhase);
 // - notes in the scope what happened, for the step to report.
 // Such ended runs return their output so far followed by an "Execute error: ..." line,
 // like every other failed run. RunCommand outside a scope behaves as without this module.
@@ -18,6 +22,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TRunControl
@@ -56,6 +61,10 @@ struct TRunOutcome
     bool Cancelled = false;   // a child was ended, or not started, because the control was cancelled
     bool NotStarted = false;  // a program could not be started
     bool EndedFromOutside = false;  // a child was ended by KillRunningChildren (a restart of the tool)
+    // A child had sent its data but got no answer within the answer limit, which is
+    // AnswerLimitMs (SetAnswerPhase).
+    bool AnswerTooLate = false;
+    int AnswerLimitMs = 0;
 };
 
 // Lives on the stack of one thread. Scopes nest: the innermost one counts, and when
@@ -71,6 +80,18 @@ public:
 
     const std::shared_ptr<TRunControl>& Control() const { return m_Control; }
     int NoProgressLimitMs() const { return m_nNoProgressLimitMs; }
+
+    // For the runs of this scope that send bytesOut bytes and then wait for the far
+    // side's answer: once a child has written that many bytes and its sockets have
+    // drained, neither the no-progress limit nor RunCommand's time limit applies any
+    // more; it may wait answerLimitMs from that moment, and is ended after that.
+    // stillAnswers (optional) is asked on the running thread each time the child has
+    // waited as long as the no-progress limit: false (the far side does not answer at
+    // all any more) ends the child as having made no progress. bytesOut <= 0: no such phase.
+    void SetAnswerPhase(qint64 bytesOut, int answerLimitMs, std::function<bool()> stillAnswers = {});
+    qint64 AnswerAfterBytes() const { return m_AnswerAfterBytes; }
+    int AnswerLimitMs() const { return m_AnswerLimitMs; }
+    const std::function<bool()>& StillAnswers() const { return m_StillAnswers; }
     const TRunOutcome& Outcome() const { return m_Outcome; }
     TRunOutcome& Outcome() { return m_Outcome; }
 
@@ -80,6 +101,9 @@ public:
 private:
     std::shared_ptr<TRunControl> m_Control;
     int m_nNoProgressLimitMs = 0;
+    qint64 m_AnswerAfterBytes = 0;
+    int m_AnswerLimitMs = 0;
+    std::function<bool()> m_StillAnswers;
     TRunOutcome m_Outcome;
     TRunScope* m_pPrevious = nullptr;
 };

@@ -189,12 +189,19 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
 
     TOutputCollector output;
     QString stopReason;  // why the runner ended the child itself
-    const QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    QDeadlineTimer deadline = timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     const int noProgressLimitMs = scope ? scope->NoProgressLimitMs() : 0;
+    // A sender that waits for the far side once its data is out (SetAnswerPhase).
+    const qint64 answerAfterBytes = scope ? scope->AnswerAfterBytes() : 0;
+    const int answerLimitMs = scope ? scope->AnswerLimitMs() : 0;
+    const std::function<bool()> stillAnswers = scope ? scope->StillAnswers() : std::function<bool()>();
+    bool answering = false;
+    QElapsedTimer sinceAsked;  // since the far side was last asked whether it still answers
+    const bool watchActivity = noProgressLimitMs > 0 || answerAfterBytes > 0;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     platform::TProcessActivity activity;
-    bool activityKnown = noProgressLimitMs > 0 && platform::ReadProcessActivity(process.processId(), &activity);
+    bool activityKnown = watchActivity && platform::ReadProcessActivity(process.processId(), &activity);
     for (;;) {
         const qint64 remaining = deadline.remainingTime();
         const int slice = remaining < 0 ? kRunSliceMs : int(qMin<qint64>(remaining, kRunSliceMs));
@@ -205,7 +212,7 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
         output.Add(chunk);
         if (finished || process.state() == QProcess::NotRunning)
             break;
-        if (noProgressLimitMs > 0) {
+        if (watchActivity && !answering) {
             // Progress: something printed, or data moving (read, written, or draining
             // from the child's sockets towards the tablet).
             platform::TProcessActivity now;
@@ -214,13 +221,39 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
                 sinceProgress.restart();
             activityKnown = known;
             activity = now;
-            if (sinceProgress.hasExpired(noProgressLimitMs)) {
+            const bool sent = answerAfterBytes > 0 && known && now.WrittenBytes >= quint64(answerAfterBytes);
+            if (sent && now.QueuedBytes == 0) {
+                // Everything is out: the far side works on it now, silently, for as long
+                // as the answer limit allows.
+                answering = true;
+                deadline = answerLimitMs > 0 ? QDeadlineTimer(answerLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+                sinceAsked.start();
+            } else if (noProgressLimitMs > 0 && sinceProgress.hasExpired(noProgressLimitMs)) {
                 scope->Outcome().NoProgress = true;
                 stopReason = QStringLiteral("%1 made no progress for %2 ms and was stopped").arg(program).arg(noProgressLimitMs);
             }
         }
-        if (stopReason.isEmpty() && deadline.hasExpired())
-            stopReason = QStringLiteral("%1 did not end within %2 ms and was stopped").arg(program).arg(timeoutMs);
+        if (answering && stillAnswers && noProgressLimitMs > 0 && sinceAsked.hasExpired(noProgressLimitMs)) {
+            // A far side that works on the data still answers other requests; one that
+            // answers nothing any more has hung.
+            if (!stillAnswers()) {
+                scope->Outcome().NoProgress = true;
+                stopReason = QStringLiteral("%1 sent its data, but the other side stopped answering; it was stopped")
+                                 .arg(program);
+            }
+            sinceAsked.restart();
+        }
+        if (stopReason.isEmpty() && deadline.hasExpired()) {
+            if (answering) {
+                scope->Outcome().AnswerTooLate = true;
+                scope->Outcome().AnswerLimitMs = answerLimitMs;
+                stopReason = QStringLiteral("%1 sent its data but had no answer within %2 ms and was stopped")
+                                 .arg(program)
+                                 .arg(answerLimitMs);
+            } else {
+                stopReason = QStringLiteral("%1 did not end within %2 ms and was stopped").arg(program).arg(timeoutMs);
+            }
+        }
         if (!stopReason.isEmpty()) {
             process.kill();
             process.waitForFinished(-1);

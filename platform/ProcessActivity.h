@@ -15,6 +15,9 @@ struct TProcessActivity
     // bytes arrived there that it has not read yet. A transfer whose data the process
     // wrote at once drains from here at the pace the other side takes it.
     quint64 QueuedBytes = 0;
+    // Of IoBytes, the bytes written: a sender whose data is all out has written at
+    // least that much.
+    quint64 WrittenBytes = 0;
 
     bool operator==(const TProcessActivity&) const = default;
 };

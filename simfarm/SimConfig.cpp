@@ -49,6 +49,8 @@ void ApplyTablet(const QJsonObject& o, TSimTabletConfig& c)
         s.Exec = o.value(QLatin1String("exec")).toBool();
     if (o.contains(QLatin1String("hub")))
         s.Hub = o.value(QLatin1String("hub")).toString();
+    if (o.contains(QLatin1String("installMs")))
+        s.InstallMs = o.value(QLatin1String("installMs")).toInt();
     if (o.contains(QLatin1String("hanging")))
         c.Hanging = o.value(QLatin1String("hanging")).toBool();
     if (o.contains(QLatin1String("hangPattern")))

@@ -230,7 +230,10 @@ private:
     {
         if (m_StdinFile.isOpen())
             m_StdinFile.close();
-        const qint64 wait = m_LatencyDeadline.remainingTime();
+        qint64 wait = m_LatencyDeadline.remainingTime();
+        // The tablet's own install starts once the whole APK is there.
+        if (TSimShell::LatencyKey(m_strCommand) == QLatin1String("install"))
+            wait = qMax<qint64>(wait, m_Conn.Tablet().Profile().InstallMs);
         if (wait > 0)
             QTimer::singleShot(int(wait), this, [this] { Run(); });
         else

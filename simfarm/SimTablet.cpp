@@ -109,6 +109,12 @@ void TSimTablet::SetBatteryLevel(int nLevel)
     m_Profile.BatteryLevel = qBound(0, nLevel, 100);
 }
 
+void TSimTablet::SetInstallMs(int installMs)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Profile.InstallMs = qMax(0, installMs);
+}
+
 void TSimTablet::SetModel(const QString& strModel)
 {
     QMutexLocker lock(&m_Mutex);

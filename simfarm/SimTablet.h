@@ -46,6 +46,11 @@ struct TSimTabletProfile {
     // Tablets naming the same hub share its transfer rate, as tablets on one USB 2.0
     // hub share its bandwidth; empty: the tablet has a link of its own.
     QString Hub;
+    // How long the tablet takes to install an APK once it has all of it (a large app,
+    // a slow tablet optimising its code): the answer to "pm install" or "cmd package
+    // install" comes that long after the last byte arrived, and nothing crosses the
+    // link meanwhile. 0: as the timing's "install" latency says.
+    int InstallMs = 0;
 };
 
 // The USB link a tablet's transfers cross: its own, or its hub's, which every
@@ -133,6 +138,8 @@ public:
     void SetHangPattern(const QString& strRegex);
     void SetScreenOn(bool bOn);
     void SetPackages(const QStringList& packages);
+    // Installs from now on take this long once the APK is there (TSimTabletProfile::InstallMs).
+    void SetInstallMs(int installMs);
 
     // ---- state (thread-safe) ----
     TSimTabletState State() const;

@@ -1,16 +1,46 @@
 #include "BatchThread.h"
 
+#include "AdbHost.h"
+#include "DeviceReservation.h"
 #include "Lifecycle.h"
 #include "Log.h"
 #include "ParallelFor.h"
 #include "RunControl.h"
 #include "SrsFunction.h"
+#include "TabletTurn.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 
 #include <exception>
+
+// ---- TTabletHolds ------------------------------------------------------------
+
+TTabletHolds::TTabletHolds(const TDeviceList& devices) : m_Devices(devices), m_Held(devices.size(), true)
+{
+    g_DeviceReservations.Reserve(m_Devices);
+}
+
+TTabletHolds::~TTabletHolds()
+{
+    ReleaseAll();
+}
+
+void TTabletHolds::Release(qsizetype index)
+{
+    QMutexLocker lock(&m_Mutex);
+    if (index < 0 || index >= m_Held.size() || !m_Held.at(index))
+        return;
+    m_Held[index] = false;
+    g_DeviceReservations.Release(m_Devices.at(index));
+}
+
+void TTabletHolds::ReleaseAll()
+{
+    for (qsizetype i = 0; i < m_Held.size(); ++i)
+        Release(i);
+}
 
 // ---- TBatchThread ------------------------------------------------------------
 
@@ -60,7 +90,12 @@ void TBatchThread::run()
 TDeviceExecThread::TDeviceExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
                                      const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate, TBatchControlPtr Batch)
     : TBatchThread(std::move(Batch)),
-      m_DeviceInfo(std::move(DeviceInfo)), m_strPath(strPath), m_FileList(FileList), m_Adb(Adb), m_Gate(std::move(Gate))
+      m_DeviceInfo(std::move(DeviceInfo)),
+      m_strPath(strPath),
+      m_FileList(FileList),
+      m_Adb(Adb),
+      m_Gate(std::move(Gate)),
+      m_Holds(TDeviceList{m_DeviceInfo})
 {
     if (m_Gate)
         m_nTicket = m_Gate->TakeTicket();
@@ -75,15 +110,12 @@ bool TDeviceExecThread::MayGoOn() const
 
 void TDeviceExecThread::Execute()
 {
-    struct TIdleAtEnd
+    // Whatever ended the run, the tablet is given back after its last step.
+    struct TReleaseAtEnd
     {
-        TDeviceInfoPtr Info;
-        ~TIdleAtEnd()
-        {
-            if (Info)
-                Info->DeviceState = dsIdle;
-        }
-    } idle{m_DeviceInfo};
+        TTabletHolds& Holds;
+        ~TReleaseAtEnd() { Holds.ReleaseAll(); }
+    } release{m_Holds};
     // Whatever ended the run, no planned step of this tablet stays waiting.
     struct TEndPlanned
     {
@@ -120,8 +152,7 @@ void TDeviceExecThread::NotStarted()
     EndStepsNotBegun(Batch(), m_Planned);
     if (m_Gate)
         m_Gate->Abandon(m_nTicket);
-    if (m_DeviceInfo)
-        m_DeviceInfo->DeviceState = dsIdle;
+    m_Holds.ReleaseAll();
 }
 
 // ---- TDispatchThread ---------------------------------------------------------------
@@ -133,7 +164,8 @@ TDispatchThread::TDispatchThread(TDeviceList DeviceList, const QString& strPath,
       m_FileList(FileList),
       m_Adb(Adb),
       m_nThreadCount(qMax(1, nThreadCount)),
-      m_Rule(Rule)
+      m_Rule(Rule),
+      m_Holds(*m_DeviceList)
 {
 }
 
@@ -181,12 +213,11 @@ void TDispatchThread::Execute()
         worker->Start();
         ++started;
     }
-    // A tablet that got no worker would otherwise stay busy, its steps waiting.
-    for (qsizetype i = started; i < m_DeviceList->size(); ++i) {
+    // A tablet that got no worker would otherwise keep its steps waiting.
+    for (qsizetype i = started; i < m_DeviceList->size(); ++i)
         EndStepsNotBegun(Batch(), planned.at(i));
-        if (const TDeviceInfoPtr& device = m_DeviceList->at(i))
-            device->DeviceState = dsIdle;
-    }
+    // Each worker holds its own tablet now.
+    m_Holds.ReleaseAll();
 
     if (m_Finished)
         m_Finished(std::move(m_DeviceList));
@@ -209,7 +240,10 @@ QStringList TDispatchThread::ItemsOf(const QString& deviceId) const
 // ---- TDeviceBatchThread -----------------------------------------------------------
 
 TDeviceBatchThread::TDeviceBatchThread(TDeviceList DeviceList, const TAdbClient& Adb, int nThreadCount)
-    : m_DeviceList(std::make_unique<TDeviceList>(std::move(DeviceList))), m_Adb(Adb), m_nThreadCount(qMax(1, nThreadCount))
+    : m_DeviceList(std::make_unique<TDeviceList>(std::move(DeviceList))),
+      m_Adb(Adb),
+      m_nThreadCount(qMax(1, nThreadCount)),
+      m_Holds(*m_DeviceList)
 {
 }
 
@@ -228,10 +262,18 @@ void TDeviceBatchThread::Execute()
         planned.append(device ? g_TaskList.PlanSteps(BatchId(), PlanDevice(TDevice::CopyOf(device)))
                               : QList<TTaskHandle>());
     ParallelFor(int(devices.size()), m_nThreadCount, [&](int i) {
+        // The tablet is free for others as soon as this batch is done with it.
+        struct TReleaseAtEnd
+        {
+            TTabletHolds& Holds;
+            int Index;
+            ~TReleaseAtEnd() { Holds.Release(Index); }
+        } release{m_Holds, i};
         if (devices.at(i) && MayGoOn())
             ExecuteDevice(devices.at(i), planned.at(i));
         EndStepsNotBegun(Batch(), planned.at(i));
     });
+    m_Holds.ReleaseAll();
     if (m_Finished)
         m_Finished(std::move(m_DeviceList));
 }
@@ -313,6 +355,7 @@ void ForEachLine(const QString& output, Visit visit)
 }
 
 std::atomic_int g_nStepNoProgressLimitMs{60 * 1000};
+std::atomic_int g_InstallPhaseLimitMs{10 * 60 * 1000};
 
 } // namespace
 
@@ -326,16 +369,37 @@ void SetStepNoProgressLimitMs(int nMs)
     g_nStepNoProgressLimitMs = nMs;
 }
 
+int InstallPhaseLimitMs()
+{
+    return g_InstallPhaseLimitMs.load();
+}
+
+void SetInstallPhaseLimitMs(int limitMs)
+{
+    g_InstallPhaseLimitMs = limitMs;
+}
+
+bool TabletAnswers(const TAdbClient& adb, const QString& strDeviceId)
+{
+    const int limitMs = qBound(1000, StepNoProgressLimitMs(), 10000);
+    const TAdbReply reply = adb.Host()->Run(TAdbRequest::Shell(strDeviceId, QStringLiteral("echo kestro"), limitMs));
+    return reply.Ok() && reply.Output.contains("kestro");
+}
+
 bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, const TStepPlan& step,
                  const std::function<TStepResult()>& operation)
 {
     const int nBatchId = Batch ? Batch->Id() : 0;
+    const auto cancelled = [&Batch] { return Batch && Batch->IsCancelled(); };
+    // One step at a time on a tablet: a step of another batch there ends first. The
+    // record waits meanwhile; a cancel or the closing program ends the wait at once.
+    TTabletTurn turn(step.DeviceId);
+    const bool ourTurn = turn.Wait([&] { return cancelled() || ProgramClosing(); });
     TTaskHandle task = planned;
     if (task.IsNull()) {
-        task = Batch && Batch->IsCancelled() ? g_TaskList.PlanSteps(nBatchId, {step}).value(0)
-                                             : g_TaskList.AddTask(nBatchId, step);
+        task = !ourTurn ? g_TaskList.PlanSteps(nBatchId, {step}).value(0) : g_TaskList.AddTask(nBatchId, step);
     }
-    if (Batch && Batch->IsCancelled()) {
+    if (!ourTurn || cancelled()) {
         g_TaskList.SetTaskNames(task, step.FileName, step.TaskName);
         g_TaskList.CancelTask(task, TTaskEnd(TFailureReason::CancelledBeforeStart));
         return false;
@@ -368,6 +432,8 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, cons
     // the others join adb's words in the detail.
     const TAdbLink link = result.Link != TAdbLink::Unknown ? result.Link : AdbLinkOf(result.Output);
     QList<TFailureReason> reasons;
+    if (outcome.AnswerTooLate)
+        reasons.append(TFailureReason::InstallTooLong);
     if (outcome.NoProgress)
         reasons.append(TFailureReason::NotResponding);
     if (outcome.EndedFromOutside || link == TAdbLink::Lost)
@@ -381,7 +447,10 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, cons
         lines.append(ReasonText(reasons.at(i), step.Kind));
     if (!detail.isEmpty())
         lines.append(detail);
-    g_TaskList.FailTask(task, TTaskEnd(reasons.first(), lines.join(QLatin1Char('\n'))));
+    // The words of the limit that applied, which the setting may have changed since.
+    const QString words = reasons.first() == TFailureReason::InstallTooLong ? InstallTooLongText(outcome.AnswerLimitMs)
+                                                                            : QString();
+    g_TaskList.FailTask(task, TTaskEnd(reasons.first(), lines.join(QLatin1Char('\n')), words));
     return false;
 }
 

@@ -20,7 +20,31 @@
 #include "TaskList.h"
 
 // Hands the device list to a batch's finished handler, which then owns it.
+// The tablets are the batch's own business: it holds them from its creation and
+// gives each back once its steps there have ended (TTabletHolds).
 using TBatchFinished = std::function<void(std::unique_ptr<TDeviceList> DeviceList)>;
+
+// The tablets a batch thread holds (DeviceReservation.h): each reserved when the
+// thread is made and given back once, when its part on the tablet is over or, at
+// the latest, when the thread goes. A tablet is idle when no batch holds it.
+class TTabletHolds
+{
+public:
+    explicit TTabletHolds(const TDeviceList& devices);
+    ~TTabletHolds();
+    TTabletHolds(const TTabletHolds&) = delete;
+    TTabletHolds& operator=(const TTabletHolds&) = delete;
+
+    // Gives back the hold of the tablet at this place of the list (once).
+    void Release(qsizetype index);
+    // Gives back every hold still kept.
+    void ReleaseAll();
+
+private:
+    QMutex m_Mutex;
+    TDeviceList m_Devices;
+    QList<bool> m_Held;
+};
 
 // A batch thread: created with new, given its handler, started and forgotten.
 // It runs at the lowest priority and destroys itself when its run ends (through
@@ -93,9 +117,10 @@ private:
     int m_nInside = 0;
 };
 
-// The per-tablet worker of the install and push batches: waits for its turn at
-// the batch's gate (without a gate it starts at once), works through its items,
-// and sets its tablet back to dsIdle at the end, whatever ended the run. When the
+// The per-tablet worker of the install and push batches: holds its tablet from its
+// creation, waits for its turn at the batch's gate (without a gate it starts at
+// once), works through its items, and gives its tablet back at the end, whatever
+// ended the run. When the
 // batch is cancelled, a worker still waiting records its items as cancelled at once.
 // Its steps were planned by the dispatcher (they wait in the task list); a planned
 // step the worker did not reach ends as cancelled.
@@ -129,6 +154,7 @@ private:
     std::shared_ptr<TWorkerGate> m_Gate;
     int m_nTicket = -1;
     QList<TTaskHandle> m_Planned;
+    TTabletHolds m_Holds;
 };
 
 // What sets the library of a dispatcher apart: where an item lies, whether it
@@ -182,12 +208,14 @@ private:
     int m_nThreadCount;
     TLibraryRule m_Rule;
     QHash<QString, QStringList> m_DeviceItems;
+    TTabletHolds m_Holds;
 };
 
 // The uninstall, recycle and shutdown batches: one thread that visits the
 // tablets of its list, at most ThreadCount at once and in list order, each
-// tablet's steps one after the other; when every tablet is done it calls the
-// finished handler, which then owns the device list.
+// tablet's steps one after the other, and gives each tablet back once its steps
+// there have ended; when every tablet is done it calls the finished handler,
+// which then owns the device list.
 class TDeviceBatchThread : public TBatchThread
 {
     Q_OBJECT
@@ -211,6 +239,7 @@ private:
     void Execute() final;
 
     int m_nThreadCount;
+    TTabletHolds m_Holds;
 };
 
 // What adb's output says about the tablet's connection.
@@ -239,11 +268,14 @@ struct TStepResult
 // adb lost the tablet while the command ran.
 TStepResult AnsweringStep(bool ok, const QString& output);
 
-// One step recorded as a task of the batch: its planned record (or a new one when
-// planned is null) begins with the names as they are now, the operation runs, and
-// the task finishes. The operation's tools run under the batch's control with the
+// One step recorded as a task of the batch: a step on a tablet first waits, its
+// record waiting, until no step of another batch runs there (TabletTurn.h); then its
+// planned record (or a new one when planned is null) begins with the names as they
+// are now, the operation runs, and the task finishes. The operation's tools run under the batch's control with the
 // no-progress limit (RunControl.h). A failed step's reason, in the operator's
 // words, is the first that holds of:
+// - the tablet had the whole APK but did not finish installing it within the
+//   install limit: "install did not finish within N min" (it may still succeed);
 // - its tool made no progress for the limit: "tablet not responding";
 // - the connection to the tablet dropped while it ran (or adb was restarted under
 //   it): connection lost, the step may have completed on the tablet;
@@ -252,8 +284,9 @@ TStepResult AnsweringStep(bool ok, const QString& output);
 // - the reason the step knows (TStepResult::Reason), else what adb's answer says
 //   (ClassifyFailure by the step's kind).
 // Its detail is adb's own words (its first lines), after the further reasons that hold.
-// A step of a cancelled batch finishes as cancelled: at once when it had not begun,
-// else when its tool has been ended (it may then have completed on the tablet).
+// A step of a cancelled batch finishes as cancelled: at once when it had not begun
+// (also while it waits for the tablet, and when the program closes meanwhile), else
+// when its tool has been ended (it may then have completed on the tablet).
 // An exception thrown by the operation finishes the task as failed and is thrown on.
 // Batch may be null (no batch: nothing to cancel).
 bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, const TStepPlan& step,
@@ -271,6 +304,19 @@ void EndStepsNotBegun(const TBatchControlPtr& Batch, const QList<TTaskHandle>& p
 // shorten it). Program-wide; read when each step begins.
 int StepNoProgressLimitMs();
 void SetStepNoProgressLimitMs(int nMs);
+
+// How long a tablet may take to install an APK once it has received it all (the
+// no-progress limit covers the transfer only; a tablet installs silently): 10 minutes
+// unless set (the options page's setting; tests shorten it). An install that outlasts
+// it fails as "install did not finish within N min". Program-wide; read when each
+// install begins.
+int InstallPhaseLimitMs();
+void SetInstallPhaseLimitMs(int limitMs);
+
+// Whether the tablet still answers a request of its own (an echo through the adb
+// server, within the no-progress limit and at most 10 s): a tablet busy installing
+// does, a hung one does not.
+bool TabletAnswers(const TAdbClient& adb, const QString& strDeviceId);
 
 
 // The failure detail of a tool's output: its first three non-empty lines (the

@@ -1,5 +1,7 @@
 #include "InstallAppThread.h"
 
+#include "RunControl.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -59,6 +61,16 @@ void TInstallAppExecThread::ExecuteItems()
         const TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
         const QString file = AppLibraryFile(m_strPath, m_Adb.ResPathName(), name);
         RunTaskStep(Batch(), PlannedStep(i), Step(info, name), [&] {
+            // Once the whole APK is out, the tablet installs it without a word: the
+            // install limit then takes the place of the no-progress limit, while the
+            // tablet is asked now and then whether it still answers at all (a hung one
+            // is "not responding" as before).
+            if (TRunScope* scope = TRunScope::Current()) {
+                const TAdbClient adb = m_Adb;
+                const QString serial = info.DeviceId;
+                scope->SetAnswerPhase(QFileInfo(file).size(), InstallPhaseLimitMs(),
+                                      [adb, serial] { return TabletAnswers(adb, serial); });
+            }
             QString output;
             const bool ok = m_Adb.InstallApp(info.DeviceId, file, &output);
             return AnsweringStep(ok, output);

@@ -72,8 +72,9 @@ void TPushFileExecThread::ExecuteItems()
         result.Ok = m_Adb.CreatePath(info.DeviceId, resPathName, &result.Output);
         return result;
     });
-    // A cancelled batch still records each item, as cancelled.
-    if (!created && !Batch()->IsCancelled()) {
+    // A cancelled batch still records each item, as cancelled; so does a closing
+    // program (the folder step may have ended waiting for its turn on the tablet).
+    if (!created && !Batch()->IsCancelled() && MayGoOn()) {
         QList<TTaskHandle> items;
         for (int i = 0; i < m_FileList.size(); ++i)
             items.append(PlannedStep(i + 1));

@@ -22,15 +22,8 @@ bool HasItems(TStepKind kind)
     return kind == TStepKind::Install || kind == TStepKind::Push || kind == TStepKind::Uninstall;
 }
 
-void BackToIdle(std::unique_ptr<TDeviceList> list)
-{
-    if (!list)
-        return;
-    for (const TDeviceInfoPtr& info : *list) {
-        if (info)
-            info->DeviceState = dsIdle;
-    }
-}
+// The batch gives its tablets back itself; the list only goes.
+void DropList(std::unique_ptr<TDeviceList>) {}
 
 } // namespace
 
@@ -105,29 +98,29 @@ TBatchThread* CreateRetryBatch(const TRetryBatch& retry, const TDeviceList& devi
     case TStepKind::Install: {
         auto* thread = new TInstallAppThread(devices, strPath, retry.AllItems(), adb, nThreadCount);
         thread->SetDeviceItems(items);
-        thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
+        thread->SetOnInstallAppFinished(DropList);
         return thread;
     }
     case TStepKind::Push: {
         auto* thread = new TPushFileThread(devices, strPath, retry.AllItems(), adb, nThreadCount);
         thread->SetDeviceItems(items);
-        thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
+        thread->SetOnPushFileFinished(DropList);
         return thread;
     }
     case TStepKind::Uninstall: {
         auto* thread = new TUninstallAppThread(devices, retry.AllItems(), adb, nThreadCount);
         thread->SetDevicePackages(items);
-        thread->SetOnUninstallAppFinished(BackToIdle);
+        thread->SetOnUninstallAppFinished(DropList);
         return thread;
     }
     case TStepKind::Recycle: {
         auto* thread = new TDeleteFileThread(devices, adb, nThreadCount);
-        thread->SetOnDeleteFileFinished(BackToIdle);
+        thread->SetOnDeleteFileFinished(DropList);
         return thread;
     }
     case TStepKind::Shutdown: {
         auto* thread = new TShutdownThread(devices, adb, nThreadCount);
-        thread->SetOnShutdownFinished(BackToIdle);
+        thread->SetOnShutdownFinished(DropList);
         return thread;
     }
     default:

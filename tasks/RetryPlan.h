@@ -33,8 +33,8 @@ struct TRetryBatch
 // library) cannot be retried and are left out.
 QList<TRetryBatch> PlanRetry(const QList<TTaskInfo>& rows);
 
-// The batch thread for a planned retry on these tablets (those still connected; the
-// caller marks them busy); not started. Tablets go back to idle when their part
-// ends. Null for a kind that is no batch.
+// The batch thread for a planned retry on these tablets (those still connected); not
+// started. It holds the tablets from now on and gives each back when its part ends.
+// Null for a kind that is no batch.
 TBatchThread* CreateRetryBatch(const TRetryBatch& retry, const TDeviceList& devices, const QString& strPath,
                                const TAdbClient& adb, int nThreadCount);

@@ -36,17 +36,76 @@ std::shared_ptr<TTaskInfo> TTaskList::AppendLocked(int nBatchId, const TStepPlan
         record->DeviceId = step->DeviceId;
         record->DeviceNo = step->DeviceNo;
         record->Kind = step->Kind;
-        if (!step->DeviceId.isEmpty()) {
-            TDeviceProgress& progress = m_Progress[step->DeviceId];
-            if (progress.BatchId != nBatchId) {
-                progress = TDeviceProgress();
-                progress.BatchId = nBatchId;
-            }
-            record->StepNo = ++progress.StepCount;
-        }
+        if (!step->DeviceId.isEmpty())
+            record->StepNo = ++PlanOnTabletLocked(step->DeviceId, nBatchId).Progress.StepCount;
     }
     m_Tasks.append(record);
     return record;
+}
+
+TTaskList::TBatchOnTablet& TTaskList::PlanOnTabletLocked(const QString& deviceId, int nBatchId)
+{
+    if (TBatchOnTablet* known = FindOnTabletLocked(deviceId, nBatchId))
+        return *known;
+    TTabletBatches& batches = m_Progress[deviceId];
+    // A tablet nobody works on starts afresh: the marks of earlier batches go.
+    if (!SummaryOf(batches).IsBusy())
+        batches.clear();
+    TBatchOnTablet entry;
+    entry.Progress.BatchId = nBatchId;
+    batches.append(entry);
+    return batches.last();
+}
+
+TTaskList::TBatchOnTablet* TTaskList::FindOnTabletLocked(const QString& deviceId, int nBatchId)
+{
+    if (deviceId.isEmpty())
+        return nullptr;
+    const auto it = m_Progress.find(deviceId);
+    if (it == m_Progress.end())
+        return nullptr;
+    for (TBatchOnTablet& entry : *it) {
+        if (entry.Progress.BatchId == nBatchId)
+            return &entry;
+    }
+    return nullptr;
+}
+
+TDeviceProgress TTaskList::SummaryOf(const TTabletBatches& batches)
+{
+    if (batches.isEmpty())
+        return {};
+    int pending = 0;
+    int failed = 0;
+    const TBatchOnTablet* failure = nullptr;
+    for (const TBatchOnTablet& entry : batches) {
+        const TDeviceProgress& p = entry.Progress;
+        pending += qMax(0, p.StepCount - p.Finished);
+        failed += p.Failed;
+        if (p.Failed > 0 && (!failure || entry.FailureOrder > failure->FailureOrder))
+            failure = &entry;
+    }
+    // The batch at work on the tablet, else the one that came first and has steps
+    // left (its turn is likely next), else the latest.
+    const TBatchOnTablet* shown = nullptr;
+    for (const TBatchOnTablet& entry : batches) {
+        if (entry.Progress.IsRunning()) {
+            shown = &entry;
+            break;
+        }
+    }
+    for (qsizetype i = 0; !shown && i < batches.size(); ++i) {
+        if (batches.at(i).Progress.Finished < batches.at(i).Progress.StepCount)
+            shown = &batches.at(i);
+    }
+    if (!shown)
+        shown = &batches.last();
+    TDeviceProgress summary = shown->Progress;
+    summary.Pending = pending;
+    summary.Failed = failed;
+    summary.LastFailure = failure ? failure->Progress.LastFailure : QString();
+    summary.LastFailureDetail = failure ? failure->Progress.LastFailureDetail : QString();
+    return summary;
 }
 
 void TTaskList::StartLocked(TTaskInfo& record)
@@ -54,14 +113,12 @@ void TTaskList::StartLocked(TTaskInfo& record)
     record.Waiting = false;
     record.State = m_strStateExecute;
     record.StartTime = QDateTime::currentDateTime();
-    if (record.DeviceId.isEmpty())
+    TBatchOnTablet* entry = FindOnTabletLocked(record.DeviceId, record.BatchId);
+    if (!entry)
         return;
-    const auto it = m_Progress.find(record.DeviceId);
-    if (it == m_Progress.end() || it->BatchId != record.BatchId)
-        return;
-    it->RunningStepNo = record.StepNo;
-    it->RunningItem = record.FileName;
-    it->RunningKind = record.Kind;
+    entry->Progress.RunningStepNo = record.StepNo;
+    entry->Progress.RunningItem = record.FileName;
+    entry->Progress.RunningKind = record.Kind;
 }
 
 TTaskHandle TTaskList::AddTask(int nBatchId)
@@ -81,10 +138,8 @@ TTaskHandle TTaskList::AddTask(int nBatchId, const TStepPlan& step)
     // A step planned and begun at once: its tablet has this many steps so far.
     TTaskInfo& record = *handle.m_Record;
     StartLocked(record);
-    if (!record.DeviceId.isEmpty()) {
-        const int count = m_Progress.value(record.DeviceId).StepCount;
-        record.StepCount = count;
-    }
+    if (const TBatchOnTablet* entry = FindOnTabletLocked(record.DeviceId, nBatchId))
+        record.StepCount = entry->Progress.StepCount;
     return handle;
 }
 
@@ -101,8 +156,8 @@ QList<TTaskHandle> TTaskList::PlanSteps(int nBatchId, const QList<TStepPlan>& st
     // "n of how many": each tablet's count is known once all its steps are planned.
     for (const TTaskHandle& handle : std::as_const(handles)) {
         TTaskInfo& record = *handle.m_Record;
-        if (!record.DeviceId.isEmpty())
-            record.StepCount = m_Progress.value(record.DeviceId).StepCount;
+        if (const TBatchOnTablet* entry = FindOnTabletLocked(record.DeviceId, nBatchId))
+            record.StepCount = entry->Progress.StepCount;
     }
     return handles;
 }
@@ -158,18 +213,18 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
         record.Reason = reason;
         record.FailureDetail = why.Detail;
     }
-    if (record.DeviceId.isEmpty())
+    TBatchOnTablet* entry = FindOnTabletLocked(record.DeviceId, record.BatchId);
+    if (!entry)
         return;
-    const auto it = m_Progress.find(record.DeviceId);
-    if (it == m_Progress.end() || it->BatchId != record.BatchId)
-        return;
-    ++it->Finished;
-    if (it->RunningStepNo == record.StepNo)
-        it->RunningStepNo = 0;
+    TDeviceProgress& progress = entry->Progress;
+    ++progress.Finished;
+    if (progress.RunningStepNo == record.StepNo)
+        progress.RunningStepNo = 0;
     if (end == TEnd::Failed) {
-        ++it->Failed;
-        it->LastFailure = record.Reason;
-        it->LastFailureDetail = record.FailureDetail;
+        ++progress.Failed;
+        progress.LastFailure = record.Reason;
+        progress.LastFailureDetail = record.FailureDetail;
+        entry->FailureOrder = ++m_FailureOrder;
     }
 }
 
@@ -204,7 +259,7 @@ int TTaskList::ClearFinishedTasks()
         }
     }
     for (auto it = m_Progress.begin(); it != m_Progress.end();) {
-        if (!it->IsBusy())
+        if (!SummaryOf(*it).IsBusy())
             it = m_Progress.erase(it);
         else
             ++it;
@@ -256,14 +311,18 @@ TTaskTotals TTaskList::Totals() const
 
 QHash<QString, TDeviceProgress> TTaskList::DeviceProgress() const
 {
+    QHash<QString, TDeviceProgress> progress;
     QMutexLocker lock(&Lock());
-    return m_Progress;
+    progress.reserve(m_Progress.size());
+    for (auto it = m_Progress.cbegin(); it != m_Progress.cend(); ++it)
+        progress.insert(it.key(), SummaryOf(*it));
+    return progress;
 }
 
 TDeviceProgress TTaskList::DeviceProgressOf(const QString& deviceId) const
 {
     QMutexLocker lock(&Lock());
-    return m_Progress.value(deviceId);
+    return SummaryOf(m_Progress.value(deviceId));
 }
 
 TBatchesProgress TTaskList::ProgressOf(const QList<int>& batchIds) const

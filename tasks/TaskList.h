@@ -3,8 +3,9 @@
 // steps on each tablet when it starts (they wait for a free place, then run and
 // finish), so the records stand in the order the batches planned them. It is the
 // operator's only record of a batch: the task view copies all rows about once a
-// second. Beside the records the list keeps each tablet's progress in its latest
-// batch (which step of how many runs, how many failed and why), which the tiles show.
+// second. Beside the records the list keeps each tablet's progress in the batches
+// that worked on it since it was last idle (which step of how many runs, how many
+// failed and why), which the tiles show.
 //
 // Threads: batch threads add and finish tasks while the user-interface thread
 // copies the rows and deletes finished ones. Every access to the list and to
@@ -83,21 +84,24 @@ struct TTaskEnd
     QString Detail;  // adb's words and further facts
 };
 
-// What the batches are doing to one tablet: its latest batch's steps there.
+// What the batches are doing to one tablet. Several batches may have steps there at
+// once; the counts and the running step are those of one of them, the batch shown:
+// the one whose step runs now, else the earliest with steps left, else the latest.
 struct TDeviceProgress
 {
     int BatchId = 0;
     int StepCount = 0;     // the batch's steps for the tablet
     int Finished = 0;      // of them finished (succeeded, failed or cancelled)
-    int Failed = 0;        // of them failed
+    int Failed = 0;        // failed steps of every batch since the tablet was last idle
     int RunningStepNo = 0; // the step running now, from 1; 0: none
     QString RunningItem;   // what it works on (FileName)
     TStepKind RunningKind = TStepKind::Other;
     QString LastFailure;   // the reason of its latest failed step, in the operator's words
     QString LastFailureDetail;
+    int Pending = 0;       // steps of every batch on the tablet not finished yet
 
-    // Steps of the batch not finished yet: the tablet is running or waiting.
-    bool IsBusy() const { return Finished < StepCount; }
+    // Steps not finished yet: the tablet is running or waiting.
+    bool IsBusy() const { return Pending > 0 || Finished < StepCount; }
     bool IsRunning() const { return RunningStepNo > 0; }
     bool HasFailed() const { return Failed > 0; }
 };
@@ -151,7 +155,8 @@ public:
     TTaskHandle AddTask(int nBatchId, const TStepPlan& step);
     // The steps a batch will run on one tablet, in their order: waiting records,
     // numbered 1 to n of n, appended to the list. A tablet's progress starts again
-    // with the first steps of a new batch.
+    // with the first steps of a new batch on it when no other batch has steps left
+    // there.
     QList<TTaskHandle> PlanSteps(int nBatchId, const QList<TStepPlan>& steps);
     // Waiting -> executing with StartTime now; names as they are now (empty: kept).
     void StartTask(const TTaskHandle& task, const QString& FileName = QString(), const QString& TaskName = QString());
@@ -178,7 +183,8 @@ public:
     int ExecutingCount() const;
     TTaskTotals Totals() const;
     // The progress of every tablet a batch worked on since its progress was last
-    // cleared, by serial; one tablet's.
+    // cleared, by serial; one tablet's. A tablet is busy while any batch has steps
+    // left on it.
     QHash<QString, TDeviceProgress> DeviceProgress() const;
     TDeviceProgress DeviceProgressOf(const QString& deviceId) const;
     // Steps of these batches, finished and failed.
@@ -204,6 +210,17 @@ public:
 private:
     friend class TTaskHandle;
     enum class TEnd { Succeeded, Failed, Cancelled };
+    // One batch's steps on one tablet.
+    struct TBatchOnTablet
+    {
+        TDeviceProgress Progress;
+        quint64 FailureOrder = 0;  // when its latest failure came (m_FailureOrder)
+    };
+    using TTabletBatches = QList<TBatchOnTablet>;
+    // The batch's entry on the tablet, made for its first step (locked).
+    TBatchOnTablet& PlanOnTabletLocked(const QString& deviceId, int nBatchId);
+    TBatchOnTablet* FindOnTabletLocked(const QString& deviceId, int nBatchId);
+    static TDeviceProgress SummaryOf(const TTabletBatches& batches);
     // Executing -> finished, once.
     void Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why);
     // Appends a record (under the lock).
@@ -213,7 +230,9 @@ private:
     static QMutex& Lock();
 
     QList<std::shared_ptr<TTaskInfo>> m_Tasks;
-    QHash<QString, TDeviceProgress> m_Progress;
+    // Per tablet, the batches since it was last idle, in the order they planned there.
+    QHash<QString, TTabletBatches> m_Progress;
+    quint64 m_FailureOrder = 0;
     quint64 m_nNextId = 1;
     QString m_strStateWaiting;
     QString m_strStateExecute;

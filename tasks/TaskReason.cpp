@@ -1,5 +1,6 @@
 #include "TaskReason.h"
 
+#include "BatchThread.h"
 #include "SrsLanguage.h"
 
 
@@ -149,10 +150,24 @@ TFailureReason ClassifyFailure(TStepKind kind, const QString& output)
     return TFailureReason::Refused;
 }
 
+QString InstallTooLongText(int limitMs)
+{
+    // The setting is in minutes; a limit of seconds (tests) is told in seconds.
+    if (limitMs >= 60000 && limitMs % 60000 == 0)
+        return FormatText(OptionalText("SYSTEM", "REASON_INSTALL_TOO_LONG", u"安装未在 %d 分钟内完成",
+                                       "install did not finish within %d min"),
+                          limitMs / 60000);
+    return FormatText(OptionalText("SYSTEM", "REASON_INSTALL_TOO_LONG_SECONDS", u"安装未在 %d 秒内完成",
+                                   "install did not finish within %d s"),
+                      (qMax(0, limitMs) + 999) / 1000);
+}
+
 QString ReasonText(TFailureReason reason, TStepKind kind)
 {
     if (reason == TFailureReason::None)
         return QString();
+    if (reason == TFailureReason::InstallTooLong)
+        return InstallTooLongText(InstallPhaseLimitMs());
     if (reason == TFailureReason::Refused) {
         for (const TRefusedText& t : kRefusedTexts) {
             if (t.Kind == kind)
@@ -170,5 +185,7 @@ QString ReasonText(TFailureReason reason, TStepKind kind)
 
 bool MayHaveCompleted(TFailureReason reason)
 {
-    return reason == TFailureReason::CancelledWhileRunning || reason == TFailureReason::ConnectionLost;
+    // An install cut off after its limit goes on on the tablet and may still succeed.
+    return reason == TFailureReason::CancelledWhileRunning || reason == TFailureReason::ConnectionLost
+           || reason == TFailureReason::InstallTooLong;
 }

@@ -24,6 +24,7 @@ enum class TFailureReason
     CancelledBeforeStart,  // its batch was cancelled before it began
     CancelledWhileRunning, // its batch was cancelled while it ran: it may have completed
     NotResponding,         // its tool made no progress for the limit
+    InstallTooLong,        // the APK was on the tablet, but its install there outlasted the install limit
     ConnectionLost,        // the link dropped while it ran: it may have completed
     NotConnected,          // no usable tablet when it began: nothing was done
     EarlierStepFailed,     // not begun: a step it depends on failed (the resource folder)
@@ -50,6 +51,11 @@ TFailureReason ClassifyFailure(TStepKind kind, const QString& output);
 // REASON_* keys, built-in Chinese and English texts when the catalogue lacks them).
 // Refused is worded by kind ("installation refused by the tablet", ...). Empty for None.
 QString ReasonText(TFailureReason reason, TStepKind kind);
+
+// "install did not finish within N min": the words of InstallTooLong for a limit of
+// limitMs (seconds when it is no whole number of minutes). ReasonText gives them for
+// the limit in force.
+QString InstallTooLongText(int limitMs);
 
 // Whether a step that ended this way may nevertheless have acted on the tablet.
 bool MayHaveCompleted(TFailureReason reason);

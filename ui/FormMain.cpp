@@ -9,6 +9,7 @@
 #include "DeviceImage.h"
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
+#include "DeviceReservation.h"
 #include "DeviceTableView.h"
 #include "DeviceTileView.h"
 #include "FormAppSelectBase.h"
@@ -661,6 +662,9 @@ void TFormMain::LoadThreadCount()
     m_nThreadCount = std::clamp(count, 3, 100);
     if (g_Device)
         g_Device->SetThreadCount(m_nThreadCount);
+    // The install limit is set beside it on the options page, and read with it.
+    const TConfig config(m_strProgramDir);
+    SetInstallPhaseLimitMs(config.InstallLimitMinutes() * 60 * 1000);
 }
 
 void TFormMain::LoadLowBatteryPercent()
@@ -1134,17 +1138,14 @@ void TFormMain::ActionRetryFailedExecute()
         TDeviceList devices;
         for (const QString& id : plan.DeviceIds) {
             const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
-            if (info && info->CanTakeBatch()) {
-                info->DeviceState = dsBusy;
+            if (info && info->CanTakeBatch())
                 devices.append(info);
-            }
         }
         if (devices.isEmpty())
             continue;
+        // The batch holds its tablets from its creation.
         if (TBatchThread* thread = CreateRetryBatch(plan, devices, m_strProgramDir, g_Device->Adb(), m_nThreadCount))
             thread->Start();
-        else
-            ReturnToIdle(devices);
     }
     ShowTaskHint();
     UpdateBatchProgress();
@@ -1198,7 +1199,7 @@ TDeviceList TFormMain::GetSelectedDevices()
             continue;
         // A tablet that stopped being ready since it was ticked is left out.
         if (TDeviceInfoPtr info = g_Device->GetDeviceById(tile.DeviceId); info && info->CanTakeBatch()) {
-            info->DeviceState = dsBusy;
+            g_DeviceReservations.Reserve(info);
             devices.append(info);
         }
     }
@@ -1216,12 +1217,17 @@ bool TFormMain::CollectDevices(TDeviceList& devices, const QString& emptyPrompt)
 
 void TFormMain::ReturnToIdle(const TDeviceList& devices)
 {
-    // What SetDeviceState does, without the registry: finished handlers run on batch
-    // threads and may outlive it when the program closes.
-    for (const TDeviceInfoPtr& info : devices) {
-        if (info)
-            info->DeviceState = dsIdle;
-    }
+    // The launch's own hold; a batch started meanwhile holds the tablets itself, and a
+    // tablet another batch works on stays busy.
+    g_DeviceReservations.Release(devices);
+}
+
+void TFormMain::StartBatch(TBatchThread* thread, const TDeviceList& devices)
+{
+    // The batch reserved its tablets when it was made: the launch's hold goes.
+    thread->Start();
+    ReturnToIdle(devices);
+    ShowTaskHint();
 }
 
 QString TFormMain::DeviceLabel(const TDeviceInfoPtr& info)
@@ -1304,10 +1310,9 @@ void TFormMain::ActionInstallAppExecute()
     if (!RunPreCheck(devices, LocalBytes(AppLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
         return;
     auto* thread = new TInstallAppThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
-    // The per-tablet workers return their tablets to idle; the list only goes.
+    // The per-tablet workers give their tablets back; the list only goes.
     thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
-    thread->Start();
-    ShowTaskHint();
+    StartBatch(thread, devices);
 }
 
 void TFormMain::ActionUninstallAppExecute()
@@ -1328,18 +1333,15 @@ void TFormMain::ActionUninstallAppExecute()
         }
         packages = dialog.m_PackageList;
     }
-    StartUninstall(devices, packages);
-    ShowTaskHint();
+    StartBatch(NewUninstall(devices, packages), devices);
 }
 
-void TFormMain::StartUninstall(TDeviceList devices, const QStringList& packages)
+TBatchThread* TFormMain::NewUninstall(const TDeviceList& devices, const QStringList& packages)
 {
-    auto* thread = new TUninstallAppThread(std::move(devices), packages, g_Device->Adb(), m_nThreadCount);
-    thread->SetOnUninstallAppFinished([](std::unique_ptr<TDeviceList> list) {
-        if (list)
-            ReturnToIdle(*list);
-    });
-    thread->Start();
+    auto* thread = new TUninstallAppThread(devices, packages, g_Device->Adb(), m_nThreadCount);
+    // The batch gives each tablet back when its steps there are done; the list only goes.
+    thread->SetOnUninstallAppFinished([](std::unique_ptr<TDeviceList>) {});
+    return thread;
 }
 
 void TFormMain::ActionSendFileExecute()
@@ -1363,8 +1365,7 @@ void TFormMain::ActionSendFileExecute()
         return;
     auto* thread = new TPushFileThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
     thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
-    thread->Start();
-    ShowTaskHint();
+    StartBatch(thread, devices);
 }
 
 void TFormMain::ActionDeleteFileExecute()
@@ -1385,12 +1386,8 @@ void TFormMain::ActionDeleteFileExecute()
         return;
     }
     auto* thread = new TDeleteFileThread(devices, g_Device->Adb(), m_nThreadCount);
-    thread->SetOnDeleteFileFinished([](std::unique_ptr<TDeviceList> list) {
-        if (list)
-            ReturnToIdle(*list);
-    });
-    thread->Start();
-    ShowTaskHint();
+    thread->SetOnDeleteFileFinished([](std::unique_ptr<TDeviceList>) {});
+    StartBatch(thread, devices);
 }
 
 void TFormMain::ActionShutdownExecute()
@@ -1408,19 +1405,16 @@ void TFormMain::ActionShutdownExecute()
         return;
     }
     auto* thread = new TShutdownThread(devices, g_Device->Adb(), m_nThreadCount);
-    thread->SetOnShutdownFinished([](std::unique_ptr<TDeviceList> list) {
-        if (list)
-            ReturnToIdle(*list);
-    });
-    thread->Start();
-    ShowTaskHint();
+    thread->SetOnShutdownFinished([](std::unique_ptr<TDeviceList>) {});
+    StartBatch(thread, devices);
 }
 
 void TFormMain::UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages)
 {
     if (m_bClosed || !g_Device || !device || packages.isEmpty())
         return;
-    StartUninstall(TDeviceList{device}, packages);
+    // No launch hold here: the batch holds the tablet itself.
+    NewUninstall(TDeviceList{device}, packages)->Start();
     ShowTaskHint();
 }
 

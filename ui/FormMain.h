@@ -33,6 +33,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class TBatchThread;
 class TFormTaskView;
 class TDeviceTileView;
 class TDeviceTableView;
@@ -89,7 +90,8 @@ public:
     // "CN" or "EN": Config.ini, catalogue, tile picture, task texts, then (queued) every caption.
     void ChangeLanguage(const QString& code);
 
-    // The ticked tablets that are still registered, in display order, each marked busy.
+    // The ticked tablets that are still registered, in display order, each held by the
+    // launch (busy) until its batch holds it or the launch is given up (ReturnToIdle).
     TDeviceList GetSelectedDevices();
 
     // The folders, PATH_NAME and the thread count as they are now.
@@ -159,6 +161,7 @@ private:
     void FormClose();
     void CreateControls();
     void LoadResPath();
+    // The thread count (database) and the install limit (Config.ini), for the batches.
     void LoadThreadCount();
     // WM_APPLY_LANGUAGE and WM_DEVICE_LIST_CHANGED.
     void ApplyLanguageTexts();
@@ -181,8 +184,11 @@ private:
     void UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages);
     // Launch steps shared by the five commands.
     bool CollectDevices(TDeviceList& devices, const QString& emptyPrompt);
+    // Gives back the launch's hold of the tablets.
     static void ReturnToIdle(const TDeviceList& devices);
-    void StartUninstall(TDeviceList devices, const QStringList& packages);
+    // Starts a batch made on the launch's tablets, which then no longer need the launch's hold.
+    void StartBatch(TBatchThread* thread, const TDeviceList& devices);
+    TBatchThread* NewUninstall(const TDeviceList& devices, const QStringList& packages);
     // The bounded wait of the close, with a visible closing state.
     bool WaitForWorkers();
     // Before an install or a send: tablets with a low battery or less free storage

@@ -33,6 +33,19 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent)
     m_EditResPathName = new QLineEdit(this);
     m_EditResPathName->setFixedWidth(kFieldWidth);
     form->addRow(g_SrsLanguage->SysSetSettingThreadCount(), m_SpinThreadCount);
+    // How long a tablet may take to install an APK it has received, beside the
+    // number of tablets worked on at once.
+    m_SpinInstallLimit = new QSpinBox(this);
+    m_SpinInstallLimit->setRange(kMinInstallLimitMinutes, kMaxInstallLimitMinutes);
+    m_SpinInstallLimit->setSuffix(DialogText("SYS_SETTING", "UNIT_MINUTES", u" 分钟", " min"));
+    m_SpinInstallLimit->setValue(kDefaultInstallLimitMinutes);
+    m_SpinInstallLimit->setFixedWidth(110);
+    m_SpinInstallLimit->setToolTip(DialogText("SYS_SETTING", "HINT_INSTALL_LIMIT",
+                                              u"APK 发送到平板后，平板完成安装的最长时间；超时的安装记为失败",
+                                              "How long a tablet may take to install an APK once it has received "
+                                              "it; an install that takes longer is recorded as failed"));
+    form->addRow(DialogText("SYS_SETTING", "SETTING_INSTALL_LIMIT", u"安装时限：", "Install time limit:"),
+                 m_SpinInstallLimit);
     form->addRow(g_SrsLanguage->SysSetSettingResPathName(), m_EditResPathName);
     m_SpinLowBattery = new QSpinBox(this);
     m_SpinLowBattery->setRange(0, 100);
@@ -47,6 +60,8 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent)
 
     connect(m_SpinThreadCount, &QSpinBox::valueChanged, this, [this] { m_BtnConfirm->setEnabled(true); });
     connect(m_SpinLowBattery, &QSpinBox::valueChanged, this,
+            [this] { m_BtnConfirm->setEnabled(IsValidResPathName(m_EditResPathName->text())); });
+    connect(m_SpinInstallLimit, &QSpinBox::valueChanged, this,
             [this] { m_BtnConfirm->setEnabled(IsValidResPathName(m_EditResPathName->text())); });
     connect(m_EditResPathName, &QLineEdit::textChanged, this, &TSettingPageOptions::OnResPathNameEdited);
     connect(m_BtnConfirm, &QPushButton::clicked, this, &TSettingPageOptions::ActionSaveOptionsExecute);
@@ -73,8 +88,10 @@ void TSettingPageOptions::LoadOptions()
     if (pathName.isEmpty() && g_Config)
         pathName = g_Config->PathName();
     m_EditResPathName->setText(pathName);
-    if (g_Config)
+    if (g_Config) {
         m_SpinLowBattery->setValue(g_Config->LowBatteryPercent());
+        m_SpinInstallLimit->setValue(g_Config->InstallLimitMinutes());
+    }
     m_BtnConfirm->setEnabled(false);
 }
 
@@ -93,6 +110,7 @@ void TSettingPageOptions::ActionSaveOptionsExecute()
         if (g_Config) {
             g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), name);
             g_Config->SetLowBatteryPercent(m_SpinLowBattery->value());
+            g_Config->SetInstallLimitMinutes(m_SpinInstallLimit->value());
         }
     }
     m_BtnConfirm->setEnabled(false);

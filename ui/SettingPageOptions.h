@@ -1,6 +1,7 @@
 #pragma once
 // Page 3 of the settings dialog: the basic options, the number of tablets worked on
-// at once (3 to 100; it bounds the refresh passes and the batches), the name of the
+// at once (3 to 100; it bounds the refresh passes and the batches), how long a tablet
+// may take to install an APK it has received (1 to 120 minutes), the name of the
 // resource folder and the battery level below which a tablet is flagged before an
 // install or a send (0 to 100 %, 0: no check). Stored only by the confirm button; the
 // main window reads them again when the dialog has closed.
@@ -30,6 +31,7 @@ public:
     QSpinBox* ThreadCountBox() const { return m_SpinThreadCount; }
     QLineEdit* ResPathNameBox() const { return m_EditResPathName; }
     QSpinBox* LowBatteryBox() const { return m_SpinLowBattery; }
+    QSpinBox* InstallLimitBox() const { return m_SpinInstallLimit; }
     QPushButton* ConfirmButton() const { return m_BtnConfirm; }
 
 private:
@@ -38,5 +40,6 @@ private:
     QSpinBox* m_SpinThreadCount = nullptr;
     QLineEdit* m_EditResPathName = nullptr;
     QSpinBox* m_SpinLowBattery = nullptr;
+    QSpinBox* m_SpinInstallLimit = nullptr;
     QPushButton* m_BtnConfirm = nullptr;
 };

@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-bool ReadIoBytes(qint64 pid, quint64* pBytes)
+bool ReadIoBytes(qint64 pid, quint64* pBytes, quint64* pWritten)
 {
     QFile file(QStringLiteral("/proc/%1/io").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -28,9 +28,12 @@ bool ReadIoBytes(qint64 pid, quint64* pBytes)
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.startsWith("rchar:") || line.startsWith("wchar:")) {
             bool ok = false;
-            total += line.mid(6).trimmed().toULongLong(&ok);
+            const quint64 bytes = line.mid(6).trimmed().toULongLong(&ok);
             if (!ok)
                 return false;
+            total += bytes;
+            if (line.startsWith("wchar:"))
+                *pWritten = bytes;
             ++found;
         }
     }
@@ -71,7 +74,7 @@ bool ReadProcessActivity(qint64 pid, TProcessActivity* pActivity)
     if (pid <= 0)
         return false;
     TProcessActivity activity;
-    if (!ReadIoBytes(pid, &activity.IoBytes))
+    if (!ReadIoBytes(pid, &activity.IoBytes, &activity.WrittenBytes))
         return false;
     const QSet<quint64> inodes = procnet::SocketInodesOfProcess(pid);
     if (!inodes.isEmpty())

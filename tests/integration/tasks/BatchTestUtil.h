@@ -5,6 +5,7 @@
 #include "AdbTestEnv.h"
 #include "ApkFixture.h"
 #include "BatchThread.h"
+#include "DeviceReservation.h"
 #include "InstallAppThread.h"
 #include "PushFileThread.h"
 #include "Lifecycle.h"
@@ -70,6 +71,7 @@ struct THandlerProbe
 struct BatchFixture : ::testing::Test
 {
     static constexpr int kDefaultNoProgressMs = 60 * 1000;
+    static constexpr int kDefaultInstallLimitMs = 10 * 60 * 1000;
 
     QTemporaryDir ProgramDir;
     std::unique_ptr<TAdbTestEnv> Env;
@@ -102,10 +104,12 @@ struct BatchFixture : ::testing::Test
         g_TaskList.Clear();
         g_bClosing = false;
         SetStepNoProgressLimitMs(kDefaultNoProgressMs);
+        SetInstallPhaseLimitMs(kDefaultInstallLimitMs);
     }
     void TearDown() override
     {
         SetStepNoProgressLimitMs(kDefaultNoProgressMs);
+        SetInstallPhaseLimitMs(kDefaultInstallLimitMs);
         // Whatever a test left running ends before the tablets and the catalogue go.
         EXPECT_TRUE(WaitWorkersEnded());
         g_bClosing = false;
@@ -119,7 +123,8 @@ struct BatchFixture : ::testing::Test
     QString FileLibrary() const { return ProgramDir.filePath("syncfile/file/"); }
     QString AppLibrary() const { return ProgramDir.filePath("syncfile/app/"); }
 
-    // Records as the registry hands them to a batch: busy, numbered 1..n.
+    // Records as the registry hands them to a batch, numbered 1..n; the batch holds
+    // them (busy) from its creation.
     TDeviceList Devices()
     {
         TDeviceList list;
@@ -128,15 +133,15 @@ struct BatchFixture : ::testing::Test
             info->DeviceId = Env->Serial(i);
             info->DeviceNo = i + 1;
             info->DeviceName = QStringLiteral("Simfarm-SimTab %1").arg(i + 1);
-            info->DeviceState = dsBusy;
             list.append(info);
         }
         return list;
     }
+    // No batch holds the tablets any more.
     static bool AllIdle(const TDeviceList& list)
     {
         for (const TDeviceInfoPtr& info : list) {
-            if (info->DeviceState != dsIdle)
+            if (info->DeviceState != dsIdle || g_DeviceReservations.Holds(info->DeviceId) != 0)
                 return false;
         }
         return true;

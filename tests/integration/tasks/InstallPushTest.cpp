@@ -245,30 +245,27 @@ TEST_F(InstallPush, ATabletUnpluggedMidBatchFailsItsRemainingStepsAndTheOthersSu
 
 TEST_F(InstallPush, ClosingLetsTheRunningStepsFinishAndStartsNoFurtherItem)
 {
-    StartTablets(3);
+    StartTablets(4);
     // Long enough that both batches' first steps overlap even on a loaded machine,
     // where starting the second batch's adb can take a second or more.
     TSimTiming slow = Slow("install", 2500);
     slow.CommandLatencyMs.insert("sync", 2500);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         Env->Tablet(i).SetTiming(slow);
     const QStringList apks = {LibraryApk("com.example.one", "One.apk"), LibraryApk("com.example.two", "Two.apk")};
     LibraryFile("a.txt", "a");
     LibraryFile("b.txt", "b");
-    TDeviceList installDevices = Devices();
-    TDeviceList pushDevices = Devices();
+    const TDeviceList all = Devices();
+    // The install on tablets 1 to 3, two at a time; the push on tablets 4 and 3, one at
+    // a time: tablet 3 waits at each batch's gate, and no tablet has steps of both
+    // batches under way (a tablet takes one step at a time).
+    TDeviceList installDevices = {all[0], all[1], all[2]};
+    TDeviceList pushDevices = {all[3], all[2]};
     THandlerProbe installProbe;
     THandlerProbe pushProbe;
-    // Two tablets at a time: the third waits at each batch's gate.
     StartInstall(installDevices, apks, 2, &installProbe);
-    StartPush(pushDevices, {"a.txt", "b.txt"}, 2, &pushProbe);
-    ASSERT_TRUE(WaitFor([&] {
-        const QList<TTaskInfo> rows = TaskRows();
-        int running = 0;
-        for (const TTaskInfo& row : rows)
-            running += (row.Running() && (row.FileName == "One.apk" || row.FileName == "a.txt")) ? 1 : 0;
-        return running == 4;
-    }));
+    StartPush(pushDevices, {"a.txt", "b.txt"}, 1, &pushProbe);
+    ASSERT_TRUE(WaitFor([&] { return Running(1, "One.apk") && Running(2, "One.apk") && Running(4, "a.txt"); }));
     const QDateTime closeTime = QDateTime::currentDateTime();
     g_bClosing = true;
     ASSERT_TRUE(WaitWorkersEnded());
@@ -293,12 +290,12 @@ TEST_F(InstallPush, ClosingLetsTheRunningStepsFinishAndStartsNoFurtherItem)
         return files;
     };
     for (int no : {1, 2})
-        EXPECT_EQ(begun(no), QStringList({"One.apk", "a.txt", "syncfile"})) << no;
+        EXPECT_EQ(begun(no), QStringList({"One.apk"})) << no;
     EXPECT_TRUE(begun(3).isEmpty());
+    EXPECT_EQ(begun(4), QStringList({"a.txt", "syncfile"}));
     EXPECT_TRUE(Env->Tablet(0).HasPackage("com.example.one"));
     EXPECT_FALSE(Env->Tablet(0).HasPackage("com.example.two"));
-    EXPECT_TRUE(AllIdle(installDevices));
-    EXPECT_TRUE(AllIdle(pushDevices));
+    EXPECT_TRUE(AllIdle(all));
     EXPECT_EQ(installProbe.CallCount(), 1);
     EXPECT_EQ(pushProbe.CallCount(), 1);
 }

@@ -99,6 +99,61 @@ TEST_F(StepFaults, ATransferThatMovesIsNotCutByTheNoProgressLimit)
     EXPECT_EQ(Env->Tablet(0).Files("/sdcard/syncfile"), QStringList({"/sdcard/syncfile/video.bin"}));
 }
 
+TEST_F(StepFaults, AnInstallThatTakesTheTabletLongerThanTheNoProgressLimitSucceeds)
+{
+    // Once the APK is on the tablet, the tablet installs it for 6 s without a word;
+    // the no-progress limit is 2 s. Both ways adb installs: streamed to "cmd package
+    // install", and pushed and then handed to "pm install" (tablets without cmd).
+    const struct
+    {
+        const char* Name;
+        QStringList Features;
+        const char* Service;
+    } cases[] = {{"streamed", {"cmd"}, "exec:cmd package 'install'"}, {"pushed", {}, "shell:pm 'install'"}};
+    const QString apk = LibraryApk("com.example.atlas", "Atlas.apk");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g_TaskList.Clear();
+        TAdbTestOptions options;
+        options.Profile.Features = c.Features;
+        options.Profile.InstallMs = 6000;
+        StartTablets(options);
+        SetStepNoProgressLimitMs(2000);
+        SetInstallPhaseLimitMs(60 * 1000);
+        StartInstall(Devices(), {apk}, 1);
+        ASSERT_TRUE(WaitWorkersEnded());
+        const TTaskInfo row = RowFor(1, apk);
+        EXPECT_EQ(row.Result, "Successed") << row.Reason.toStdString() << " " << row.FailureDetail.toStdString();
+        // The tablet's timer may fire a little early (a coarse timer).
+        EXPECT_GE(row.StartTime.msecsTo(row.EndTime), 5000);
+        EXPECT_TRUE(Env->Tablet(0).HasPackage("com.example.atlas"));
+        EXPECT_TRUE(Env->Tablet(0).CommandLog().join('\n').contains(c.Service))
+            << Env->Tablet(0).CommandLog().join('\n').toStdString();
+        Env.reset();
+    }
+}
+
+TEST_F(StepFaults, AnInstallThatOutlastsTheInstallLimitFailsSayingSo)
+{
+    TAdbTestOptions options;
+    options.Profile.InstallMs = 30000;
+    StartTablets(options);
+    const QString apk = LibraryApk("com.example.atlas", "Atlas.apk");
+    SetStepNoProgressLimitMs(2000);
+    SetInstallPhaseLimitMs(4000);
+    StartInstall(Devices(), {apk}, 1);
+    ASSERT_TRUE(WaitWorkersEnded());
+    const TTaskInfo row = RowFor(1, apk);
+    EXPECT_EQ(row.Result, "Failed");
+    EXPECT_EQ(row.ReasonCode, TFailureReason::InstallTooLong);
+    EXPECT_EQ(row.Reason, "install did not finish within 4 s");
+    EXPECT_TRUE(row.FailureDetail.contains("no answer within 4000 ms")) << row.FailureDetail.toStdString();
+    // Cut at the install limit, long before the tablet would have answered.
+    const qint64 took = row.StartTime.msecsTo(row.EndTime);
+    EXPECT_GE(took, 4000);
+    EXPECT_LT(took, 25000);
+}
+
 TEST_F(StepFaults, AFolderStopsAtTheFirstAdbErrorOfItsTabletAndListsEveryFileNotSent)
 {
     // Five files of 300 KB at 1 MB/s; after the first one the tablet goes, or stops

@@ -338,3 +338,56 @@ TEST_F(TaskListTest, TilesReadEachTabletsStepAndLatestFailure)
     list.ClearFinishedTasks();
     EXPECT_TRUE(TileActivities(list).isEmpty());
 }
+
+// Two batches on one tablet: the tile stays busy until the last step of either ends,
+// shows the step at work whichever batch it belongs to, and keeps a failure of the
+// batch that ended first.
+TEST_F(TaskListTest, ATabletWithStepsOfTwoBatchesIsBusyUntilBothAreDone)
+{
+    const auto step = [](const QString& file, TStepKind kind) {
+        return TStepPlan{.FileName = file, .TaskName = file, .DeviceId = "A", .DeviceNo = 0, .Kind = kind};
+    };
+    const QList<TTaskHandle> push = list.PlanSteps(1, {step("syncfile", TStepKind::CreateFolder),
+                                                       step("video.mp4", TStepKind::Push)});
+    list.StartTask(push[0]);
+    list.FinishTask(push[0], true);
+    list.StartTask(push[1]);
+    // A second batch plans while the first still works: the first's marks stay.
+    const QList<TTaskHandle> recycle = list.PlanSteps(2, {step("syncfile/*", TStepKind::Recycle)});
+    EXPECT_EQ(recycle[0].Info().StepNo, 1);
+    EXPECT_EQ(recycle[0].Info().StepCount, 1);
+    TTileActivity tile = TileActivities(list).value("A");
+    EXPECT_TRUE(tile.Busy && tile.Running);
+    EXPECT_EQ(tile.StepText, StepKindText(TStepKind::Push));
+    EXPECT_EQ(tile.StepNo, 2);
+    EXPECT_EQ(tile.StepCount, 2);
+
+    list.FailTask(push[1], TTaskEnd(TFailureReason::NotResponding, "", "not responding"));
+    list.StartTask(recycle[0]);
+    tile = TileActivities(list).value("A");
+    EXPECT_TRUE(tile.Running);
+    EXPECT_EQ(tile.StepText, StepKindText(TStepKind::Recycle));
+    EXPECT_TRUE(tile.Failed);
+    EXPECT_EQ(tile.FailureReason, "not responding");
+
+    // The first batch has ended; a third plans: the tablet is still busy with the second.
+    const QList<TTaskHandle> install = list.PlanSteps(3, {step("x.apk", TStepKind::Install)});
+    list.FinishTask(recycle[0], true);
+    tile = TileActivities(list).value("A");
+    EXPECT_TRUE(tile.Busy);
+    EXPECT_FALSE(tile.Running);
+    EXPECT_EQ(list.ClearFinishedTasks(), 3);
+    EXPECT_TRUE(TileActivities(list).value("A").Busy);  // the waiting step keeps the tablet's progress
+    list.StartTask(install[0]);
+    list.FinishTask(install[0], true);
+    tile = TileActivities(list).value("A");
+    EXPECT_FALSE(tile.Busy);
+    EXPECT_TRUE(tile.Failed);  // the push's failure since the tablet was last idle
+    EXPECT_EQ(tile.StepCount, 1);
+
+    // Idle now: the next batch starts afresh.
+    list.PlanSteps(4, {step("y.apk", TStepKind::Install)});
+    tile = TileActivities(list).value("A");
+    EXPECT_TRUE(tile.Busy);
+    EXPECT_FALSE(tile.Failed);
+}

@@ -1,6 +1,7 @@
 // Reasons of failed steps read from adb's answers (captured and written after real
 // output, tests/fixtures/adb/README.md), and their words in both languages.
 #include "TaskReason.h"
+#include "BatchThread.h"
 
 #include "SrsLanguage.h"
 #include "TestSupport.h"
@@ -73,6 +74,17 @@ TEST(TaskReason, WordsInBothLanguagesAndRefusalsByKind)
     language.SetLanguage("CN");
     EXPECT_EQ(ReasonText(TFailureReason::ApkIncompatible, TStepKind::Install), QString::fromUtf8("APK 与平板不兼容"));
     EXPECT_EQ(ReasonText(TFailureReason::NotResponding, TStepKind::Install), QString::fromUtf8("平板无响应"));
+    // An install that outlasted its limit names the limit.
+    EXPECT_EQ(InstallTooLongText(10 * 60 * 1000), QString::fromUtf8("安装未在 10 分钟内完成"));
+    language.SetLanguage("EN");
+    EXPECT_EQ(InstallTooLongText(3 * 60 * 1000), "install did not finish within 3 min");
+    EXPECT_EQ(InstallTooLongText(2500), "install did not finish within 3 s");
+    const int savedLimit = InstallPhaseLimitMs();
+    SetInstallPhaseLimitMs(20 * 60 * 1000);
+    EXPECT_EQ(ReasonText(TFailureReason::InstallTooLong, TStepKind::Install), "install did not finish within 20 min");
+    SetInstallPhaseLimitMs(savedLimit);
+    EXPECT_TRUE(MayHaveCompleted(TFailureReason::InstallTooLong));
+    language.SetLanguage("CN");
     // Every reason has words in both languages.
     for (int n = int(TFailureReason::CancelledBeforeStart); n <= int(TFailureReason::Refused); ++n) {
         for (const char* code : {"CN", "EN"}) {

@@ -4,7 +4,9 @@
 // batch runs.
 #include "MainWindowTestUtil.h"
 
+#include "BatchThread.h"
 #include "Config.h"
+#include "DeviceReservation.h"
 #include "FormDeviceDetailed.h"
 #include "FormInstallApp.h"
 #include "FormSendFile.h"
@@ -319,8 +321,8 @@ TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
     EXPECT_EQ(m_Env->Model()->GetCheckedCount(), 0);
 }
 
-// After the settings dialog the window uses the resource folder, thread count and
-// tablet numbers it leaves behind.
+// After the settings dialog the window uses the resource folder, thread count, install
+// limit and tablet numbers it leaves behind.
 TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
 {
     TModalAnswer<TFormSetting> driver([&](TFormSetting* dialog) {
@@ -329,6 +331,7 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
         // What the options and number pages store.
         g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QStringLiteral(" shared "));
         UpdateSysConfig(QStringLiteral("2"), QStringLiteral("7"));
+        g_Config->SetInstallLimitMinutes(25);
         SaveDeviceNumber(Serial(2), QStringLiteral("0"));
         g_Device->SetDeviceNumberText(Serial(2), QStringLiteral("0"));
         dialog->reject();
@@ -342,6 +345,7 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
     EXPECT_EQ(g_Device->Adb().ResPathName(), QStringLiteral("shared"));
     EXPECT_EQ(m_Env->Form().ThreadCount(), 7);
     EXPECT_EQ(g_Device->ThreadCount(), 7);
+    EXPECT_EQ(InstallPhaseLimitMs(), 25 * 60 * 1000);
     EXPECT_EQ(m_Env->Model()->DeviceIds(), QStringList({Serial(2), Serial(0), Serial(1)}));
 }
 
@@ -408,7 +412,9 @@ TEST_F(LaunchTest, UnpluggedTickedTabletIsLeftOut)
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices[0]->DeviceId, Serial(0));
     EXPECT_EQ(devices[0]->DeviceState, dsBusy);
-    devices[0]->DeviceState = dsIdle;
+    // The launch's hold, given back as a launch the operator gives up does.
+    g_DeviceReservations.Release(devices);
+    EXPECT_EQ(devices[0]->DeviceState, dsIdle);
 }
 
 // One tablet whose installs take nInstallMs, the apps of the given packages in the

@@ -100,6 +100,35 @@ TEST_F(SettingOptions, ConfirmStoresTheCountAndTheTrimmedName)
     EXPECT_FALSE(Page()->ConfirmButton()->isEnabled());
 }
 
+TEST_F(SettingOptions, TheInstallLimitIsLoadedAndStoredInMinutes)
+{
+    // Not in the delivered Config.ini: ten minutes.
+    EXPECT_EQ(Page()->InstallLimitBox()->value(), 10);
+    MaybeSaveShot(m_Form.get(), "options-cn");
+    if (qEnvironmentVariableIsSet("KESTRO_SETTING_SHOTS")) {
+        g_SrsLanguage->SetLanguage("EN");
+        TFormSetting english;
+        english.show();
+        english.ActionSettingExecute();
+        MaybeSaveShot(&english, "options-en");
+        g_SrsLanguage->SetLanguage("CN");
+    }
+    EXPECT_EQ(Page()->InstallLimitBox()->minimum(), 1);
+    EXPECT_EQ(Page()->InstallLimitBox()->maximum(), 120);
+    Page()->InstallLimitBox()->setValue(25);
+    EXPECT_TRUE(Page()->ConfirmButton()->isEnabled());
+    Page()->ConfirmButton()->click();
+    EXPECT_EQ(IniReadValue(g_AppPaths.ConfigFile, "SYSTEM", "INSTALL_LIMIT_MINUTES", QString()), "25");
+    EXPECT_EQ(g_Config->InstallLimitMinutes(), 25);
+
+    // Shown again as stored; a value out of range is taken as the default.
+    Page()->InstallLimitBox()->setValue(3);
+    Page()->LoadOptions();
+    EXPECT_EQ(Page()->InstallLimitBox()->value(), 25);
+    ASSERT_TRUE(g_Config->SetConfigValue("SYSTEM", "INSTALL_LIMIT_MINUTES", "0"));
+    EXPECT_EQ(g_Config->InstallLimitMinutes(), 10);
+}
+
 TEST_F(SettingOptions, ANameThatIsNoPlainFolderNameStoresNothing)
 {
     const QString before = StoredPathName();
