@@ -231,6 +231,8 @@ TEST(MainWindowLogin, AMissingOrUnusableDatabaseIsNamedInsteadOfAWrongPassword)
             QFile::remove(file);
             QFile::copy(delivered, file);
             EnterPassword(login, QStringLiteral("416203"));
+            if (login->isVisible())
+                QTest::keyClick(login, Qt::Key_Escape);  // still refused: the test has failed
         });
         TFormMain& form = env.Create();
         form.show();
