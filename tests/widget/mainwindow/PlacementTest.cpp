@@ -10,6 +10,11 @@
 
 using namespace mainwindowtest;
 
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
+
 namespace {
 
 constexpr QSize kMinimum{640, 480};
