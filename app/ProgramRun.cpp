@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstring>
@@ -108,15 +109,21 @@ int RunProgram(int argc, char** argv, const TProgramRun& run)
         // A request to end from outside (the desktop session ending, Ctrl-C in a
         // terminal) closes Kestro as the operator would: every event loop ends and
         // the window's close waits, bounded, for the work still running.
-        platform::WatchQuitRequests([] {
+        // (A request is seen only by an event loop, so the window exists by then.)
+        QPointer<TFormMain> window;
+        platform::WatchQuitRequests([&window] {
             KestroTrace(QStringLiteral("Quit requested from outside"));
-            QCoreApplication::exit(0);
+            if (window)
+                window->QuitOnRequest();
+            else
+                QCoreApplication::exit(0);
         });
         // The display going away ends the process from inside the event loop; what the
         // close does without a window is done first.
         platform::WatchDisplayLoss([] { TFormMain::EndWithoutDisplay(); });
         {
             TFormMain formMain(programDir);
+            window = &formMain;
             instance.SetRunningSteps([] { return g_TaskList.ExecutingCount(); });
             QObject::connect(&instance, &TInstanceGuard::RaiseRequested, &formMain, &TFormMain::BringToFront);
             formMain.show();

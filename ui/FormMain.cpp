@@ -646,6 +646,12 @@ void TFormMain::KeepOnScreen()
         setGeometry(fitted);
 }
 
+void TFormMain::QuitOnRequest()
+{
+    m_bQuitRequested = true;
+    QCoreApplication::exit(0);
+}
+
 void TFormMain::BringToFront()
 {
     if (m_bClosed)
@@ -757,7 +763,8 @@ void TFormMain::FormShow()
         NoticeIfDatabaseReadOnly(this);
     int result = QDialog::Rejected;
     bool bDbReconnected = false;
-    {
+    // A quit request ended the notice's event loop; the login's would not end.
+    if (!m_bQuitRequested) {
         TFormLogin login(this);
         KestroTrace(QStringLiteral("Waiting for the login"));
         result = login.exec();

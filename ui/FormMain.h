@@ -142,6 +142,9 @@ public:
     bool IsLoggedIn() const { return m_bLoggedIn; }
 
     // ---- The program's life ---------------------------------------------------------
+    // A request to end from outside (the session ending, Ctrl-C): every event loop ends,
+    // and no dialog of the start-up opens after it; the close follows as at the close button.
+    void QuitOnRequest();
     // Shown, un-minimised, raised and active, with the dialog that waits for the operator
     // (the login box first of all) over it: a second start from the program folder asks
     // for this.
@@ -224,6 +227,7 @@ private:
     bool m_bShownOnce = false;
     bool m_bLoggedIn = false;
     bool m_bClosed = false;
+    bool m_bQuitRequested = false;
     int m_nLocating = 0;
     bool m_bRestartingAdb = false;
     QImage m_DeviceDefaultImage;
