@@ -157,9 +157,9 @@ QString DatabaseProblemText(const TDbCheck& check)
         return SrsFormat(OptionalText("LOGIN", "PROMPT_DB_MISSING",
                                       u"找不到数据库文件 %s。\n\n密码、设置和各个库都保存在这个文件里，没有它就无法登录。"
                                       u"\n\n请重新安装本程序，或将随程序提供的 data.db 复制到该位置；然后再次登录。",
-                                      "The database file %s is missing.\n\nThe password, the settings and the libraries "
-                                      "are kept in it; without it nobody can log in.\n\nInstall the program again, or "
-                                      "copy the data.db delivered with it to that place; then log in again."),
+                                      "The database file %s is missing.\n\nThe password, the settings and the "
+                                      "libraries are kept in it; without it nobody can log in.\n\nInstall the program "
+                                      "again, or copy the data.db delivered with it to that place; then log in again."),
                          {file});
     case TDbProblem::Empty:
         return SrsFormat(OptionalText("LOGIN", "PROMPT_DB_EMPTY",
@@ -231,7 +231,7 @@ TFormLogin::TFormLogin(QWidget* parent)
     m_EditPassword->setAttribute(Qt::WA_MacShowFocusRect, false);
     if (g_Config)
         m_EditPassword->setText(g_Config->DefaultPassword());
-    m_bDbProblem = CheckDatabase().Problem != TDbProblem::None;
+    m_DbProblem = CheckDatabase().Problem != TDbProblem::None;
     connect(m_EditPassword, &QLineEdit::returnPressed, this, &TFormLogin::ActionLoginExecute);
 
     m_LabelLogin = new TTextButton(g_SrsLanguage->LoginLogin(), this, [this] { ActionLoginExecute(); });
@@ -267,18 +267,18 @@ bool TFormLogin::DatabaseReady()
 {
     // A file put in place since the last look is connected afresh (a connection to the
     // empty file that was there would not see it).
-    if (m_bDbProblem)
+    if (m_DbProblem)
         Db.ConnectDb(DatabaseFile());
     const TDbCheck check = CheckDatabase();
     if (check.Problem != TDbProblem::None) {
-        m_bDbProblem = true;
+        m_DbProblem = true;
         KestroTrace(QStringLiteral("Login: the database cannot be used: ") + check.File);
         ShowMsgBox(DatabaseProblemText(check), mbOk | mbIconWarning, this);
         return false;
     }
-    if (m_bDbProblem) {
-        m_bDbProblem = false;
-        m_bDbReconnected = true;
+    if (m_DbProblem) {
+        m_DbProblem = false;
+        m_DbReconnected = true;
     }
     return true;
 }

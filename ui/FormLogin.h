@@ -33,7 +33,7 @@ public:
     static bool NoticeIfDatabaseUnusable(QWidget* parent);
     // True when a login found the database usable only after it had not been, and
     // connected it afresh: what the program read from it at start is to be read again.
-    bool DatabaseReconnected() const { return m_bDbReconnected; }
+    bool DatabaseReconnected() const { return m_DbReconnected; }
 
     QLineEdit* PasswordEdit() const { return m_EditPassword; }
     QLabel* LoginButton() const { return m_LabelLogin; }
@@ -66,6 +66,6 @@ private:
     bool m_bDragging = false;
     QPoint m_DragOffset;
     // The database was unusable at the last look; reconnected since.
-    bool m_bDbProblem = false;
-    bool m_bDbReconnected = false;
+    bool m_DbProblem = false;
+    bool m_DbReconnected = false;
 };

@@ -648,7 +648,7 @@ void TFormMain::KeepOnScreen()
 
 void TFormMain::QuitOnRequest()
 {
-    m_bQuitRequested = true;
+    m_QuitRequested = true;
     QCoreApplication::exit(0);
 }
 
@@ -762,16 +762,16 @@ void TFormMain::FormShow()
     if (!TFormLogin::NoticeIfDatabaseUnusable(this))
         NoticeIfDatabaseReadOnly(this);
     int result = QDialog::Rejected;
-    bool bDbReconnected = false;
+    bool dbReconnected = false;
     // A quit request ended the notice's event loop; the login's would not end.
-    if (!m_bQuitRequested) {
+    if (!m_QuitRequested) {
         TFormLogin login(this);
         KestroTrace(QStringLiteral("Waiting for the login"));
         result = login.exec();
-        bDbReconnected = login.DatabaseReconnected();
+        dbReconnected = login.DatabaseReconnected();
     }
     if (result == QDialog::Accepted && g_Device && !m_bClosed) {
-        if (bDbReconnected) {
+        if (dbReconnected) {
             // The database came only with the login: what start-up reads from it.
             g_DeviceNumbers.Clear();
             LoadDeviceNumbers();

@@ -227,7 +227,7 @@ private:
     bool m_bShownOnce = false;
     bool m_bLoggedIn = false;
     bool m_bClosed = false;
-    bool m_bQuitRequested = false;
+    bool m_QuitRequested = false;
     int m_nLocating = 0;
     bool m_bRestartingAdb = false;
     QImage m_DeviceDefaultImage;

@@ -18,14 +18,14 @@ namespace platform {
 namespace {
 
 std::function<void()> s_OnLost;
-std::atomic_bool s_bArmed{false};
+std::atomic_bool s_Armed{false};
 
 struct TExitGuard
 {
     ~TExitGuard()
     {
         // Disarmed: main() is returning.
-        if (!s_bArmed.exchange(false))
+        if (!s_Armed.exchange(false))
             return;
         try {
             if (s_OnLost)
@@ -53,12 +53,12 @@ void WatchDisplayLoss(std::function<void()> onLost)
 {
     s_OnLost = std::move(onLost);
     TouchGuard();
-    s_bArmed = true;
+    s_Armed = true;
 }
 
 void StopWatchingDisplayLoss()
 {
-    s_bArmed = false;
+    s_Armed = false;
     s_OnLost = nullptr;
 }
 

@@ -31,8 +31,8 @@ QByteArray RunChild(const char* test, int* exitCode)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", QStringLiteral("--gtest_filter=DisplayLoss.%1").arg(QLatin1String(test))});
+    const QString filter = QStringLiteral("--gtest_filter=DisplayLoss.%1").arg(QLatin1String(test));
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", filter});
     if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit)
         return "child crashed or hung";
     *exitCode = child.exitCode();

@@ -36,14 +36,14 @@ public:
             return line.contains('\n') || m_Server.state() != QProcess::Running;
         }, 30000);
         bool ok = false;
-        m_nDisplay = line.trimmed().toInt(&ok);
+        m_Display = line.trimmed().toInt(&ok);
         if (!ok)
-            m_nDisplay = -1;
+            m_Display = -1;
     }
     ~TPrivateXServer() { Kill(); }
 
-    bool Ok() const { return m_nDisplay >= 0 && m_Server.state() == QProcess::Running; }
-    QString Display() const { return QStringLiteral(":%1").arg(m_nDisplay); }
+    bool Ok() const { return m_Display >= 0 && m_Server.state() == QProcess::Running; }
+    QString Display() const { return QStringLiteral(":%1").arg(m_Display); }
 
     // As a display goes when its server dies: at once, without a word to its clients.
     void Kill()
@@ -53,15 +53,15 @@ public:
             m_Server.waitForFinished(30000);
         }
         // What a killed server leaves behind.
-        if (m_nDisplay >= 0) {
-            QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(m_nDisplay));
-            QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_nDisplay));
+        if (m_Display >= 0) {
+            QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(m_Display));
+            QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_Display));
         }
     }
 
 private:
     QProcess m_Server;
-    int m_nDisplay = -1;
+    int m_Display = -1;
 };
 
 // The running children of a process, with their start times (a pid may be reused).

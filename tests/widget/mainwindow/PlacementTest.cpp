@@ -46,7 +46,8 @@ TEST(WindowPlacement, TheScreenHoldingMostOfTheWindowTakesAllOfIt)
         {"nothing stored", QRect(), {wide}, {}, QRect()},
         {"the frame fits too", QRect(0, 0, 1059, 664), {wide}, QMargins(4, 30, 4, 4), QRect(4, 30, 1059, 664)},
         {"a screen below the minimum", QRect(50, 50, 1059, 664), {small}, {}, QRect(0, 0, 640, 480)},
-        {"a tie goes to the earlier screen", QRect(1420, 100, 1000, 700), {wide, right}, {}, QRect(920, 100, 1000, 700)},
+        {"a tie goes to the earlier screen", QRect(1420, 100, 1000, 700), {wide, right}, {},
+         QRect(920, 100, 1000, 700)},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FitOnScreens(c.Stored, c.Screens, kMinimum, c.Frame), c.Expected) << c.Name;
@@ -57,7 +58,8 @@ TEST(WindowPlacement, TheScreenHoldingMostOfTheWindowTakesAllOfIt)
 TEST(WindowPlacement, TheWindowAndItsLoginReopenWhollyOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize size(std::max(kMinimum.width(), screen.width() - 100), std::max(kMinimum.height(), screen.height() - 100));
+    const QSize size(std::max(kMinimum.width(), screen.width() - 100),
+                     std::max(kMinimum.height(), screen.height() - 100));
     struct TCase
     {
         const char* Name;

@@ -38,7 +38,8 @@ TEST(ProgramInstance, ASecondStartForTheFolderRaisesTheRunningKestroAndEnds)
     QProcess first;
     ASSERT_TRUE(env.Start(first, {"--debug"}));
     QByteArray firstOutput;
-    ASSERT_TRUE(TProgramRunEnv::WaitForOutput(first, firstOutput, "Waiting for the login")) << firstOutput.toStdString();
+    ASSERT_TRUE(TProgramRunEnv::WaitForOutput(first, firstOutput, "Waiting for the login"))
+        << firstOutput.toStdString();
 
     // The installer's question: how many steps run (none before the login).
     {
@@ -76,7 +77,8 @@ TEST(ProgramInstance, ASecondStartForTheFolderRaisesTheRunningKestroAndEnds)
     QProcess other;
     ASSERT_TRUE(elsewhere.Start(other, {"--debug"}, sameSession));
     QByteArray otherOutput;
-    EXPECT_TRUE(TProgramRunEnv::WaitForOutput(other, otherOutput, "Waiting for the login")) << otherOutput.toStdString();
+    EXPECT_TRUE(TProgramRunEnv::WaitForOutput(other, otherOutput, "Waiting for the login"))
+        << otherOutput.toStdString();
 
     Quit(other);
     Quit(first);
@@ -88,7 +90,8 @@ TEST(ProgramInstance, AFolderHeldByAKestroThatDoesNotAnswerIsSaidSo)
     TProgramRunEnv env;
     ASSERT_TRUE(env.Ok()) << env.Error();
     // The folder's lock, held by a live process that answers nobody: this test.
-    QLockFile lock(env.RuntimeDir() + QLatin1Char('/') + instance::ChannelName(env.Dir().Dir()) + QStringLiteral(".lock"));
+    const QString name = instance::ChannelName(env.Dir().Dir());
+    QLockFile lock(env.RuntimeDir() + QLatin1Char('/') + name + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     ASSERT_TRUE(lock.tryLock(0));
 
@@ -130,6 +133,6 @@ TEST(ProgramInstance, BroughtToTheFrontTheWindowIsShownActiveAndTheLoginStaysOve
     form.showMinimized();
     ASSERT_TRUE(WaitFor([&] { return form.isMinimized(); }, 10000));
     form.BringToFront();
-    EXPECT_TRUE(WaitFor([&] { return !form.isMinimized() && form.isVisible() && QApplication::activeWindow() == &form; },
-                        10000));
+    EXPECT_TRUE(WaitFor(
+        [&] { return !form.isMinimized() && form.isVisible() && QApplication::activeWindow() == &form; }, 10000));
 }
