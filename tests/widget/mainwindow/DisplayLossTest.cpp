@@ -126,8 +126,10 @@ TEST(DisplayLoss, KestroClosesInOrderWhenItsDisplayDiesUnderARunningBatch)
                               environment));
         QByteArray output;
         ASSERT_TRUE(TProgramRunEnv::WaitForOutput(kestro, output, "batch running", 240000)) << output.toStdString();
-        const QList<QPair<qint64, QByteArray>> children = ChildrenOf(kestro.processId());
-        EXPECT_FALSE(children.isEmpty()) << "no adb command was running";
+        // The steps' adb commands (a step is recorded as executing just before its adb starts).
+        QList<QPair<qint64, QByteArray>> children;
+        EXPECT_TRUE(WaitFor([&] { return !(children = ChildrenOf(kestro.processId())).isEmpty(); }, 30000))
+            << "no adb command was running";
 
         x.Kill();
         ASSERT_TRUE(kestro.waitForFinished(120000));
