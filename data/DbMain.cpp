@@ -250,13 +250,21 @@ bool TDb::ConnectDb(const QString& strDbFile)
     bInited = true;
     sDbFileName = strDbFile;
     DisconnectDb();
-    if (strDbFile.isEmpty() || !QFileInfo(strDbFile).isFile())
+    m_ConnectError.clear();
+    if (strDbFile.isEmpty() || !QFileInfo::exists(strDbFile)) {
+        m_ConnectError = QStringLiteral("no such file");
         return false;
+    }
+    if (!QFileInfo(strDbFile).isFile()) {
+        m_ConnectError = QStringLiteral("not a file");
+        return false;
+    }
 
     // Read-write without CREATE: the program never makes a database of its own.
     sqlite3* db = nullptr;
     const QByteArray name = strDbFile.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr); rc != SQLITE_OK) {
+        m_ConnectError = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         return false;
     }
@@ -273,6 +281,7 @@ bool TDb::ConnectDb(const QString& strDbFile)
                    && sqlite3_step(stmt.p) == SQLITE_ROW;
     }
     if (!readable) {
+        m_ConnectError = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         return false;
     }
@@ -282,6 +291,12 @@ bool TDb::ConnectDb(const QString& strDbFile)
     if (m_bReadOnly)
         KestroTrace(QStringLiteral("Database can only be read: ") + strDbFile);
     return true;
+}
+
+QString TDb::ConnectError() const
+{
+    QMutexLocker locker(&CSOperationDB);
+    return m_ConnectError;
 }
 
 bool TDb::ProbeReadOnly()

@@ -89,6 +89,9 @@ public:
     // A file that can only be read (the file or its folder write-protected, a read-only
     // file system) is connected all the same and IsReadOnly() tells it.
     bool ConnectDb(const QString& strDbFile);
+    // Why the last ConnectDb failed, in SQLite's words where it answered ("file is not a
+    // database", "unable to open database file"); empty after a success.
+    QString ConnectError() const;
     // Rolls back an open transaction and closes the connection.
     void DisconnectDb();
     bool IsConnected() const;
@@ -158,6 +161,7 @@ private:
     sqlite3* slDatabase = nullptr;
     bool m_bInTransaction = false;
     bool m_bReadOnly = false;
+    QString m_ConnectError;
 };
 
 // Holds the statement lock for a scope.

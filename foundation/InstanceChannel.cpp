@@ -20,21 +20,31 @@ QString CanonicalFolder(const QString& programDir)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-// The lock sits beside the socket; both live in the user's runtime folder when there
-// is one (private to the user), else in the temporary folder.
+// The lock and the socket live in the user's runtime folder when there is one (private
+// to the user), else in the temporary folder. The socket is named by its full path: a
+// bare name would put it in the temporary folder, where another user could take the
+// name first and answer in Kestro's place.
+QString ChannelFolder()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+
 QString LockFilePath(const QString& name)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QLatin1Char('/') + name + QStringLiteral(".lock");
+    return ChannelFolder() + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+QString SocketPath(const QString& name)
+{
+    return ChannelFolder() + QLatin1Char('/') + name;
 }
 
 // Sends one request line and reads one answer line; empty when nobody answered.
 QByteArray Exchange(const QString& programDir, const QByteArray& request, int timeoutMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(instance::ChannelName(programDir));
+    socket.connectToServer(SocketPath(instance::ChannelName(programDir)));
     if (!socket.waitForConnected(timeoutMs))
         return {};
     socket.write(request);
@@ -97,14 +107,19 @@ bool TInstanceGuard::Claim()
     // A lock whose process is gone is stale at once; a live holder keeps it.
     m_Lock->setStaleLockTime(0);
     if (!m_Lock->tryLock(0)) {
+        QString host, application;
+        if (!m_Lock->getLockInfo(&m_HolderPid, &host, &application))
+            m_HolderPid = 0;
         m_Lock.reset();
         return false;
     }
+    m_HolderPid = 0;
     // Holding the lock, a socket file left by a process that died is ours to replace.
-    QLocalServer::removeServer(m_Name);
+    const QString socketPath = SocketPath(m_Name);
+    QLocalServer::removeServer(socketPath);
     m_Server = new QLocalServer(this);
     m_Server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_Server->listen(m_Name)) {
+    if (!m_Server->listen(socketPath)) {
         // The folder is still ours (the lock); only the answers to other programs are lost.
         qWarning("Kestro: cannot listen on %s: %s", qPrintable(m_Name), qPrintable(m_Server->errorString()));
     }

@@ -20,8 +20,9 @@ class QLockFile;
 
 namespace instance {
 
-// The socket's name for programDir (any spelling of the folder: it is resolved
-// first) and the current user.
+// The channel's name for programDir (any spelling of the folder: it is resolved
+// first) and the current user; the lock file and the socket in the user's runtime
+// folder are named after it.
 QString ChannelName(const QString& programDir);
 
 // Client side, blocking (no event loop needed), bounded by timeoutMs.
@@ -45,6 +46,8 @@ public:
     // live process holds it (a lock left by a process that died is taken over).
     bool Claim();
     bool IsClaimed() const { return m_Claimed; }
+    // After a claim that failed: the process that holds the folder (0 when unknown).
+    qint64 HolderPid() const { return m_HolderPid; }
 
     // Where "status" takes its count from (called on this object's thread).
     void SetRunningSteps(std::function<int()> source) { m_RunningSteps = std::move(source); }
@@ -61,4 +64,5 @@ private:
     QLocalServer* m_Server = nullptr;
     std::function<int()> m_RunningSteps;
     bool m_Claimed = false;
+    qint64 m_HolderPid = 0;
 };

@@ -65,4 +65,16 @@ bool WatchQuitRequests(std::function<void()> onQuit);
 // Gives those requests their default effect again.
 void StopWatchingQuitRequests();
 
+// When the display goes away under the program (the X server ends, the session is
+// closed without a quit request), the window system's library ends the process with
+// exit() on the user-interface thread, from inside its event loop: static objects would
+// then be destroyed while the program's threads still use them. From now on such an end
+// first runs onLost on that thread, before anything is destroyed, and then ends the
+// process at once with status 1 (no destructor runs). onLost runs without an event loop
+// and must not touch a window. Call on the user-interface thread; a second call
+// replaces onLost.
+void WatchDisplayLoss(std::function<void()> onLost);
+// Lets exit() end the program as usual again (before main() returns).
+void StopWatchingDisplayLoss();
+
 } // namespace platform

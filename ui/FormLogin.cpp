@@ -1,6 +1,8 @@
 #include "FormLogin.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <functional>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +13,10 @@
 #include <QWindow>
 
 #include "AppBusiness.h"
+#include "AppPaths.h"
 #include "Config.h"
+#include "DbMain.h"
+#include "Log.h"
 #include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
@@ -85,6 +90,105 @@ public:
     }
 };
 
+// Why the program's database cannot serve a login.
+enum class TDbProblem { None, Missing, Empty, Damaged, Foreign };
+
+struct TDbCheck
+{
+    TDbProblem Problem = TDbProblem::None;
+    QString File;
+    QString Detail;  // SQLite's words for a damaged file
+};
+
+QString DatabaseFile()
+{
+    const QString file = Db.DbFileName();
+    return file.isEmpty() ? g_AppPaths.DbFile : file;
+}
+
+// Looks at the connection the main window made (the file itself where there is none).
+TDbCheck CheckDatabase()
+{
+    TDbCheck check;
+    check.File = DatabaseFile();
+    if (!Db.IsConnected()) {
+        const QFileInfo info(check.File);
+        if (!info.exists())
+            check.Problem = TDbProblem::Missing;
+        else if (info.isFile() && info.size() == 0)
+            check.Problem = TDbProblem::Empty;
+        else {
+            check.Problem = TDbProblem::Damaged;
+            check.Detail = Db.ConnectError();
+        }
+        return check;
+    }
+    // SQLite takes an empty file for a database without tables.
+    const auto tables = Db.OpenQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!tables) {
+        check.Problem = TDbProblem::Damaged;
+        check.Detail = TDb::LastErrorText();
+        return check;
+    }
+    if (tables->RowCount() == 0) {
+        check.Problem = TDbProblem::Empty;
+        return check;
+    }
+    // The password and the settings are kept in srs_config (a missing password row in a
+    // database of the program is a wrong password, as for any other password).
+    for (tables->First(); !tables->Eof(); tables->Next())
+        if (tables->FieldAsString(0).compare(QLatin1String("srs_config"), Qt::CaseInsensitive) == 0)
+            return check;
+    check.Problem = TDbProblem::Foreign;
+    return check;
+}
+
+QString DatabaseProblemText(const TDbCheck& check)
+{
+    const QString advice = OptionalText(
+        "LOGIN", "PROMPT_DB_ADVICE",
+        u"请将该文件移到别处（重新安装会保留已有的数据库文件），再将随程序提供的 data.db 复制到该位置，"
+        u"或重新安装本程序；然后再次登录。",
+        "Move that file aside (installing again keeps a database file that is there), then copy the data.db "
+        "delivered with the program to its place, or install the program again; then log in again.");
+    const QString file = QDir::toNativeSeparators(check.File);
+    switch (check.Problem) {
+    case TDbProblem::Missing:
+        return SrsFormat(OptionalText("LOGIN", "PROMPT_DB_MISSING",
+                                      u"找不到数据库文件 %s。\n\n密码、设置和各个库都保存在这个文件里，没有它就无法登录。"
+                                      u"\n\n请重新安装本程序，或将随程序提供的 data.db 复制到该位置；然后再次登录。",
+                                      "The database file %s is missing.\n\nThe password, the settings and the "
+                                      "libraries are kept in it; without it nobody can log in.\n\nInstall the program "
+                                      "again, or copy the data.db delivered with it to that place; then log in again."),
+                         {file});
+    case TDbProblem::Empty:
+        return SrsFormat(OptionalText("LOGIN", "PROMPT_DB_EMPTY",
+                                      u"数据库文件 %s 是空的。\n\n密码、设置和各个库都保存在这个文件里，它为空就无法登录。",
+                                      "The database file %s is empty.\n\nThe password, the settings and the libraries "
+                                      "are kept in it; while it is empty nobody can log in."),
+                         {file})
+               + QStringLiteral("\n\n") + advice;
+    case TDbProblem::Damaged:
+    case TDbProblem::Foreign: {
+        const QString reason =
+            check.Problem == TDbProblem::Foreign
+                ? OptionalText("LOGIN", "PROMPT_DB_FOREIGN", u"它不是本程序的数据库（其中没有设置表）",
+                               "it is not the program's database (it holds no settings table)")
+                : check.Detail;
+        return SrsFormat(OptionalText("LOGIN", "PROMPT_DB_UNUSABLE",
+                                      u"数据库文件 %s 无法使用：%s。\n\n密码、设置和各个库都保存在这个文件里，"
+                                      u"它无法使用就无法登录。",
+                                      "The database file %s cannot be used: %s.\n\nThe password, the settings and the "
+                                      "libraries are kept in it; while it cannot be used nobody can log in."),
+                         {file, reason})
+               + QStringLiteral("\n\n") + advice;
+    }
+    case TDbProblem::None:
+        break;
+    }
+    return {};
+}
+
 QLabel* MakeLabel(const QString& text, int nPixelSize, bool bBold, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -127,6 +231,7 @@ TFormLogin::TFormLogin(QWidget* parent)
     m_EditPassword->setAttribute(Qt::WA_MacShowFocusRect, false);
     if (g_Config)
         m_EditPassword->setText(g_Config->DefaultPassword());
+    m_DbProblem = CheckDatabase().Problem != TDbProblem::None;
     connect(m_EditPassword, &QLineEdit::returnPressed, this, &TFormLogin::ActionLoginExecute);
 
     m_LabelLogin = new TTextButton(g_SrsLanguage->LoginLogin(), this, [this] { ActionLoginExecute(); });
@@ -145,6 +250,10 @@ void TFormLogin::ActionLoginExecute()
         m_EditPassword->setFocus();
         return;
     }
+    if (!DatabaseReady()) {
+        m_EditPassword->setFocus();
+        return;
+    }
     if (CheckPassword(password)) {
         done(QDialog::Accepted);
         return;
@@ -152,6 +261,36 @@ void TFormLogin::ActionLoginExecute()
     ShowMsgBox(g_SrsLanguage->LoginPromptPasswordError(), mbOk, this);
     m_EditPassword->clear();
     m_EditPassword->setFocus();
+}
+
+bool TFormLogin::DatabaseReady()
+{
+    // A file put in place since the last look is connected afresh (a connection to the
+    // empty file that was there would not see it).
+    if (m_DbProblem)
+        Db.ConnectDb(DatabaseFile());
+    const TDbCheck check = CheckDatabase();
+    if (check.Problem != TDbProblem::None) {
+        m_DbProblem = true;
+        KestroTrace(QStringLiteral("Login: the database cannot be used: ") + check.File);
+        ShowMsgBox(DatabaseProblemText(check), mbOk | mbIconWarning, this);
+        return false;
+    }
+    if (m_DbProblem) {
+        m_DbProblem = false;
+        m_DbReconnected = true;
+    }
+    return true;
+}
+
+bool TFormLogin::NoticeIfDatabaseUnusable(QWidget* parent)
+{
+    const TDbCheck check = CheckDatabase();
+    if (check.Problem == TDbProblem::None)
+        return false;
+    KestroTrace(QStringLiteral("The database cannot be used: ") + check.File);
+    ShowMsgBox(DatabaseProblemText(check), mbOk | mbIconWarning, parent);
+    return true;
 }
 
 void TFormLogin::reject()

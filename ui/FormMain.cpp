@@ -38,6 +38,7 @@
 #include "UiStyle.h"
 #include "UninstallAppThread.h"
 #include "UsbUtils.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -82,8 +83,6 @@ constexpr int kClosingNoticeMs = 300;
 constexpr int kRefreshFallbackMs = 20000;
 // The status line reads the running batches' progress this often.
 constexpr int kProgressMs = 500;
-// A stored window must show at least this much of itself on a screen to be put back there.
-constexpr QSize kVisibleEnough{160, 80};
 
 QString WithSlash(const QString& dir)
 {
@@ -178,6 +177,19 @@ QIcon TileSizeIcon(int nSize)
         }
     }
     return QIcon(pixmap);
+}
+
+// The available areas of the screens, the primary first.
+QList<QRect> ScreenAreas()
+{
+    QList<QRect> areas;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas.append(primary->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            areas.append(screen->availableGeometry());
+    return areas;
 }
 
 } // namespace
@@ -612,21 +624,51 @@ void TFormMain::RestorePlacement()
     if (!g_Config)
         return;
     const TWindowPlacement placement = g_Config->MainWindowPlacement();
-    if (placement.Geometry.isValid()) {
-        // Only onto a screen that still shows enough of it (a screen may have gone).
-        QRect g = placement.Geometry;
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect area = screen->availableGeometry();
-            const QRect seen = area.intersected(g);
-            if (seen.width() >= kVisibleEnough.width() && seen.height() >= kVisibleEnough.height()) {
-                g.setSize(g.size().boundedTo(area.size()).expandedTo(minimumSize()));
-                setGeometry(g);
-                break;
-            }
-        }
-    }
+    // Wholly on the screen that shows most of it (a screen may have gone, or the window
+    // was dragged partly off); where no screen shows any of it, as it was placed at start.
+    const QRect fitted = FitOnScreens(placement.Geometry, ScreenAreas(), minimumSize());
+    if (fitted.isValid())
+        setGeometry(fitted);
     if (placement.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormMain::KeepOnScreen()
+{
+    // Once the window system has framed the window, the frame must fit too.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect client = geometry();
+    const QRect frame = frameGeometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect fitted = FitOnScreens(client, ScreenAreas(), minimumSize(), margins);
+    if (fitted.isValid() && fitted != client)
+        setGeometry(fitted);
+}
+
+void TFormMain::QuitOnRequest()
+{
+    m_QuitRequested = true;
+    QCoreApplication::exit(0);
+}
+
+void TFormMain::BringToFront()
+{
+    if (m_bClosed)
+        return;
+    KestroTrace(QStringLiteral("Brought to the front on request"));
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    // The dialog waiting for the operator (the login box first of all) stays over it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+        modal->show();
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TFormMain::SavePlacement()
@@ -719,14 +761,27 @@ void TFormMain::FormShow()
 {
     if (m_bClosed)
         return;
-    NoticeIfDatabaseReadOnly(this);
+    KeepOnScreen();
+    // Said before the login, which cannot tell a right password without the database.
+    if (!TFormLogin::NoticeIfDatabaseUnusable(this))
+        NoticeIfDatabaseReadOnly(this);
     int result = QDialog::Rejected;
-    {
+    bool dbReconnected = false;
+    // A quit request ended the notice's event loop; the login's would not end.
+    if (!m_QuitRequested) {
         TFormLogin login(this);
         KestroTrace(QStringLiteral("Waiting for the login"));
         result = login.exec();
+        dbReconnected = login.DatabaseReconnected();
     }
     if (result == QDialog::Accepted && g_Device && !m_bClosed) {
+        if (dbReconnected) {
+            // The database came only with the login: what start-up reads from it.
+            g_DeviceNumbers.Clear();
+            LoadDeviceNumbers();
+            LoadThreadCount();
+            NoticeIfDatabaseReadOnly(this);
+        }
         m_bLoggedIn = true;
         g_Device->StartMonitor();
         m_TimerProgress->start();
@@ -1426,11 +1481,17 @@ void TFormMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool TFormMain::WaitForWorkers()
+bool TFormMain::StopBackgroundWork(const std::function<void(qint64)>& whileWaiting)
 {
+    g_UsbTree.Clear();
+    g_bClosing = true;
+    QString adbProgram;
+    if (g_Device) {
+        g_Device->StopMonitor();
+        adbProgram = g_Device->Adb().AdbProgram();
+    }
     QElapsedTimer elapsed;
     elapsed.start();
-    bool bNotice = false;
     bool bKilled = false;
     bool idle = true;
     while (!TRunningWorkers::WaitAll(std::chrono::milliseconds(30))) {
@@ -1438,13 +1499,42 @@ bool TFormMain::WaitForWorkers()
             // A step that outlasts the wait (a long install or push) is cut short: its adb
             // ends, the step is recorded as failed and the batch stops at its next test.
             bKilled = true;
-            const int killed = KillRunningChildren(m_AdbProgram);
+            const int killed = KillRunningChildren(adbProgram);
             KestroTrace(QStringLiteral("Close: ended %1 running adb command(s)").arg(killed));
         } else if (bKilled && elapsed.elapsed() >= 2 * kCloseWaitMs) {
             idle = false;
             break;
         }
-        if (!bNotice && elapsed.elapsed() >= kClosingNoticeMs) {
+        if (whileWaiting)
+            whileWaiting(elapsed.elapsed());
+    }
+    const TTaskTotals steps = g_TaskList.Totals();
+    KestroTrace(QStringLiteral("Close: steps succeeded %1, failed %2, cancelled %3, waiting %4, still executing %5")
+                    .arg(steps.Succeeded)
+                    .arg(steps.Failed)
+                    .arg(steps.Cancelled)
+                    .arg(steps.Waiting)
+                    .arg(steps.Running));
+    return idle;
+}
+
+void TFormMain::EndWithoutDisplay()
+{
+    // No window may be touched (the display has gone) and no event processed: the
+    // work stops and the database closes, the rest ends with the process.
+    KestroTrace(QStringLiteral("Display lost: closing without the window"));
+    const bool idle = StopBackgroundWork(nullptr);
+    if (!idle)
+        KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
+    Db.DisconnectDb();
+    KestroTrace(QStringLiteral("Close: database closed"));
+}
+
+bool TFormMain::WaitForWorkers()
+{
+    bool bNotice = false;
+    const bool idle = StopBackgroundWork([this, &bNotice](qint64 elapsedMs) {
+        if (!bNotice && elapsedMs >= kClosingNoticeMs) {
             bNotice = true;
             m_LabelClosing->setGeometry(m_PanelClient->rect());
             m_LabelClosing->show();
@@ -1453,7 +1543,7 @@ bool TFormMain::WaitForWorkers()
         }
         // Keeps the window drawn; the operator's input waits.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    });
     if (bNotice) {
         QApplication::restoreOverrideCursor();
         m_LabelClosing->hide();
@@ -1469,15 +1559,9 @@ void TFormMain::FormClose()
     m_bClosed = true;
     m_bLoggedIn = false;
     m_TimerProgress->stop();
+    m_TimerHideHint->stop();
     if (m_FormTaskView)
         m_FormTaskView->hide();
-    g_UsbTree.Clear();
-    g_bClosing = true;
-    if (g_Device)
-        g_Device->StopMonitor();
-    m_TimerHideHint->stop();
-    if (g_Device)
-        m_AdbProgram = g_Device->Adb().AdbProgram();
     const bool idle = WaitForWorkers();
     if (m_nLocating > 0) {
         m_nLocating = 0;
@@ -1499,4 +1583,5 @@ void TFormMain::FormClose()
         KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
     }
     Db.DisconnectDb();
+    KestroTrace(QStringLiteral("Close: database closed"));
 }

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "Device.h"
@@ -142,6 +143,20 @@ public:
     // True between a successful login and the close.
     bool IsLoggedIn() const { return m_bLoggedIn; }
 
+    // ---- The program's life ---------------------------------------------------------
+    // A request to end from outside (the session ending, Ctrl-C): every event loop ends,
+    // and no dialog of the start-up opens after it; the close follows as at the close button.
+    void QuitOnRequest();
+    // Shown, un-minimised, raised and active, with the dialog that waits for the operator
+    // (the login box first of all) over it: a second start from the program folder asks
+    // for this.
+    void BringToFront();
+    // The close when the display has gone under the program: the monitor stops, the
+    // passes and batch steps stop as at a close (the steps still running are ended and
+    // recorded as failed), the database closes. Touches no window and processes no
+    // event; the process ends right after it.
+    static void EndWithoutDisplay();
+
 signals:
     // After ApplyLanguageTexts has set every caption (tests, screenshots).
     void LanguageApplied();
@@ -189,6 +204,10 @@ private:
     // Starts a batch made on the launch's tablets, which then no longer need the launch's hold.
     void StartBatch(TBatchThread* thread, const TDeviceList& devices);
     TBatchThread* NewUninstall(const TDeviceList& devices, const QStringList& packages);
+    // What any close stops: the USB tree goes, the closing flag rises, the monitor stops;
+    // passes and batch steps get kCloseWaitMs to stop, then their adb commands are ended
+    // and they get as long again. whileWaiting runs between the checks. True when all stopped.
+    static bool StopBackgroundWork(const std::function<void(qint64 elapsedMs)>& whileWaiting);
     // The bounded wait of the close, with a visible closing state.
     bool WaitForWorkers();
     // Before an install or a send: tablets with a low battery or less free storage
@@ -202,8 +221,10 @@ private:
     QString TabletQuestion(const TDeviceList& devices, const QString& one, const QString& many) const;
     // The command button of an operation dialog says how many tablets it acts on.
     static void ShowTabletCount(QPushButton* button, int nTablets);
-    // Window placement: restored at start, stored at the close.
+    // Window placement: restored at start (wholly on a screen), stored at the close.
     void RestorePlacement();
+    // Moved wholly onto a screen again once the window system has framed it.
+    void KeepOnScreen();
     void SavePlacement();
     void PlaceTaskView();
 
@@ -212,10 +233,10 @@ private:
     bool m_bShownOnce = false;
     bool m_bLoggedIn = false;
     bool m_bClosed = false;
+    bool m_QuitRequested = false;
     int m_nLocating = 0;
     bool m_bRestartingAdb = false;
     QImage m_DeviceDefaultImage;
-    QString m_AdbProgram;  // what the passes and batches run as adb, for the close
 
     TTitlePanel* m_PanelTitle = nullptr;
     QWidget* m_PanelMenu = nullptr;

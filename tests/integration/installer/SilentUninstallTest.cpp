@@ -1,6 +1,7 @@
 // UnInstall run silently ("s") from an installation that dist/Setup laid out in a
 // private home: what it ends, removes and leaves, and what it refuses.
 #include "InstallerTestEnv.h"
+#include "InstanceChannel.h"
 
 #include "Config.h"
 #include "DesktopShell.h"
@@ -54,6 +55,9 @@ TEST_F(SilentUninstall, EndsThatKestroRemovesEverythingAndLeavesPerUserDataAndOt
     qint64 otherPid = 0;
     ASSERT_TRUE(QProcess::startDetached(other + "Kestro", {}, other, &otherPid));
     ASSERT_TRUE(testsupport::WaitFor([&] { return !TInstallerTestEnv::KestroRunningFrom(other).isEmpty(); }, 60000));
+    // Each Kestro claims its folder with a lock and a socket in the runtime folder: once both answer.
+    for (const QString& folder : {dir, other})
+        ASSERT_TRUE(testsupport::WaitFor([&] { return instance::AskRunningSteps(folder, 1000).has_value(); }, 60000));
 
     // Per-user data: the icon cache, and what Kestro keeps in the session's private
     // runtime folder (its screenshots, which a starting Kestro empties itself).

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QHostInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@ TEST(InstanceChannel, OneClaimPerFolderOtherFoldersAreFree)
     ASSERT_TRUE(first.Claim());
     TInstanceGuard second(a.path() + QStringLiteral("/./"));  // the same folder, spelled otherwise
     EXPECT_FALSE(second.Claim());
+    EXPECT_EQ(second.HolderPid(), QCoreApplication::applicationPid());
     TInstanceGuard other(b.path());
     EXPECT_TRUE(other.Claim());
 }
@@ -64,6 +67,28 @@ TEST(InstanceChannel, NobodyAnswersWhenNoneRuns)
     // Released with its guard: the next start claims the folder.
     TInstanceGuard next(dir.path());
     EXPECT_TRUE(next.Claim());
+}
+
+// The shared temporary folder is anybody's: a socket another user put there under the
+// channel's name must not answer in Kestro's place (it could tell the installer that no
+// step runs while one does).
+TEST(InstanceChannel, OnlyTheUsersOwnFolderAnswers)
+{
+    QTemporaryDir dir;
+    QLocalServer impostor;
+    QLocalServer::removeServer(instance::ChannelName(dir.path()));
+    ASSERT_TRUE(impostor.listen(instance::ChannelName(dir.path())));  // a bare name: the temporary folder
+    QObject::connect(&impostor, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = impostor.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+            if (!socket->canReadLine())
+                return;
+            socket->write(socket->readLine().trimmed() == "raise" ? "ok\n" : "steps 0\n");
+            socket->flush();
+        });
+    });
+    EXPECT_EQ(AskBeside([&] { return instance::AskRunningSteps(dir.path(), 2000); }), std::nullopt);
+    EXPECT_FALSE(AskBeside([&] { return instance::AskToRaise(dir.path(), 2000); }));
 }
 
 TEST(InstanceChannel, LockOfADeadProcessIsTakenOver)

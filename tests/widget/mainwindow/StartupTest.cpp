@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace mainwindowtest;
 
 namespace {
@@ -176,6 +178,77 @@ TEST(MainWindowLogin, RefusedOrCancelledLoginClosesWithoutTouchingTablets)
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(env.Adb().Tablet(0).CommandLog().isEmpty()) << env.Adb().Tablet(0).CommandLog().join(", ").toStdString();
+    }
+}
+
+// Without a usable database no password can be right: before the login and at every
+// attempt the operator is told which file is missing or unusable and what to do, never
+// that the password is wrong. The delivered database put in its place lets the next
+// attempt in, and what start-up reads from the database is read then.
+TEST(MainWindowLogin, AMissingOrUnusableDatabaseIsNamedInsteadOfAWrongPassword)
+{
+    // Makes a database of the file (SQLite takes an empty file for one), runs sql in it.
+    auto makeDatabase = [](const QString& file, const QString& sql) {
+        if (!QFile::remove(file) || !testsupport::WriteAll(file, {}) || !Db.ConnectDb(file))
+            return false;
+        const bool ok = Db.ExecSQL(sql);
+        Db.DisconnectDb();
+        return ok;
+    };
+    struct TCase
+    {
+        const char* Name;
+        std::function<bool(const QString&)> Spoil;
+        const char* Words;
+    } cases[] = {
+        {"missing", [](const QString& file) { return QFile::remove(file); }, "is missing"},
+        {"empty file", [](const QString& file) { return testsupport::WriteAll(file, {}); }, "is empty"},
+        {"no database", [](const QString& file) { return testsupport::WriteAll(file, QByteArray(4096, 'x')); },
+         "file is not a database"},
+        {"a database without tables",
+         [&](const QString& file) { return makeDatabase(file, QStringLiteral("PRAGMA user_version = 3")); },
+         "is empty"},
+        {"another program's database",
+         [&](const QString& file) { return makeDatabase(file, QStringLiteral("CREATE TABLE notes (text TEXT)")); },
+         "not the program's database"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMainWindowEnv env(QStringLiteral("EN"), 0);
+        ASSERT_TRUE(env.Ok()) << env.Error();
+        const QString file = env.Dir().DbFile();
+        // The delivered database, with a thread count that only it can give.
+        ASSERT_TRUE(StoreThreadSetting(file, QStringLiteral("20")));
+        const QString delivered = env.PrivateDir() + QStringLiteral("/delivered.db");
+        ASSERT_TRUE(QFile::copy(file, delivered));
+        ASSERT_TRUE(c.Spoil(file));
+
+        TModalScript script;
+        bool keptOpen = false;
+        TModalAnswer<TFormLogin> driver([&](TFormLogin* login) {
+            EnterPassword(login, QStringLiteral("416203"));
+            keptOpen = login->isVisible() && login->PasswordEdit()->text() == QLatin1String("416203");
+            // The operator does what the notice says, and tries again.
+            QFile::remove(file);
+            QFile::copy(delivered, file);
+            EnterPassword(login, QStringLiteral("416203"));
+            if (login->isVisible())
+                QTest::keyClick(login, Qt::Key_Escape);  // still refused: the test has failed
+        });
+        TFormMain& form = env.Create();
+        form.show();
+        ASSERT_TRUE(WaitFor([&] { return driver.Handled() && !QApplication::activeModalWidget(); }, 30000));
+        EXPECT_TRUE(keptOpen);
+        // One notice before the login, one at the attempt: the file and what to do.
+        ASSERT_EQ(script.Requests().size(), 2);
+        for (const TModalRequest& request : script.Requests()) {
+            EXPECT_NE(request.Text, g_SrsLanguage->LoginPromptPasswordError());
+            EXPECT_TRUE(request.Text.contains(QDir::toNativeSeparators(file))) << request.Text;
+            EXPECT_TRUE(request.Text.contains(QLatin1String(c.Words))) << request.Text;
+            EXPECT_TRUE(request.Text.contains(QLatin1String("copy the data.db delivered"))) << request.Text;
+        }
+        EXPECT_TRUE(form.IsLoggedIn());
+        EXPECT_EQ(form.ThreadCount(), 20);
     }
 }
 
