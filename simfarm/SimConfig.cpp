@@ -49,6 +49,12 @@ void ApplyTablet(const QJsonObject& o, TSimTabletConfig& c)
         s.Exec = o.value(QLatin1String("exec")).toBool();
     if (o.contains(QLatin1String("hub")))
         s.Hub = o.value(QLatin1String("hub")).toString();
+    if (o.contains(QLatin1String("lineEnd"))) {
+        const QString lineEnd = o.value(QLatin1String("lineEnd")).toString().toLower();
+        s.PtyLineEnd = lineEnd == QLatin1String("crcrlf") ? TSimLineEnd::CrCrLf
+            : lineEnd == QLatin1String("lf")              ? TSimLineEnd::Lf
+                                                          : TSimLineEnd::CrLf;
+    }
     if (o.contains(QLatin1String("hanging")))
         c.Hanging = o.value(QLatin1String("hanging")).toBool();
     if (o.contains(QLatin1String("hangPattern")))
