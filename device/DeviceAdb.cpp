@@ -231,8 +231,8 @@ bool OnlyZero(int exitStatus)
 }
 
 // One detail of a tablet: what parse makes of the command's answer, or empty text
-// (the failure traced) when the request failed, the answer was cut short or the
-// command's exit status is not one usable says is.
+// (the failure traced) when the request failed, the answer was cut short or usable
+// refuses the command's exit status.
 QString QueryDetail(const TAdbClient& adb, const QString& command, const char* failure, const QString& serial,
                     QString (*parse)(const QString& output), bool (*usable)(int exitStatus) = OnlyZero)
 {

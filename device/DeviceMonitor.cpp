@@ -760,10 +760,11 @@ void TDevice::RefreshPassOn(const std::shared_ptr<TDeviceCore>& core)
                 const TDeviceInfoPtr& record = records[k];
                 const QString id = record->DeviceId;
                 // Everything unknown is asked in one round trip; then only the battery.
+                const std::shared_ptr<TAdbHost> host = core->CurrentHost();
                 if (!DetailsKnown(TDevice::CopyOf(record)))
-                    core->ApplyDetails(record, core->CurrentHost()->Run(TAdbRequest::Shell(id, DetailsShellCommand(), limit)));
+                    core->ApplyDetails(record, host->Run(TAdbRequest::Shell(id, DetailsShellCommand(), limit)));
                 else
-                    core->ApplyBattery(record, core->CurrentHost()->Run(TAdbRequest::Shell(id, shellcmd::Battery(), limit)));
+                    core->ApplyBattery(record, host->Run(TAdbRequest::Shell(id, shellcmd::Battery(), limit)));
             });
         } else if (!listing.Ok()) {
             KestroTrace(QStringLiteral("Refresh device work thread error: ") + listing.ErrorText);

@@ -211,7 +211,8 @@ QStringList DelFile(const QString& serial, const QString& resPathName, const QSt
 {
     // Only the stars of the file name are the tablet shell's to expand; the folder is literal.
     const QString folder = QStringLiteral("/sdcard/") + resPathName + QLatin1Char('/');
-    const QString rm = QStringLiteral("rm ") + ShellQuote(folder) + ShellQuoteKeepStar(fileName) + QStringLiteral(" -rf");
+    const QString rm =
+        QStringLiteral("rm ") + ShellQuote(folder) + ShellQuoteKeepStar(fileName) + QStringLiteral(" -rf");
     return Shell(serial, endToken.isEmpty() ? rm : endmarker::Append(rm, endToken));
 }
 

@@ -134,7 +134,8 @@ TEST(TabletAnswers, AnAnswerTheTabletCutsShortIsNoAnswer)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (v2 ? ", shell protocol, " : ", plain shell, ") + c.After.constData());
             env.Tablet(i).SetCutPattern(QString(), 0);
-            const TAdbRequest request = v2 ? TAdbRequest::ShellV2(serial, c.Command) : TAdbRequest::Shell(serial, c.Command);
+            const TAdbRequest request =
+                v2 ? TAdbRequest::ShellV2(serial, c.Command) : TAdbRequest::Shell(serial, c.Command);
             const TAdbReply whole = host.Run(request);
             ASSERT_TRUE(whole.Succeeded()) << whole.ErrorText.toStdString();
             // Lines as this tablet's terminal ends them; the shell protocol's packet header first.

@@ -153,8 +153,9 @@ TEST(SimFaultTest, StorageFaultsFailRmWithTheTabletsWordsAndStatus)
             const QString lineEnd = i == 1 ? QStringLiteral("\n") : QStringLiteral("\r\n");
             // The shell protocol keeps stderr apart, so the order of the two lines may differ.
             const QString answer = env.Shell(i, recycle);
-            EXPECT_TRUE(answer.contains(QStringLiteral("rm: /sdcard/syncfile/a.txt: %1%2").arg(QString::fromUtf8(reason), lineEnd)))
-                << answer.toStdString();
+            const QString refused =
+                QStringLiteral("rm: /sdcard/syncfile/a.txt: %1%2").arg(QString::fromUtf8(reason), lineEnd);
+            EXPECT_TRUE(answer.contains(refused)) << answer.toStdString();
             EXPECT_TRUE(answer.contains("status:1" + lineEnd)) << answer.toStdString();
             EXPECT_EQ(env.Tablet(i).Files(QStringLiteral("/sdcard/syncfile")).size(), 1);
             // Writes there are refused with the same words.
@@ -231,7 +232,8 @@ TEST(SimFaultTest, FarmStartRidesOutAServerThatRefusesConnectsAtFirst)
     EXPECT_TRUE(ok) << error.toStdString();
     // Taken out of the server and the server ended, whatever happened.
     farm.DisconnectAll();
-    QProcess::execute(TAdbTestEnv::AdbProgram(), {QStringLiteral("-P"), QString::number(port), QStringLiteral("kill-server")});
+    QProcess::execute(TAdbTestEnv::AdbProgram(),
+                      {QStringLiteral("-P"), QString::number(port), QStringLiteral("kill-server")});
     if (!server.waitForFinished(10000)) {
         server.kill();
         server.waitForFinished(5000);

@@ -320,7 +320,8 @@ TEST(DetailsParser, ACutAnswerIsNoAnswerAndAFailedCommandsPartStaysUnknown)
         {5, 20, "complete|SimTab 10|Simfarm|9|28|3000000 / 26139256|"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DetailsText(ParseDetailsAnswer(WithPartStatus(whole, c.Part, c.Status))), QString::fromUtf8(c.Expected))
+        EXPECT_EQ(DetailsText(ParseDetailsAnswer(WithPartStatus(whole, c.Part, c.Status))),
+                  QString::fromUtf8(c.Expected))
             << c.Part << ":" << c.Status;
     // Words that say "error" are a model's name like any other.
     QString terror = whole;

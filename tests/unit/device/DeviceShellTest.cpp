@@ -124,7 +124,8 @@ TEST(EndMarker, ARealShellGivesTheCommandsExitStatusAfterItsOutput)
     for (const auto& c : cases) {
         const QString token = endmarker::NewToken();
         QProcess sh;
-        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), endmarker::Append(QString::fromUtf8(c.Command), token)});
+        sh.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), endmarker::Append(QString::fromUtf8(c.Command), token)});
         ASSERT_TRUE(sh.waitForFinished(10000));
         QByteArray output = sh.readAllStandardOutput();
         EXPECT_EQ(endmarker::Take(output, token.toUtf8()), std::optional<int>(c.Status)) << c.Command;
