@@ -161,10 +161,10 @@ bool TAdbClient::PushFile(const QString& strDeviceId, const QString& strFileName
 }
 
 bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput,
-                         bool* pbEnded) const
+                         bool* ended) const
 {
-    if (pbEnded)
-        *pbEnded = false;
+    if (ended)
+        *ended = false;
     // An unusable folder name could make rm reach /sdcard itself: nothing runs then.
     if (!IsSafeResPathName(m_strResPathName) || !IsRelativeInside(strFileName)) {
         SetOutput(pOutput, QStringLiteral("Not a path inside the resource folder: ") + strFileName);
@@ -175,8 +175,8 @@ bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName,
     const QString token = endmarker::NewToken();
     QString output = RunAdb(adbargs::DelFile(strDeviceId, m_strResPathName, strFileName, token), kRunQueryTimeoutMs);
     const std::optional<int> status = endmarker::TakeLine(output, token);
-    if (pbEnded)
-        *pbEnded = status.has_value();
+    if (ended)
+        *ended = status.has_value();
     if (status && *status != 0 && output.trimmed().isEmpty())
         output = QStringLiteral("rm exited with status %1").arg(*status);
     SetOutput(pOutput, output);

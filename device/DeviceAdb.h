@@ -48,10 +48,10 @@ public:
     bool PushFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr) const;
     // rm -rf of strFileName ("*": everything) inside /sdcard/<PATH_NAME>/: true when
     // rm's exit status came back and is 0. pOutput: what rm and adb printed (rm's own
-    // words when it failed), without the end marker; pbEnded: whether rm's exit status
+    // words when it failed), without the end marker; ended: whether rm's exit status
     // came back at all (false: adb could not run it, or the link went while it ran).
     bool DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr,
-                 bool* pbEnded = nullptr) const;
+                 bool* ended = nullptr) const;
     bool Shutdown(const QString& strDeviceId, QString* pOutput = nullptr) const;
     bool LightScreen(const QString& strDeviceId) const;
     // Starts the screen-mirroring tool for the tablet and returns without waiting;

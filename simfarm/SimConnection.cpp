@@ -186,7 +186,7 @@ public:
         : TSimStream(conn, localId, remoteId)
         , m_strCommand(command)
         , m_Mode(mode)
-        , m_nCutBytes(cutBytes)
+        , m_CutBytes(cutBytes)
     {
         // Output crosses the USB link too (a screenshot streamed by exec: is megabytes).
         SetThrottleOutput(true);
@@ -274,14 +274,14 @@ private:
             answer = out;
         }
         // A shell that died mid-answer: what it sent so far, then the stream ends.
-        Write(m_nCutBytes >= 0 ? answer.left(m_nCutBytes) : answer);
+        Write(m_CutBytes >= 0 ? answer.left(m_CutBytes) : answer);
         CloseWhenFlushed();
         PowerOffAfterAnswer(&m_Conn.Tablet(), result);
     }
 
     QString m_strCommand;
     TShellMode m_Mode;
-    int m_nCutBytes = -1;
+    int m_CutBytes = -1;
     qint64 m_nStdinSize = -1;
     qint64 m_nStdinReceived = 0;
     QString m_strStdinFile;

@@ -135,31 +135,31 @@ bool IsAtOrBelow(const QString& path, const QString& folder)
 
 } // namespace
 
-void TSimFileSystem::SetFault(const QString& strAbsPath, const QString& strReason)
+void TSimFileSystem::SetFault(const QString& absPath, const QString& reason)
 {
-    const QString path = Normalize(QStringLiteral("/"), strAbsPath);
+    const QString path = Normalize(QStringLiteral("/"), absPath);
     QMutexLocker lock(&m_FaultMutex);
-    if (strReason.isEmpty())
+    if (reason.isEmpty())
         m_Faults.remove(path);
     else
-        m_Faults.insert(path, strReason);
+        m_Faults.insert(path, reason);
 }
 
-QString TSimFileSystem::FaultAt(const QString& strAbsPath) const
+QString TSimFileSystem::FaultAt(const QString& absPath) const
 {
     QMutexLocker lock(&m_FaultMutex);
     for (auto it = m_Faults.cbegin(); it != m_Faults.cend(); ++it) {
-        if (IsAtOrBelow(strAbsPath, it.key()))
+        if (IsAtOrBelow(absPath, it.key()))
             return it.value();
     }
     return {};
 }
 
-QString TSimFileSystem::FaultWithin(const QString& strAbsPath) const
+QString TSimFileSystem::FaultWithin(const QString& absPath) const
 {
     QMutexLocker lock(&m_FaultMutex);
     for (auto it = m_Faults.cbegin(); it != m_Faults.cend(); ++it) {
-        if (IsAtOrBelow(strAbsPath, it.key()) || IsAtOrBelow(it.key(), strAbsPath))
+        if (IsAtOrBelow(absPath, it.key()) || IsAtOrBelow(it.key(), absPath))
             return it.value();
     }
     return {};

@@ -33,15 +33,15 @@ public:
     QString DeniedReason(const QString& strAbsPath) const;
 
     // Storage the shell user may not change: writes and removals at or below
-    // strAbsPath fail with strReason ("Permission denied", "Read-only file system",
-    // as a folder of another user or storage mounted read-only); an empty reason
-    // lifts it. Thread-safe.
-    void SetFault(const QString& strAbsPath, const QString& strReason);
-    // The reason of the fault at or above strAbsPath, or empty.
-    QString FaultAt(const QString& strAbsPath) const;
-    // The reason of a fault at, above or below strAbsPath (a folder that cannot go
+    // absPath fail with reason ("Permission denied", "Read-only file system", as a
+    // folder of another user or storage mounted read-only); an empty reason lifts
+    // it. Thread-safe.
+    void SetFault(const QString& absPath, const QString& reason);
+    // The reason of the fault at or above absPath, or empty.
+    QString FaultAt(const QString& absPath) const;
+    // The reason of a fault at, above or below absPath (a folder that cannot go
     // whole), or empty.
-    QString FaultWithin(const QString& strAbsPath) const;
+    QString FaultWithin(const QString& absPath) const;
     // Names inside a folder (without "." and ".."), sorted.
     QStringList List(const QString& strAbsPath) const;
 

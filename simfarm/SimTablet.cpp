@@ -152,16 +152,16 @@ void TSimTablet::SetHangPattern(const QString& strRegex)
     m_strHangPattern = strRegex;
 }
 
-void TSimTablet::SetCutPattern(const QString& strRegex, int nBytes)
+void TSimTablet::SetCutPattern(const QString& regex, int bytes)
 {
     QMutexLocker lock(&m_Mutex);
-    m_strCutPattern = strRegex;
-    m_nCutBytes = qMax(0, nBytes);
+    m_CutPattern = regex;
+    m_CutBytes = qMax(0, bytes);
 }
 
-void TSimTablet::SetStorageFault(const QString& strTabletPath, const QString& strReason)
+void TSimTablet::SetStorageFault(const QString& tabletPath, const QString& reason)
 {
-    m_FileSystem.SetFault(strTabletPath, strReason);
+    m_FileSystem.SetFault(tabletPath, reason);
 }
 
 void TSimTablet::SetAuthorized(bool bAuthorized)
@@ -433,10 +433,10 @@ bool TSimTablet::ServiceHangs(const QString& strService) const
     return FaultHits(m_bHanging, m_strHangPattern, strService);
 }
 
-int TSimTablet::ServiceCutBytes(const QString& strService) const
+int TSimTablet::ServiceCutBytes(const QString& service) const
 {
     QMutexLocker lock(&m_Mutex);
-    return FaultHits(false, m_strCutPattern, strService) ? m_nCutBytes : -1;
+    return FaultHits(false, m_CutPattern, service) ? m_CutBytes : -1;
 }
 
 bool TSimTablet::KnowsService(const QString& strService) const

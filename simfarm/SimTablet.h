@@ -141,14 +141,14 @@ public:
     // Only services whose request matches the pattern hang ("exec:screencap.*");
     // an empty pattern hangs none.
     void SetHangPattern(const QString& strRegex);
-    // Services whose request matches the pattern send only the first nBytes of their
+    // Services whose request matches the pattern send only the first bytes of their
     // answer, then close the stream, as a tablet whose shell dies mid-answer: a shell
     // protocol answer loses its exit status, a plain one its last lines. An empty
     // pattern cuts none.
-    void SetCutPattern(const QString& strRegex, int nBytes);
-    // Writes and removals at or below the tablet path fail with strReason ("Permission
+    void SetCutPattern(const QString& regex, int bytes);
+    // Writes and removals at or below the tablet path fail with reason ("Permission
     // denied", "Read-only file system"); an empty reason lifts it (TSimFileSystem::SetFault).
-    void SetStorageFault(const QString& strTabletPath, const QString& strReason);
+    void SetStorageFault(const QString& tabletPath, const QString& reason);
     void SetScreenOn(bool bOn);
     void SetPackages(const QStringList& packages);
 
@@ -187,7 +187,7 @@ public:
     bool ServiceFails(const QString& strService) const;
     bool ServiceHangs(const QString& strService) const;
     // How many bytes of its answer the service sends before its stream closes; -1: all.
-    int ServiceCutBytes(const QString& strService) const;
+    int ServiceCutBytes(const QString& service) const;
     // Whether the tablet's adbd knows the service ("exec:" on Android 4 does not,
     // "shell,v2:" only with the shell_v2 feature).
     bool KnowsService(const QString& strService) const;
@@ -231,8 +231,8 @@ private:
     QString m_strFailPattern;
     bool m_bHanging = false;
     QString m_strHangPattern;
-    QString m_strCutPattern;
-    int m_nCutBytes = 0;
+    QString m_CutPattern;
+    int m_CutBytes = 0;
     std::shared_ptr<TSimLink> m_pLink = std::make_shared<TSimLink>();
     QStringList m_CommandLog;
     mutable QString m_strPngKey;
