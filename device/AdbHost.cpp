@@ -1,6 +1,7 @@
 #include "AdbHost.h"
 
 #include "CommonThread.h"
+#include "DeviceShell.h"
 #include "Lifecycle.h"
 #include "Log.h"
 #include "SrsFunction.h"
@@ -44,13 +45,14 @@ QTcpSocket* NewServerSocket(QObject* parent)
     return socket;
 }
 
-QString ServiceOf(const TAdbRequest& request)
+// endToken: the end marker of a Shell request.
+QString ServiceOf(const TAdbRequest& request, const QString& endToken)
 {
     switch (request.Service) {
     case TAdbService::Host:
         return request.Command;
     case TAdbService::Shell:
-        return QStringLiteral("shell:") + request.Command;
+        return QStringLiteral("shell:") + endmarker::Append(request.Command, endToken);
     case TAdbService::ShellV2:
         return QStringLiteral("shell,v2,raw:") + request.Command;
     case TAdbService::Exec:
@@ -84,6 +86,8 @@ public:
              QObject* parent)
         : QObject(parent), m_nPort(port), m_Request(request), m_Done(std::move(done)), m_Ended(std::move(ended))
     {
+        if (m_Request.Service == TAdbService::Shell)
+            m_EndToken = endmarker::NewToken();
     }
 
     void Start()
@@ -147,11 +151,21 @@ private:
             Finish(Failure(TAdbError::Broken, QStringLiteral("adb server closed the connection")));
             return;
         }
-        // The tablet ended the stream: the whole answer is there, except for a
-        // shell protocol stream or a file that stopped before its end.
+        // The stream ended (the tablet or the server closed it). A shell protocol
+        // stream or a file is whole only with its exit status or DONE, a plain shell
+        // answer only with its end marker: closed before, it is cut short, however
+        // complete its text may look.
         if (m_Request.Service == TAdbService::ShellV2 || m_Request.Service == TAdbService::Pull) {
-            Finish(Failure(TAdbError::Broken, QStringLiteral("the tablet closed the stream before its end")));
+            Finish(Failure(TAdbError::Incomplete, QStringLiteral("the stream ended before its end")));
             return;
+        }
+        if (m_Request.Service == TAdbService::Shell) {
+            const std::optional<int> status = endmarker::Take(m_Buffer, m_EndToken.toUtf8());
+            if (!status) {
+                Finish(Failure(TAdbError::Incomplete, QStringLiteral("the answer ended before its end marker")));
+                return;
+            }
+            m_Reply.ExitCode = *status;
         }
         m_Reply.Output = m_Buffer;
         Finish(m_Reply);
@@ -185,7 +199,7 @@ private:
                     m_Phase = TPhase::HostAnswer;
                 } else if (m_Phase == TPhase::TransportStatus) {
                     m_Phase = TPhase::ServiceStatus;
-                    Send(ServiceOf(m_Request).toUtf8());
+                    Send(ServiceOf(m_Request, m_EndToken).toUtf8());
                 } else {
                     m_Phase = TPhase::Stream;
                     if (m_Request.Service == TAdbService::Pull)
@@ -301,6 +315,7 @@ private:
 
     const quint16 m_nPort;
     const TAdbRequest m_Request;
+    QString m_EndToken;  // Shell: the end marker's token of this request
     TAdbHost::TDone m_Done;
     std::function<void()> m_Ended;
     TPhase m_Phase = TPhase::Connecting;

@@ -10,6 +10,12 @@
 // has a time limit; one past it ends with TAdbError::NotResponding and its socket is
 // closed, which also ends the request in the server.
 //
+// An answer counts when its end arrived: the exit packet of "shell,v2:", DONE of a
+// file read, and for "shell:" an end marker line the host appends to the command
+// (endmarker in DeviceShell.h: a token of the request and the exit status), which
+// it takes off the output again. A stream that closes before its end (the tablet or
+// the server gone mid-answer) ends with TAdbError::Incomplete, never as an answer.
+//
 // Threads: a host runs every request on a network thread of its own, so a hundred
 // requests in flight, slow or hung, cost no thread each. Submit() may be called from
 // any thread; its callback runs on the host's thread and must be short (post the
@@ -37,7 +43,7 @@ class QTimer;
 
 enum class TAdbService {
     Host,     // a host service; the answer is the server's length-prefixed text
-    Shell,    // "shell:COMMAND"
+    Shell,    // "shell:COMMAND; echo TOKEN:$?" (the end marker)
     ShellV2,  // "shell,v2,raw:COMMAND"
     Exec,     // "exec:COMMAND"
     Pull,     // the bytes of the file Command names, through "sync:"
@@ -64,8 +70,11 @@ struct TAdbReply
     QString ErrorText;   // the server's own words where it gave some, else AdbErrorText(Error)
     QByteArray Output;   // host answer, stdout (for Shell and Exec stderr is mixed in), file bytes
     QByteArray Stderr;   // ShellV2 only
-    int ExitCode = -1;   // ShellV2 only
+    int ExitCode = -1;   // Shell and ShellV2: the command's exit status
+    // The request was answered to its end (for Exec: the stream closed).
     bool Ok() const { return Error == TAdbError::None; }
+    // A shell command answered to its end and exited with status 0.
+    bool Succeeded() const { return Ok() && ExitCode == 0; }
 };
 
 class TAdbHost : public std::enable_shared_from_this<TAdbHost>

@@ -171,6 +171,8 @@ QString AdbErrorText(TAdbError error)
         return QStringLiteral("adb request failed");
     case TAdbError::Broken:
         return QStringLiteral("connection to the adb server broken");
+    case TAdbError::Incomplete:
+        return QStringLiteral("answer cut short");
     case TAdbError::Cancelled:
         return QStringLiteral("cancelled");
     }

@@ -73,6 +73,7 @@ enum class TAdbError {
     Refused,             // the tablet refused the service (adb says "closed")
     Failed,              // any other reason the server gave
     Broken,              // the connection broke, or the answer broke the protocol
+    Incomplete,          // the answer ended before its end (no exit status, no end marker)
     Cancelled,           // given up by its caller (closing)
 };
 

@@ -274,9 +274,11 @@ QImage TDeviceCore::StateTileOf(const TDeviceInfo& info, const QImage& defaultIm
 
 // ---- Details, battery, screenshots ----------------------------------------------------
 
-bool TDeviceCore::ApplyDetails(const TDeviceInfoPtr& record, const QString& output, int* pSdk)
+bool TDeviceCore::ApplyDetails(const TDeviceInfoPtr& record, const TAdbReply& reply, int* pSdk)
 {
-    const TDeviceDetails details = ParseDetailsAnswer(output);
+    if (!reply.Ok())
+        return false;
+    const TDeviceDetails details = ParseDetailsAnswer(QString::fromUtf8(reply.Output));
     if (!details.Complete)
         return false;
     const QString id = record->DeviceId;  // never changes once registered
@@ -307,13 +309,13 @@ bool TDeviceCore::ApplyDetails(const TDeviceInfoPtr& record, const QString& outp
     return true;
 }
 
-bool TDeviceCore::ApplyBattery(const TDeviceInfoPtr& record, const QString& output)
+bool TDeviceCore::ApplyBattery(const TDeviceInfoPtr& record, const TAdbReply& reply)
 {
-    if (HasErrorText(output)) {
+    if (!reply.Succeeded()) {
         KestroTrace(QStringLiteral("Device: %1 get battery failed!").arg(record->DeviceId));
         return false;
     }
-    const QString battery = ParseBattery(output);
+    const QString battery = ParseBattery(QString::fromUtf8(reply.Output));
     if (battery.isEmpty())
         return false;
     const QString id = record->DeviceId;

@@ -160,15 +160,27 @@ bool TAdbClient::PushFile(const QString& strDeviceId, const QString& strFileName
     return true;
 }
 
-bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput) const
+bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput,
+                         bool* ended) const
 {
+    if (ended)
+        *ended = false;
     // An unusable folder name could make rm reach /sdcard itself: nothing runs then.
     if (!IsSafeResPathName(m_strResPathName) || !IsRelativeInside(strFileName)) {
         SetOutput(pOutput, QStringLiteral("Not a path inside the resource folder: ") + strFileName);
         return false;
     }
-    SetOutput(pOutput, RunAdb(adbargs::DelFile(strDeviceId, m_strResPathName, strFileName), kRunQueryTimeoutMs));
-    return true;
+    // rm's exit status comes back as the end marker line, with the shell protocol or
+    // without (where adb's own exit code is 0 whatever rm did).
+    const QString token = endmarker::NewToken();
+    QString output = RunAdb(adbargs::DelFile(strDeviceId, m_strResPathName, strFileName, token), kRunQueryTimeoutMs);
+    const std::optional<int> status = endmarker::TakeLine(output, token);
+    if (ended)
+        *ended = status.has_value();
+    if (status && *status != 0 && output.trimmed().isEmpty())
+        output = QStringLiteral("rm exited with status %1").arg(*status);
+    SetOutput(pOutput, output);
+    return status == 0;
 }
 
 bool TAdbClient::Shutdown(const QString& strDeviceId, QString* pOutput) const
@@ -193,16 +205,17 @@ bool TAdbClient::RemoteControl(const QString& strDeviceId) const
 
 QList<TAppInfo> TAdbClient::GetAppList(const QString& strDeviceId, bool* pbRead) const
 {
-    const QString output = ShellQuery(strDeviceId, shellcmd::AppList());
+    const TAdbReply reply = Host()->Run(TAdbRequest::Shell(strDeviceId, shellcmd::AppList(), kRunQueryTimeoutMs));
     QList<TAppInfo> apps;
-    const bool bRead = !HasErrorText(output);
+    // Read when pm answered to its end and succeeded; what the names say is no verdict.
+    const bool bRead = reply.Succeeded();
     if (pbRead)
         *pbRead = bRead;
     if (!bRead) {
         Trace("Device: %1 get app failed!", strDeviceId);
         return apps;
     }
-    for (const QString& package : ParseAppList(output)) {
+    for (const QString& package : ParseAppList(QString::fromUtf8(reply.Output))) {
         TAppInfo app;
         app.PackageName = package;
         apps.append(app);
@@ -212,17 +225,23 @@ QList<TAppInfo> TAdbClient::GetAppList(const QString& strDeviceId, bool* pbRead)
 
 namespace {
 
-// One detail of a tablet: what parse makes of adb's output, or empty text (the
-// failure traced) when adb reported an error.
-QString QueryDetail(const TAdbClient& adb, const QString& command, const char* failure, const QString& serial,
-                    QString (*parse)(const QString& output))
+bool OnlyZero(int exitStatus)
 {
-    const QString output = adb.ShellQuery(serial, command);
-    if (HasErrorText(output)) {
+    return exitStatus == 0;
+}
+
+// One detail of a tablet: what parse makes of the command's answer, or empty text
+// (the failure traced) when the request failed, the answer was cut short or usable
+// refuses the command's exit status.
+QString QueryDetail(const TAdbClient& adb, const QString& command, const char* failure, const QString& serial,
+                    QString (*parse)(const QString& output), bool (*usable)(int exitStatus) = OnlyZero)
+{
+    const TAdbReply reply = adb.Host()->Run(TAdbRequest::Shell(serial, command, kRunQueryTimeoutMs));
+    if (!reply.Ok() || !usable(reply.ExitCode)) {
         Trace(failure, serial);
         return {};
     }
-    return parse(output);
+    return parse(QString::fromUtf8(reply.Output));
 }
 
 QString FirstLineTrimmed(const QString& output)
@@ -255,7 +274,8 @@ QString TAdbClient::GetBattery(const QString& Id) const
 
 QString TAdbClient::GetStorage(const QString& Id) const
 {
-    return QueryDetail(*this, shellcmd::Storage(), "Device: %1 get storage info failed!", Id, ParseStorage);
+    return QueryDetail(*this, shellcmd::Storage(), "Device: %1 get storage info failed!", Id, ParseStorage,
+                       DfRowsUsable);
 }
 
 namespace {

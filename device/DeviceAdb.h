@@ -46,18 +46,23 @@ public:
     // Pushes a file of the file library to the same relative place below
     // /sdcard/<PATH_NAME>/; false without running anything for a file outside it.
     bool PushFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr) const;
-    // rm -rf of strFileName ("*": everything) inside /sdcard/<PATH_NAME>/.
-    bool DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr) const;
+    // rm -rf of strFileName ("*": everything) inside /sdcard/<PATH_NAME>/: true when
+    // rm's exit status came back and is 0. pOutput: what rm and adb printed (rm's own
+    // words when it failed), without the end marker; ended: whether rm's exit status
+    // came back at all (false: adb could not run it, or the link went while it ran).
+    bool DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr,
+                 bool* ended = nullptr) const;
     bool Shutdown(const QString& strDeviceId, QString* pOutput = nullptr) const;
     bool LightScreen(const QString& strDeviceId) const;
     // Starts the screen-mirroring tool for the tablet and returns without waiting;
     // false when the tool is missing or could not be started.
     bool RemoteControl(const QString& strDeviceId) const;
     // pbRead (when given) tells an empty list of a tablet without apps from a list
-    // that could not be read.
+    // that could not be read (the request failed, the answer was cut short, pm failed).
     QList<TAppInfo> GetAppList(const QString& strDeviceId, bool* pbRead = nullptr) const;
 
-    // Details; empty text when adb reports an error.
+    // Details; empty text when the request failed, its answer was cut short or the
+    // command failed.
     QString GetModel(const QString& Id) const;
     QString GetVendor(const QString& Id) const;
     QString GetAndroidVersion(const QString& Id) const;

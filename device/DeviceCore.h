@@ -89,12 +89,13 @@ public:
     TDeviceList ApplyListing(const QList<TDeviceListEntry>& entries);
     // A new connection for a registered record, with the tile to match.
     void ChangeConnection(const TDeviceInfoPtr& record, TDeviceConnection connection);
-    // Details (and battery) of an answer to DetailsShellCommand written into the
+    // Details (and battery) of the reply to DetailsShellCommand written into the
     // record: each field only while it is unknown, the battery whenever it is read.
-    // False when the answer was no usable answer. pSdk receives the API level.
-    bool ApplyDetails(const TDeviceInfoPtr& record, const QString& output, int* pSdk = nullptr);
-    // A battery level from `dumpsys battery`; false when none could be read.
-    bool ApplyBattery(const TDeviceInfoPtr& record, const QString& output);
+    // False when the reply was no whole answer. pSdk receives the API level.
+    bool ApplyDetails(const TDeviceInfoPtr& record, const TAdbReply& reply, int* pSdk = nullptr);
+    // A battery level from the reply to `dumpsys battery`; false when none could be
+    // read (the request failed, the answer was cut short or the command failed).
+    bool ApplyBattery(const TDeviceInfoPtr& record, const TAdbReply& reply);
     // Decodes a screenshot at tile size and shows it on the record's tile (if the
     // record is still registered and ready). Blocking; returns whether it was shown.
     bool ShowScreenshot(const TDeviceInfoPtr& record, const QByteArray& png);
@@ -109,6 +110,6 @@ int DeviceIndexOf(const TUsbMapping* mapping, const QString& serial);
 // The USB vendor id of the tablet's USB device when the USB tree knows it, else 0.
 quint16 UsbVendorIdOf(const QString& serial);
 
-// The text of an answer as the parsers read it: the output, or for a failed request
-// an "error: " line (the parsers' test for failure).
+// The text of an answer: the output, or for a failed request an "error: " line as the
+// adb client would print it.
 QString AnswerText(const TAdbReply& reply);

@@ -442,7 +442,7 @@ void TDeviceMonitor::Answered(TSlot& slot, TJob job, const TAdbReply& reply)
         break;
     case TJob::Details: {
         int sdk = 0;
-        if (m_Core->ApplyDetails(record, AnswerText(reply), &sdk)) {
+        if (m_Core->ApplyDetails(record, reply, &sdk)) {
             slot.DetailsKnown = DetailsKnown(TDevice::CopyOf(record));
             slot.NextBatteryMs = now + kBatteryIntervalMs;
             if (sdk > 0 && sdk < kFirstSdkWithExec)
@@ -453,7 +453,7 @@ void TDeviceMonitor::Answered(TSlot& slot, TJob job, const TAdbReply& reply)
         break;
     }
     case TJob::Battery:
-        m_Core->ApplyBattery(record, AnswerText(reply));
+        m_Core->ApplyBattery(record, reply);
         slot.NextBatteryMs = now + kBatteryIntervalMs;
         break;
     case TJob::Screenshot:
@@ -469,7 +469,7 @@ void TDeviceMonitor::Answered(TSlot& slot, TJob job, const TAdbReply& reply)
         }
         break;
     case TJob::ScreenshotToFile:
-        if (reply.Ok() && !HasErrorText(QString::fromUtf8(reply.Output)))
+        if (reply.Succeeded())
             StartJob(slot, TJob::ScreenshotPull);
         else
             ShotFinished(slot, false);
@@ -760,12 +760,11 @@ void TDevice::RefreshPassOn(const std::shared_ptr<TDeviceCore>& core)
                 const TDeviceInfoPtr& record = records[k];
                 const QString id = record->DeviceId;
                 // Everything unknown is asked in one round trip; then only the battery.
+                const std::shared_ptr<TAdbHost> host = core->CurrentHost();
                 if (!DetailsKnown(TDevice::CopyOf(record)))
-                    core->ApplyDetails(record,
-                                       AnswerText(core->CurrentHost()->Run(TAdbRequest::Shell(id, DetailsShellCommand(), limit))));
+                    core->ApplyDetails(record, host->Run(TAdbRequest::Shell(id, DetailsShellCommand(), limit)));
                 else
-                    core->ApplyBattery(record,
-                                       AnswerText(core->CurrentHost()->Run(TAdbRequest::Shell(id, shellcmd::Battery(), limit))));
+                    core->ApplyBattery(record, host->Run(TAdbRequest::Shell(id, shellcmd::Battery(), limit)));
             });
         } else if (!listing.Ok()) {
             KestroTrace(QStringLiteral("Refresh device work thread error: ") + listing.ErrorText);
@@ -793,8 +792,14 @@ void TDevice::ImagePassOn(const std::shared_ptr<TDeviceCore>& core)
             if (shot.Error == TAdbError::Refused && !g_bClosing) {
                 // No exec service: to a file on the tablet, then read back.
                 const TAdbReply toFile = core->CurrentHost()->Run(TAdbRequest::Shell(id, shellcmd::ScreenshotToFile(id), limit));
-                shot = toFile.Ok() ? core->CurrentHost()->Run(TAdbRequest::Pull(id, shellcmd::ScreenshotRemotePath(id), limit))
-                                   : toFile;
+                if (toFile.Succeeded()) {
+                    shot = core->CurrentHost()->Run(TAdbRequest::Pull(id, shellcmd::ScreenshotRemotePath(id), limit));
+                } else {
+                    shot = toFile;
+                    // screencap failed: there is no picture to read back.
+                    if (shot.Ok())
+                        shot.Error = TAdbError::Failed;
+                }
             }
             if (shot.Ok() && !g_bClosing)
                 core->ShowScreenshot(record, shot.Output);

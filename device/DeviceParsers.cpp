@@ -2,15 +2,41 @@
 
 #include "SrsFunction.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 
+QString NormalizeLineEnds(const QString& output)
+{
+    // Most answers hold no CR at all (the shell protocol, the server's own texts).
+    if (!output.contains(QLatin1Char('\r')))
+        return output;
+    QString text;
+    text.reserve(output.size());
+    const qsizetype n = output.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = output.at(i);
+        if (c != QLatin1Char('\r')) {
+            text += c;
+            continue;
+        }
+        // A run of CRs followed by LF is one line end; CRs without LF end a line each.
+        qsizetype end = i;
+        while (end < n && output.at(end) == QLatin1Char('\r'))
+            ++end;
+        if (end < n && output.at(end) == QLatin1Char('\n')) {
+            text += QLatin1Char('\n');
+            i = end;
+        } else {
+            text += QString(end - i, QLatin1Char('\n'));
+            i = end - 1;
+        }
+    }
+    return text;
+}
+
 QStringList SplitOutputLines(const QString& output)
 {
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = output.split(lineEnd);
+    QStringList lines = NormalizeLineEnds(output).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines;
@@ -130,6 +156,11 @@ QString ParseStorage(const QString& output)
     return used + QStringLiteral(" / ") + size;
 }
 
+bool DfRowsUsable(int exitStatus)
+{
+    return exitStatus == 0 || exitStatus == 1;
+}
+
 QString StorageDisplayText(const QString& storage)
 {
     const QStringList parts = storage.split(QStringLiteral(" / "));
@@ -162,8 +193,11 @@ QStringList ParseAppList(const QString& output)
 }
 
 namespace {
-// Printed between the answers; no command prints it.
+
+// Printed after each answer with its command's exit status; no command prints it.
 const QString kDetailsMarker = QStringLiteral("@@kestro-details@@");
+constexpr int kDetailsParts = 6;
+
 } // namespace
 
 QString DetailsShellCommand()
@@ -173,33 +207,50 @@ QString DetailsShellCommand()
                                QStringLiteral("getprop ro.build.version.release"),
                                QStringLiteral("getprop ro.build.version.sdk"), QStringLiteral("df"),
                                QStringLiteral("dumpsys battery")};
-    return commands.join(QStringLiteral(";echo ") + kDetailsMarker + QLatin1Char(';'));
+    QStringList steps;
+    for (const QString& command : commands)
+        steps << command + QStringLiteral(";echo ") + kDetailsMarker + QStringLiteral(":$?");
+    return steps.join(QLatin1Char(';'));
 }
 
 TDeviceDetails ParseDetailsAnswer(const QString& output)
 {
-    QList<QStringList> parts(1);
+    struct TPart
+    {
+        QStringList Lines;
+        int Status = -1;
+    };
+    QList<TPart> parts(1);
+    const QString marker = kDetailsMarker + QLatin1Char(':');
     for (const QString& line : SplitOutputLines(output)) {
-        if (line.trimmed() == kDetailsMarker)
-            parts.append(QStringList());
-        else
-            parts.last().append(line);
+        // The marker ends its line; an answer without a final line end puts its last
+        // words before it.
+        const qsizetype at = line.lastIndexOf(marker);
+        bool isStatus = false;
+        const int status = at >= 0 ? line.mid(at + marker.size()).trimmed().toInt(&isStatus) : -1;
+        if (!isStatus || status < 0) {
+            parts.last().Lines.append(line);
+            continue;
+        }
+        if (at > 0)
+            parts.last().Lines.append(line.left(at));
+        parts.last().Status = status;
+        parts.append(TPart());
     }
     TDeviceDetails details;
-    if (parts.size() != 6)
+    // Every answer with its status; what follows the last one is no answer.
+    if (parts.size() != kDetailsParts + 1)
         return details;
     details.Complete = true;
-    auto part = [&](int i) {
-        const QString text = parts[i].join(QLatin1Char('\n'));
-        return HasErrorText(text) ? QString() : text;
-    };
-    details.Model = ParseFirstLine(part(0), true);
-    details.Vendor = ParseFirstLine(part(1), true);
-    details.AndroidVer = ParseFirstLine(part(2), false);
-    details.Sdk = ParseFirstLine(part(3), true).toInt();
-    const QString df = part(4);
+    auto text = [&](int i) { return parts[i].Lines.join(QLatin1Char('\n')); };
+    auto succeeded = [&](int i) { return parts[i].Status == 0 ? text(i) : QString(); };
+    details.Model = ParseFirstLine(succeeded(0), true);
+    details.Vendor = ParseFirstLine(succeeded(1), true);
+    details.AndroidVer = ParseFirstLine(succeeded(2), false);
+    details.Sdk = ParseFirstLine(succeeded(3), true).toInt();
+    const QString df = DfRowsUsable(parts[4].Status) ? text(4) : QString();
     details.Storage = df.isEmpty() ? QString() : ParseStorage(df);
-    const QString battery = part(5);
+    const QString battery = succeeded(5);
     details.Battery = battery.isEmpty() ? QString() : ParseBattery(battery);
     return details;
 }

@@ -1,18 +1,29 @@
 #pragma once
 // Readers of adb output: pure functions, tested on captured output of real and
-// virtual tablets. Lines may end in CR LF (adb's shell without a pty protocol),
-// LF alone (newer tablets) or CR; all three end a line here.
+// virtual tablets. A tablet's shell ends its lines in CR LF (its pseudo-terminal),
+// CR CR LF (the terminal of some old releases adds a CR to a CR LF), LF alone (the
+// shell protocol, newer tablets) or CR; every reader takes all of them, through
+// NormalizeLineEnds.
+//
+// Whether an answer is complete and whether its command succeeded is the
+// protocol's to say (TAdbReply: the end marker or the shell protocol's exit
+// status), never words inside the answer: a package may be named "errorreporter".
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// The output cut into lines at CR LF, LF or CR; a break at the very end adds no
-// empty line, empty lines elsewhere are kept.
+// Every line end (CR LF, CR CR LF, LF, a lone CR) as one LF; nothing else changes.
+QString NormalizeLineEnds(const QString& output);
+
+// The output cut into lines at any line end (see NormalizeLineEnds); a break at the
+// very end adds no empty line, empty lines elsewhere are kept.
 QStringList SplitOutputLines(const QString& output);
 
 // True when a tool's output reports a failure: it contains "error" (exact case).
+// For the outputs of adb's own client (a listing, "error: device offline"), never
+// for a tablet's answer.
 bool HasErrorText(const QString& output);
 
 struct TDeviceListEntry
@@ -60,6 +71,10 @@ QString ParseBattery(const QString& output);
 // mentions "/storage/" and has both; at worst " / ".
 QString ParseStorage(const QString& output);
 
+// Whether df's rows are read after this exit status: 0, and 1, with which toolbox
+// and toybox end when a mount was refused to them after listing the others.
+bool DfRowsUsable(int exitStatus);
+
 // The stored "used / size" for people: toybox counts 1K blocks, so two plain
 // numbers become sizes ("4.34G / 24.93G"); any other text (older tablets print
 // "12.5G" themselves) is shown as it is.
@@ -70,13 +85,14 @@ QString StorageDisplayText(const QString& storage);
 QStringList ParseAppList(const QString& output);
 
 // A tablet's details asked in one shell round trip: the commands run one after the
-// other, a marker line between their answers.
+// other, each answer followed by a marker line with the command's exit status
+// ("@@kestro-details@@:0").
 QString DetailsShellCommand();
 
 struct TDeviceDetails
 {
-    bool Complete = false;  // every answer was there (a broken round trip gives none)
-    QString Model;          // empty where the tablet answered with an error
+    bool Complete = false;  // every answer was there with its status (a broken round trip gives none)
+    QString Model;          // empty where the command failed (exit status not 0)
     QString Vendor;
     QString AndroidVer;
     int Sdk = 0;            // API level; 0 when unknown
@@ -84,7 +100,10 @@ struct TDeviceDetails
     QString Battery;        // as ParseBattery gives it
 };
 
-// The answer to DetailsShellCommand, each part read as the single command's answer is.
+// The answer to DetailsShellCommand, each part read as the single command's answer
+// is: a part whose command failed stays unknown, except df's rows, which are read
+// whatever its status (toolbox df lists every mount it can read and exits 1 when one
+// was refused to it).
 TDeviceDetails ParseDetailsAnswer(const QString& output);
 
 // The free bytes of a stored "used / size" (as ParseStorage gives it): size minus

@@ -1,6 +1,7 @@
 #include "DeviceShell.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 QString ShellQuote(const QString& word)
@@ -73,6 +74,101 @@ QString SafeFileNameOf(const QString& serial)
     return name;
 }
 
+namespace endmarker {
+
+namespace {
+
+int DigitOf(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+int DigitOf(QChar c)
+{
+    return c.unicode() < 128 ? DigitOf(char(c.unicode())) : -1;
+}
+
+bool IsLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool IsLineEnd(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// Take() and TakeLine() for bytes and for text alike; atEnd: only line ends may follow.
+template <class TText, class TChar>
+std::optional<int> TakeMarker(TText& output, const TText& token, TChar colon, bool atEnd)
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    TText key = token;
+    key += colon;
+    const qsizetype at = output.lastIndexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype start = at + key.size();
+    qsizetype end = start;
+    int status = 0;
+    // An exit status has at most three digits (0-255).
+    while (end < output.size() && end - start < 3 && DigitOf(output.at(end)) >= 0) {
+        status = status * 10 + DigitOf(output.at(end));
+        ++end;
+    }
+    if (end == start)
+        return std::nullopt;
+    if (atEnd) {
+        for (qsizetype i = end; i < output.size(); ++i) {
+            if (!IsLineEnd(output.at(i)))
+                return std::nullopt;
+        }
+        output.truncate(at);
+        return status;
+    }
+    // The marker's own line end (CR LF, CR CR LF or LF) goes with it.
+    if (end < output.size() && !IsLineEnd(output.at(end)))
+        return std::nullopt;
+    qsizetype cut = end;
+    while (cut < output.size() && output.at(cut) == TChar('\r'))
+        ++cut;
+    if (cut < output.size() && output.at(cut) == TChar('\n'))
+        ++cut;
+    output.remove(at, cut - at);
+    return status;
+}
+
+} // namespace
+
+QString NewToken()
+{
+    const quint64 random = QRandomGenerator::global()->generate64();
+    return QStringLiteral("kestro-end-%1").arg(random, 16, 16, QLatin1Char('0'));
+}
+
+QString Append(const QString& command, const QString& token)
+{
+    return command + QStringLiteral("; echo ") + token + QStringLiteral(":$?");
+}
+
+std::optional<int> Take(QByteArray& output, const QByteArray& token)
+{
+    return TakeMarker(output, token, ':', true);
+}
+
+std::optional<int> Take(QString& output, const QString& token)
+{
+    return TakeMarker(output, token, QLatin1Char(':'), true);
+}
+
+std::optional<int> TakeLine(QString& output, const QString& token)
+{
+    return TakeMarker(output, token, QLatin1Char(':'), false);
+}
+
+} // namespace endmarker
+
 namespace adbargs {
 
 namespace {
@@ -110,11 +206,14 @@ QStringList Push(const QString& serial, const QString& localFile, const QString&
     return WithSerial(serial, {QStringLiteral("push"), localFile, remoteFile});
 }
 
-QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName)
+QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName,
+                    const QString& endToken)
 {
     // Only the stars of the file name are the tablet shell's to expand; the folder is literal.
     const QString folder = QStringLiteral("/sdcard/") + resPathName + QLatin1Char('/');
-    return Shell(serial, QStringLiteral("rm ") + ShellQuote(folder) + ShellQuoteKeepStar(fileName) + QStringLiteral(" -rf"));
+    const QString rm =
+        QStringLiteral("rm ") + ShellQuote(folder) + ShellQuoteKeepStar(fileName) + QStringLiteral(" -rf");
+    return Shell(serial, endToken.isEmpty() ? rm : endmarker::Append(rm, endToken));
 }
 
 QStringList Shutdown(const QString& serial)

@@ -2,8 +2,11 @@
 // Building adb command lines safely: every adb call is an argument vector (no
 // local shell ever), and what runs in the tablet's shell is one argument whose
 // variable parts are quoted for a POSIX shell. Pure functions, safe on any thread.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // word as one single-quoted shell word: 'a b' stays one word, $, `, ; and quotes
 // lose their meaning ('it'\''s').
@@ -26,6 +29,29 @@ bool IsSafeResPathName(const QString& name);
 // control characters) and '%' itself become %XX; a trailing dot or blank and the
 // reserved device names (CON, NUL, COM1, ...) are escaped too.
 QString SafeFileNameOf(const QString& serial);
+
+// The end of a shell command's answer where the shell protocol gives none ("shell:"
+// requests, and the adb client on tablets without shell_v2, whose exit code is 0
+// whatever the command did): the command is followed by a line with a token of its
+// own and the command's exit status. An answer counts only once that line arrived
+// (a connection closed mid-answer brings none), and the token, random per request,
+// is in no data.
+namespace endmarker {
+// "kestro-end-" and 16 random hexadecimal digits.
+QString NewToken();
+// command, then "; echo TOKEN:$?".
+QString Append(const QString& command, const QString& token);
+// When output ends with token's marker line (nothing but line ends after it), cuts
+// the marker off, leaving the command's own output as it came, and returns the exit
+// status it carries; nullopt, output untouched, when the marker is not there.
+std::optional<int> Take(QByteArray& output, const QByteArray& token);
+std::optional<int> Take(QString& output, const QString& token);
+// The same for the output of the adb client, whose end is its exit: the marker line
+// may be anywhere in it, since with the shell protocol adb prints the command's
+// stderr apart from its stdout (and a merged output may hold stderr after the
+// marker). The marker line is cut out; the rest stays as it came.
+std::optional<int> TakeLine(QString& output, const QString& token);
+} // namespace endmarker
 
 // What runs in a tablet's shell for the queries the program asks over the adb
 // server's socket (TAdbHost) and, as one argument, through the adb client.
@@ -54,7 +80,9 @@ QStringList InstallApp(const QString& serial, const QString& apkFile);
 QStringList UninstallApp(const QString& serial, const QString& packageName);
 QStringList Push(const QString& serial, const QString& localFile, const QString& remoteFile);
 // rm of fileName inside /sdcard/<resPathName>/; stars of fileName (only) stay expandable.
-QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName);
+// With endToken, rm's exit status follows as the end marker line (endmarker::Append).
+QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName,
+                    const QString& endToken = {});
 QStringList Shutdown(const QString& serial);
 // Ends the adb server on the port this process's adb children use.
 QStringList KillServer();

@@ -51,6 +51,12 @@ void ApplyTablet(const QJsonObject& o, TSimTabletConfig& c)
         s.Hub = o.value(QLatin1String("hub")).toString();
     if (o.contains(QLatin1String("installMs")))
         s.InstallMs = o.value(QLatin1String("installMs")).toInt();
+    if (o.contains(QLatin1String("lineEnd"))) {
+        const QString lineEnd = o.value(QLatin1String("lineEnd")).toString().toLower();
+        s.PtyLineEnd = lineEnd == QLatin1String("crcrlf") ? TSimLineEnd::CrCrLf
+            : lineEnd == QLatin1String("lf")              ? TSimLineEnd::Lf
+                                                          : TSimLineEnd::CrLf;
+    }
     if (o.contains(QLatin1String("hanging")))
         c.Hanging = o.value(QLatin1String("hanging")).toBool();
     if (o.contains(QLatin1String("hangPattern")))

@@ -10,6 +10,7 @@
 //                  "storageTotalKb": 26139256, "storageUsedKb": 4015920,
 //                  "packages": ["com.example.a"], "screen": [800, 1280],
 //                  "features": ["cmd"], "authorized": true, "exec": true, "hub": "", "installMs": 0,
+//                  "lineEnd": "crlf" | "crcrlf" | "lf",
 //                  "failing": false, "failPattern": "", "hanging": false, "hangPattern": ""},
 //     "tablets": [ {same keys as "defaults", for tablet 0}, {... tablet 1}, ... ]
 //   }

@@ -180,10 +180,13 @@ QByteArray ShellPacket(quint8 id, const QByteArray& payload)
 
 class TShellStream : public TSimStream {
 public:
-    TShellStream(TSimConnection& conn, quint32 localId, quint32 remoteId, const QString& command, TShellMode mode)
+    // cutBytes: the answer stops after that many bytes (-1: whole).
+    TShellStream(TSimConnection& conn, quint32 localId, quint32 remoteId, const QString& command, TShellMode mode,
+                 int cutBytes = -1)
         : TSimStream(conn, localId, remoteId)
         , m_strCommand(command)
         , m_Mode(mode)
+        , m_CutBytes(cutBytes)
     {
         // Output crosses the USB link too (a screenshot streamed by exec: is megabytes).
         SetThrottleOutput(true);
@@ -262,22 +265,26 @@ private:
     {
         QByteArray out = result.Output;
         if (m_Mode == TShellMode::Pty)
-            out.replace("\n", "\r\n");
+            out.replace("\n", LineEndBytes(m_Conn.Tablet().Profile().PtyLineEnd));
+        QByteArray answer;
         if (m_Mode == TShellMode::V2) {
             if (!out.isEmpty())
-                Write(ShellPacket(1, out));
+                answer += ShellPacket(1, out);
             if (!result.Error.isEmpty())
-                Write(ShellPacket(2, result.Error));
-            Write(ShellPacket(3, QByteArray(1, char(quint8(result.ExitCode)))));
+                answer += ShellPacket(2, result.Error);
+            answer += ShellPacket(3, QByteArray(1, char(quint8(result.ExitCode))));
         } else {
-            Write(out);
+            answer = out;
         }
+        // A shell that died mid-answer: what it sent so far, then the stream ends.
+        Write(m_CutBytes >= 0 ? answer.left(m_CutBytes) : answer);
         CloseWhenFlushed();
         PowerOffAfterAnswer(&m_Conn.Tablet(), result);
     }
 
     QString m_strCommand;
     TShellMode m_Mode;
+    int m_CutBytes = -1;
     qint64 m_nStdinSize = -1;
     qint64 m_nStdinReceived = 0;
     QString m_strStdinFile;
@@ -380,7 +387,7 @@ private:
     {
         m_bBusy = false;
         QByteArray out = result.Output;
-        Write(out.replace("\n", "\r\n"));
+        Write(out.replace("\n", LineEndBytes(m_Conn.Tablet().Profile().PtyLineEnd)));
         if (result.PowerOff || result.Reboot) {
             m_bDone = true;
             CloseWhenFlushed();
@@ -909,14 +916,17 @@ void TSimConnection::HandleOpen(const TAdbMessage& msg)
     else if (service == QLatin1String("shell:"))
         stream = std::make_unique<TInteractiveShellStream>(*this, localId, remoteId);
     else if (service.startsWith(QLatin1String("shell:")))
-        stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(6), TShellMode::Pty);
+        stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(6), TShellMode::Pty,
+                                                m_Tablet.ServiceCutBytes(service));
     else if (service.startsWith(QLatin1String("shell,v2"))) {
         // "shell,v2[,OPTION...]:COMMAND"; an interactive session (no command) is not modelled.
         const QString command = service.mid(service.indexOf(QLatin1Char(':')) + 1);
         if (!command.trimmed().isEmpty())
-            stream = std::make_unique<TShellStream>(*this, localId, remoteId, command, TShellMode::V2);
+            stream = std::make_unique<TShellStream>(*this, localId, remoteId, command, TShellMode::V2,
+                                                    m_Tablet.ServiceCutBytes(service));
     } else if (service.startsWith(QLatin1String("exec:")))
-        stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(5), TShellMode::Raw);
+        stream = std::make_unique<TShellStream>(*this, localId, remoteId, service.mid(5), TShellMode::Raw,
+                                                m_Tablet.ServiceCutBytes(service));
     else if (service == QLatin1String("sync:"))
         stream = std::make_unique<TSyncStream>(*this, localId, remoteId);
     else if (service.startsWith(QLatin1String("reboot:"))) {

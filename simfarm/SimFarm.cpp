@@ -8,6 +8,39 @@
 namespace {
 // How long the server may take to answer host:connect.
 constexpr int kConnectAnswerMs = 30000;
+// How long a connect is asked again while the server refuses or drops it (a server
+// busy beside a loaded machine), and the pauses between the tries.
+constexpr int kConnectRetryMs = 30000;
+constexpr int kConnectPauseFirstMs = 50;
+constexpr int kConnectPauseMaxMs = 1000;
+
+// A connect that never reached the server, or whose answer it dropped: asking again
+// is safe (host:connect of a connected tablet answers "already connected").
+bool IsTransientConnectError(const QString& strError)
+{
+    return strError.startsWith(QLatin1String("cannot reach")) || strError.startsWith(QLatin1String("cannot send"))
+        || strError.startsWith(QLatin1String("no answer"));
+}
+
+// host:connect of one tablet, asked again while the server refuses or drops it.
+bool ConnectRidingOut(const TSimAdbHost& host, const QString& strSerial, QString* pError)
+{
+    const QDeadlineTimer deadline(kConnectRetryMs);
+    int pauseMs = kConnectPauseFirstMs;
+    for (;;) {
+        QString error;
+        if (host.Connect(strSerial, &error))
+            return true;
+        if (!IsTransientConnectError(error) || deadline.hasExpired()) {
+            if (pError)
+                *pError = error;
+            return false;
+        }
+        QThread::msleep(ulong(pauseMs));
+        pauseMs = qMin(kConnectPauseMaxMs, pauseMs * 2);
+    }
+}
+
 } // namespace
 
 TSimFarm::TSimFarm()
@@ -191,14 +224,9 @@ bool TSimFarm::ConnectAll(quint16 nAdbPort, int nTimeoutMs, QString* pError)
         if (!t->IsPlugged() || !t->IsPoweredOn())
             continue;
         QString error;
-        // A connect the server dropped without an answer is asked again (it is
-        // idempotent: "already connected"); a server that has ended fails it again.
-        bool connected = host.Connect(t->Serial(), &error);
-        for (int retry = 0; !connected && retry < 2 && error.startsWith(QLatin1String("no answer")); ++retry) {
-            QThread::msleep(200);
-            connected = host.Connect(t->Serial(), &error);
-        }
-        if (!connected) {
+        // A connect the server refused or dropped is asked again for a while; a server
+        // that has ended fails it again until then.
+        if (!ConnectRidingOut(host, t->Serial(), &error)) {
             if (pError)
                 *pError = QStringLiteral("connect %1: %2").arg(t->Serial(), error);
             return false;
@@ -222,7 +250,7 @@ bool TSimFarm::Connect(int nIndex, int nTimeoutMs, QString* pError)
             *pError = QStringLiteral("no such tablet, or the farm is not linked to an adb server");
         return false;
     }
-    if (!TSimAdbHost(m_nAdbPort, kConnectAnswerMs).Connect(t->Serial(), pError))
+    if (!ConnectRidingOut(TSimAdbHost(m_nAdbPort, kConnectAnswerMs), t->Serial(), pError))
         return false;
     return WaitForState(t->Serial(), ExpectedStates(nIndex), nTimeoutMs, pError);
 }

@@ -108,16 +108,61 @@ TSimFileSystem::TNode TSimFileSystem::Lookup(const QString& strAbsPath) const
 
 QString TSimFileSystem::WritableHostPath(const QString& strAbsPath) const
 {
+    if (!FaultAt(strAbsPath).isEmpty())
+        return {};
     return Mapped(strAbsPath);
 }
 
 QString TSimFileSystem::DeniedReason(const QString& strAbsPath) const
 {
+    const QString fault = FaultAt(strAbsPath);
+    if (!fault.isEmpty())
+        return fault;
     const QString parent = ParentOf(strAbsPath);
     if (parent == QLatin1String("/") || strAbsPath.startsWith(QLatin1String("/system"))
         || strAbsPath.startsWith(QLatin1String("/vendor")))
         return QStringLiteral("Read-only file system");
     return QStringLiteral("Permission denied");
+}
+
+namespace {
+
+bool IsAtOrBelow(const QString& path, const QString& folder)
+{
+    return path == folder || folder == QLatin1String("/")
+        || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
+}
+
+} // namespace
+
+void TSimFileSystem::SetFault(const QString& absPath, const QString& reason)
+{
+    const QString path = Normalize(QStringLiteral("/"), absPath);
+    QMutexLocker lock(&m_FaultMutex);
+    if (reason.isEmpty())
+        m_Faults.remove(path);
+    else
+        m_Faults.insert(path, reason);
+}
+
+QString TSimFileSystem::FaultAt(const QString& absPath) const
+{
+    QMutexLocker lock(&m_FaultMutex);
+    for (auto it = m_Faults.cbegin(); it != m_Faults.cend(); ++it) {
+        if (IsAtOrBelow(absPath, it.key()))
+            return it.value();
+    }
+    return {};
+}
+
+QString TSimFileSystem::FaultWithin(const QString& absPath) const
+{
+    QMutexLocker lock(&m_FaultMutex);
+    for (auto it = m_Faults.cbegin(); it != m_Faults.cend(); ++it) {
+        if (IsAtOrBelow(absPath, it.key()) || IsAtOrBelow(it.key(), absPath))
+            return it.value();
+    }
+    return {};
 }
 
 QStringList TSimFileSystem::List(const QString& strAbsPath) const

@@ -1208,6 +1208,11 @@ private:
                                                                         : m_Fs.DeniedReason(abs));
                 continue;
             }
+            // Storage the shell user may not change: nothing of it goes.
+            if (const QString fault = m_Fs.FaultWithin(abs); !fault.isEmpty()) {
+                fail(fault);
+                continue;
+            }
             if (n.Kind == TSimFileSystem::TKind::Dir) {
                 if (!recursive) {
                     fail(QStringLiteral("Is a directory"));

@@ -14,6 +14,19 @@
 #include "SimFarm.h"
 #include "SimScreen.h"
 
+QByteArray LineEndBytes(TSimLineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case TSimLineEnd::CrLf:
+        return QByteArrayLiteral("\r\n");
+    case TSimLineEnd::CrCrLf:
+        return QByteArrayLiteral("\r\r\n");
+    case TSimLineEnd::Lf:
+        return QByteArrayLiteral("\n");
+    }
+    return QByteArrayLiteral("\r\n");
+}
+
 // ---------------------------------------------------------------- timing
 
 TSimTiming TSimTiming::Fast()
@@ -145,6 +158,18 @@ void TSimTablet::SetHangPattern(const QString& strRegex)
     m_strHangPattern = strRegex;
 }
 
+void TSimTablet::SetCutPattern(const QString& regex, int bytes)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_CutPattern = regex;
+    m_CutBytes = qMax(0, bytes);
+}
+
+void TSimTablet::SetStorageFault(const QString& tabletPath, const QString& reason)
+{
+    m_FileSystem.SetFault(tabletPath, reason);
+}
+
 void TSimTablet::SetAuthorized(bool bAuthorized)
 {
     {
@@ -244,13 +269,13 @@ QString TSimTablet::HostRoot() const
 
 QString TSimTablet::HostPath(const QString& strTabletPath) const
 {
-    return m_FileSystem.WritableHostPath(TSimFileSystem::Normalize(QStringLiteral("/"), strTabletPath));
+    return m_FileSystem.HostPathOf(TSimFileSystem::Normalize(QStringLiteral("/"), strTabletPath));
 }
 
 QStringList TSimTablet::Files(const QString& strTabletDir) const
 {
     const QString dir = TSimFileSystem::Normalize(QStringLiteral("/"), strTabletDir);
-    const QString host = m_FileSystem.WritableHostPath(dir);
+    const QString host = m_FileSystem.HostPathOf(dir);
     QStringList out;
     if (host.isEmpty())
         return out;
@@ -412,6 +437,12 @@ bool TSimTablet::ServiceHangs(const QString& strService) const
 {
     QMutexLocker lock(&m_Mutex);
     return FaultHits(m_bHanging, m_strHangPattern, strService);
+}
+
+int TSimTablet::ServiceCutBytes(const QString& service) const
+{
+    QMutexLocker lock(&m_Mutex);
+    return FaultHits(false, m_CutPattern, service) ? m_CutBytes : -1;
 }
 
 bool TSimTablet::KnowsService(const QString& strService) const

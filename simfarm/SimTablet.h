@@ -24,6 +24,14 @@ class QTcpServer;
 class TSimConnection;
 class TSimFarm;
 
+// What the tablet's pseudo-terminal makes of a line end in "shell:" output.
+enum class TSimLineEnd {
+    CrLf,   // most tablets
+    CrCrLf, // seen on old releases: a CR added to a line end the terminal already made CR LF
+    Lf,     // output passed as it is
+};
+QByteArray LineEndBytes(TSimLineEnd lineEnd);
+
 // What a tablet is: set before it starts; most fields may change later.
 struct TSimTabletProfile {
     QString Model = QStringLiteral("SimTab 10");
@@ -43,6 +51,8 @@ struct TSimTabletProfile {
     bool Authorized = true;
     // false: an Android 4 tablet, whose adbd refuses the "exec:" service.
     bool Exec = true;
+    // Line ends of "shell:" output (and of an interactive shell).
+    TSimLineEnd PtyLineEnd = TSimLineEnd::CrLf;
     // Tablets naming the same hub share its transfer rate, as tablets on one USB 2.0
     // hub share its bandwidth; empty: the tablet has a link of its own.
     QString Hub;
@@ -136,6 +146,14 @@ public:
     // Only services whose request matches the pattern hang ("exec:screencap.*");
     // an empty pattern hangs none.
     void SetHangPattern(const QString& strRegex);
+    // Services whose request matches the pattern send only the first bytes of their
+    // answer, then close the stream, as a tablet whose shell dies mid-answer: a shell
+    // protocol answer loses its exit status, a plain one its last lines. An empty
+    // pattern cuts none.
+    void SetCutPattern(const QString& regex, int bytes);
+    // Writes and removals at or below the tablet path fail with reason ("Permission
+    // denied", "Read-only file system"); an empty reason lifts it (TSimFileSystem::SetFault).
+    void SetStorageFault(const QString& tabletPath, const QString& reason);
     void SetScreenOn(bool bOn);
     void SetPackages(const QStringList& packages);
     // Installs from now on take this long once the APK is there (TSimTabletProfile::InstallMs).
@@ -175,6 +193,8 @@ public:
     QString AaptPath() const;
     bool ServiceFails(const QString& strService) const;
     bool ServiceHangs(const QString& strService) const;
+    // How many bytes of its answer the service sends before its stream closes; -1: all.
+    int ServiceCutBytes(const QString& service) const;
     // Whether the tablet's adbd knows the service ("exec:" on Android 4 does not,
     // "shell,v2:" only with the shell_v2 feature).
     bool KnowsService(const QString& strService) const;
@@ -218,6 +238,8 @@ private:
     QString m_strFailPattern;
     bool m_bHanging = false;
     QString m_strHangPattern;
+    QString m_CutPattern;
+    int m_CutBytes = 0;
     std::shared_ptr<TSimLink> m_pLink = std::make_shared<TSimLink>();
     QStringList m_CommandLog;
     mutable QString m_strPngKey;

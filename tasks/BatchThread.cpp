@@ -571,13 +571,6 @@ TStepResult PushLibraryFile(const TAdbClient& adb, const QString& strDeviceId, c
     return result;
 }
 
-TStepResult DeleteResourceFiles(const TAdbClient& adb, const QString& strDeviceId)
-{
-    TStepResult result;
-    result.Ok = adb.DelFile(strDeviceId, QStringLiteral("*"), &result.Output) && !AdbReportedError(result.Output);
-    return result;
-}
-
 TStepResult ShutdownDevice(const TAdbClient& adb, const QString& strDeviceId)
 {
     TStepResult result;

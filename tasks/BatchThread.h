@@ -347,8 +347,8 @@ QString AppLibraryFile(const QString& strPath, const QString& resPathName, const
 QString FileLibraryPath(const QString& strPath, const QString& resPathName, const QString& name);
 
 // The adb steps whose result depends on the output: a push fails when adb printed
-// nothing (it did not run) or one of its error lines; a recycle or a shutdown
-// fails on adb's error lines (the tablet was not reachable).
+// nothing (it did not run) or one of its error lines; a shutdown fails on adb's
+// error lines (the tablet was not reachable). A recycle is judged by rm's exit
+// status (DeleteFileThread).
 TStepResult PushLibraryFile(const TAdbClient& adb, const QString& strDeviceId, const QString& file);
-TStepResult DeleteResourceFiles(const TAdbClient& adb, const QString& strDeviceId);
 TStepResult ShutdownDevice(const TAdbClient& adb, const QString& strDeviceId);

@@ -1,5 +1,25 @@
 #include "DeleteFileThread.h"
 
+namespace {
+
+// The recycle step: rm's exit status decides, as it came back at the end of its
+// answer; the reason is read from the tablet's words ("Permission denied",
+// "Read-only file system"), which the failure detail quotes. Without its exit
+// status and without a word of adb's own the answer stopped short: the link went
+// while rm ran (it may have deleted some). adb's own error lines say the rest (no
+// tablet, no server, adb not started).
+TStepResult RecycleResourceFolder(const TAdbClient& adb, const QString& serial)
+{
+    TStepResult result;
+    bool ended = false;
+    result.Ok = adb.DelFile(serial, QStringLiteral("*"), &result.Output, &ended);
+    if (!result.Ok && !ended && !AdbReportedError(result.Output))
+        result.Link = TAdbLink::Lost;
+    return result;
+}
+
+} // namespace
+
 TDeleteFileThread::TDeleteFileThread(TDeviceList DeviceList, const TAdbClient& Adb, int nThreadCount)
     : TDeviceBatchThread(std::move(DeviceList), Adb, nThreadCount)
 {
@@ -17,5 +37,5 @@ void TDeleteFileThread::ExecuteDevice(const TDeviceInfoPtr& device, const QList<
         return;
     const TDeviceInfo info = TDevice::CopyOf(device);
     RunTaskStep(Batch(), planned.value(0), PlanDevice(info).first(),
-                [&] { return DeleteResourceFiles(m_Adb, info.DeviceId); });
+                [&] { return RecycleResourceFolder(m_Adb, info.DeviceId); });
 }

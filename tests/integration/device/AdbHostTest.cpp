@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
@@ -124,8 +125,12 @@ TEST(AdbHost, ShellKeepsTheTerminalsLineEndsWhileExecAndPullAreByteExact)
     const TAdbReply model = host.Run(TAdbRequest::Shell(serial, QStringLiteral("getprop ro.product.model")));
     ASSERT_TRUE(model.Ok()) << model.ErrorText.toStdString();
     EXPECT_EQ(model.Output, QByteArray("SimTab 10\r\n"));
-    // The same request text the adb client sends for `adb shell getprop ...`.
-    EXPECT_EQ(env.Tablet(0).CommandLog().last(), "shell:getprop ro.product.model");
+    EXPECT_EQ(model.ExitCode, 0);
+    // The request text the adb client sends for `adb shell getprop ...`, and the end
+    // marker, which the answer no longer holds.
+    EXPECT_TRUE(env.Tablet(0).CommandLog().last().contains(
+        QRegularExpression("^shell:getprop ro\\.product\\.model; echo kestro-end-[0-9a-f]{16}:\\$\\?$")))
+        << env.Tablet(0).CommandLog().last().toStdString();
 
     const TAdbReply cat = host.Run(TAdbRequest::Exec(serial, QStringLiteral("cat /sdcard/blob.bin")));
     ASSERT_TRUE(cat.Ok());
@@ -225,7 +230,7 @@ TEST(AdbHost, HungTabletsRequestEndsAtItsLimitWhileOthersAreAnswered)
     EXPECT_EQ(hung.Error, TAdbError::NotResponding);
     EXPECT_EQ(hung.ErrorText, "not responding");
     EXPECT_GE(hungAfter, 1500);
-    EXPECT_TRUE(env.Tablet(0).CommandLog().contains("shell:getprop ro.product.model"));
+    EXPECT_FALSE(env.Tablet(0).CommandLog().filter("shell:getprop ro.product.model").isEmpty());
 
     // A request still running when the host goes is cancelled, not waited for.
     std::atomic_bool cancelled{false};

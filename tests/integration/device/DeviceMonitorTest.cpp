@@ -223,6 +223,58 @@ TEST(DeviceMonitorIntegration, AndroidFourTabletStillGetsScreenshots)
     EXPECT_NE(reg.TileImage(env.Serial(0)).copy(23, 24, 138, 86), reg.Default.copy(23, 24, 138, 86));
 }
 
+TEST(DeviceMonitorIntegration, AnOldTabletWhoseTerminalEndsLinesInCrCrLfGetsNameBatteryAndScreenshots)
+{
+    // Android 4.0 through a pseudo-terminal that ends lines in CR CR LF, without exec:.
+    TAdbTestOptions options;
+    options.Profile.Model = QStringLiteral("OldTab 10");
+    options.Profile.Maker = QStringLiteral("OldMaker");
+    options.Profile.Release = QStringLiteral("4.0.4");
+    options.Profile.BatteryLevel = 45;
+    options.Profile.Features.clear();
+    options.Profile.Exec = false;
+    options.Profile.PtyLineEnd = TSimLineEnd::CrCrLf;
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TTestRegistry reg;
+    TShotCounter shots(reg.Device.get());
+    reg.Device->StartMonitor();
+    const QString serial = env.Serial(0);
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(serial) >= 2; }));
+    StopAndDrain(reg);
+    const TDeviceInfo info = reg.Info(serial);
+    EXPECT_EQ(QStringList({info.DeviceName, info.Vendor, info.AndroidVer, info.Battery}),
+              QStringList({"OldMaker-OldTab 10", "OldMaker", "4.0.4", "45"}));
+    const QStringList log = env.Tablet(0).CommandLog();
+    // Its details came in the first round trip and were not asked again; its API
+    // level (15) was known before its first screenshot, which took the file way.
+    EXPECT_EQ(CountContaining(log, "shell:getprop"), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(CountContaining(log, "exec:"), 0) << log.join('\n').toStdString();
+    EXPECT_GE(CountContaining(log, "sync:"), 2);
+    EXPECT_NE(reg.TileImage(serial).copy(23, 24, 138, 86), reg.Default.copy(23, 24, 138, 86));
+}
+
+TEST(DeviceMonitorIntegration, ATabletThatRefusesExecTakesTheFileWayWhateverItsReleaseSays)
+{
+    // A release that has exec:, and an adbd that refuses it all the same.
+    TAdbTestOptions options;
+    options.Profile.Release = QStringLiteral("9");
+    options.Profile.Exec = false;
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TTestRegistry reg;
+    TShotCounter shots(reg.Device.get());
+    reg.Device->StartMonitor();
+    const QString serial = env.Serial(0);
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(serial) >= 3; }));
+    StopAndDrain(reg);
+    const QStringList log = env.Tablet(0).CommandLog();
+    // exec: was refused once; every screenshot after that went to a file and back.
+    EXPECT_EQ(CountContaining(log, "exec:"), 1) << log.join('\n').toStdString();
+    EXPECT_GE(CountContaining(log, "shell:screencap -p '/sdcard/" + serial + ".png'"), 3);
+    EXPECT_GE(CountContaining(log, "sync:"), 3);
+}
+
 TEST(DeviceMonitorIntegration, PassOnAnOldTabletFallsBackWhenExecIsRefused)
 {
     TAdbTestOptions options;
@@ -306,7 +358,10 @@ TEST(DeviceMonitorIntegration, DetailsAreAskedUntilKnownThenOnlyTheBattery)
     env.Tablet(0).ClearCommandLog();
     env.Tablet(0).SetBatteryLevel(39);
     reg.Refresh();
-    EXPECT_EQ(env.Tablet(0).CommandLog(), QStringList({"shell:dumpsys battery"}));
+    // Only the battery (its request carries the end marker after the command).
+    const QStringList log = env.Tablet(0).CommandLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith("shell:dumpsys battery; echo kestro-end-")) << log[0].toStdString();
     EXPECT_EQ(reg.Info(env.Serial(0)).Battery, "39");
 }
 

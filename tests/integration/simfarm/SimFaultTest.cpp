@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -127,4 +128,115 @@ TEST(SimFaultTest, TabletsOnOneHubShareItsTransferRate)
     EXPECT_TRUE(first.get().contains(QStringLiteral("1 file pushed")));
     EXPECT_TRUE(second.contains(QStringLiteral("1 file pushed"))) << second.toStdString();
     EXPECT_GE(clock.elapsed(), 950);
+}
+
+TEST(SimFaultTest, StorageFaultsFailRmWithTheTabletsWordsAndStatus)
+{
+    TAdbTestOptions options;
+    options.Tablets = 2;
+    options.Customize = [](int i, TSimTabletProfile& profile) {
+        if (i == 1)
+            profile.Features << QStringLiteral("shell_v2");
+    };
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QString host = env.Tablet(i).HostPath(QStringLiteral("/sdcard/syncfile/a.txt"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(host).absolutePath()));
+        ASSERT_TRUE(testsupport::WriteAll(host, "a"));
+    }
+    const QString recycle = QStringLiteral("rm '/sdcard/syncfile/'* -rf; echo status:$?");
+    for (const char* reason : {"Permission denied", "Read-only file system"}) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(std::string(reason) + (i == 1 ? ", shell protocol" : ", plain shell"));
+            env.Tablet(i).SetStorageFault(QStringLiteral("/sdcard/syncfile"), QString::fromUtf8(reason));
+            const QString lineEnd = i == 1 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+            // The shell protocol keeps stderr apart, so the order of the two lines may differ.
+            const QString answer = env.Shell(i, recycle);
+            const QString refused =
+                QStringLiteral("rm: /sdcard/syncfile/a.txt: %1%2").arg(QString::fromUtf8(reason), lineEnd);
+            EXPECT_TRUE(answer.contains(refused)) << answer.toStdString();
+            EXPECT_TRUE(answer.contains("status:1" + lineEnd)) << answer.toStdString();
+            EXPECT_EQ(env.Tablet(i).Files(QStringLiteral("/sdcard/syncfile")).size(), 1);
+            // Writes there are refused with the same words.
+            EXPECT_EQ(env.Shell(i, QStringLiteral("mkdir /sdcard/syncfile/new")),
+                      QStringLiteral("mkdir: '/sdcard/syncfile/new': %1%2").arg(QString::fromUtf8(reason), lineEnd));
+            // Beside the faulty folder everything works.
+            EXPECT_EQ(env.Shell(i, QStringLiteral("rm -rf /sdcard/other; echo status:$?")), "status:0" + lineEnd);
+        }
+    }
+    // With the shell protocol adb's own exit code is rm's.
+    const TAdbResult v2 = Adb(env, 1, {QStringLiteral("shell"), QStringLiteral("rm '/sdcard/syncfile/'* -rf")});
+    EXPECT_EQ(v2.ExitCode, 1);
+    for (int i = 0; i < 2; ++i) {
+        env.Tablet(i).SetStorageFault(QStringLiteral("/sdcard/syncfile"), QString());
+        EXPECT_EQ(env.Shell(i, recycle), i == 1 ? QStringLiteral("status:0\n") : QStringLiteral("status:0\r\n"));
+        EXPECT_TRUE(env.Tablet(i).Files(QStringLiteral("/sdcard/syncfile")).isEmpty());
+    }
+}
+
+TEST(SimFaultTest, TheTerminalEndsLinesAsTheProfileSays)
+{
+    const struct
+    {
+        TSimLineEnd LineEnd;
+        const char* Model;
+    } cases[] = {
+        {TSimLineEnd::CrLf, "SimTab 10\r\n"},
+        {TSimLineEnd::CrCrLf, "SimTab 10\r\r\n"},
+        {TSimLineEnd::Lf, "SimTab 10\n"},
+    };
+    TAdbTestOptions options;
+    options.Tablets = int(std::size(cases));
+    options.Customize = [&](int i, TSimTabletProfile& profile) { profile.PtyLineEnd = cases[i].LineEnd; };
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    for (int i = 0; i < options.Tablets; ++i) {
+        EXPECT_EQ(env.Shell(i, QStringLiteral("getprop ro.product.model")), QString::fromUtf8(cases[i].Model)) << i;
+        // exec: passes the output as it is.
+        EXPECT_EQ(Adb(env, i, {QStringLiteral("exec-out"), QStringLiteral("getprop ro.product.model")}).Output,
+                  QByteArray("SimTab 10\n"))
+            << i;
+    }
+}
+
+TEST(SimFaultTest, ACutAnswerStopsAfterItsFirstBytes)
+{
+    TAdbTestEnv env(1);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    env.Tablet(0).SetCutPattern(QStringLiteral("^shell:dumpsys battery"), 10);
+    EXPECT_EQ(env.Shell(0, QStringLiteral("dumpsys battery")), QStringLiteral("Current Ba"));
+    EXPECT_EQ(env.Shell(0, QStringLiteral("getprop ro.product.model")), QStringLiteral("SimTab 10\r\n"));
+    env.Tablet(0).SetCutPattern(QString(), 0);
+    EXPECT_TRUE(env.Shell(0, QStringLiteral("dumpsys battery")).contains(QStringLiteral("level: 87")));
+}
+
+TEST(SimFaultTest, FarmStartRidesOutAServerThatRefusesConnectsAtFirst)
+{
+    // The server is not listening yet when the tablets connect (as a server too busy to
+    // take a connection); it comes a moment later, and every tablet is listed.
+    TSimFarm farm;
+    ASSERT_TRUE(farm.Start(2));
+    const quint16 port = PickFreePort();
+    ASSERT_NE(port, 0);
+    QString error;
+    std::future<bool> connected = std::async(std::launch::async, [&] { return farm.ConnectAll(port, 60000, &error); });
+    ASSERT_EQ(connected.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout) << error.toStdString();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.start(TAdbTestEnv::AdbProgram(), {QStringLiteral("-P"), QString::number(port), QStringLiteral("nodaemon"),
+                                             QStringLiteral("server")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    const bool ok = connected.get();
+    EXPECT_TRUE(ok) << error.toStdString();
+    // Taken out of the server and the server ended, whatever happened.
+    farm.DisconnectAll();
+    QProcess::execute(TAdbTestEnv::AdbProgram(),
+                      {QStringLiteral("-P"), QString::number(port), QStringLiteral("kill-server")});
+    if (!server.waitForFinished(10000)) {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+    QFile::remove(QDir::homePath() + QStringLiteral("/.android/adb.%1").arg(port));
 }

@@ -1,5 +1,6 @@
 // Readers of adb output, on captured output of real adb and real tablets
-// (tests/fixtures/adb: CR LF lines, daemon start lines, missing final newline).
+// (tests/fixtures/adb: CR LF lines, daemon start lines, missing final newline), each
+// also with every line end a tablet gives (LF, CR LF, CR CR LF).
 #include "DeviceParsers.h"
 #include "TestSupport.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <functional>
+
 namespace {
 
 QString Fixture(const char* name)
@@ -15,6 +18,36 @@ QString Fixture(const char* name)
     const QString path = testsupport::SourceDir() + "/tests/fixtures/adb/" + name;
     EXPECT_TRUE(QFile::exists(path)) << name;
     return QString::fromUtf8(testsupport::ReadAll(path));
+}
+
+// The text with every line end made lineEnd.
+QString WithLineEnds(const QString& text, const QString& lineEnd)
+{
+    QString out = NormalizeLineEnds(text);
+    out.replace(QLatin1Char('\n'), lineEnd);
+    return out;
+}
+
+QString DetailsText(const TDeviceDetails& d)
+{
+    return QStringList({d.Complete ? "complete" : "incomplete", d.Model, d.Vendor, d.AndroidVer, QString::number(d.Sdk),
+                        d.Storage, d.Battery})
+        .join(QLatin1Char('|'));
+}
+
+// A details answer with the exit status of part `part` (0-5) set to status.
+QString WithPartStatus(const QString& answer, int part, int status)
+{
+    QString out;
+    int seen = 0;
+    for (const QString& line : answer.split(QLatin1Char('\n'))) {
+        QString l = line;
+        if (l.startsWith(QLatin1String("@@kestro-details@@:")) && seen++ == part)
+            l = QStringLiteral("@@kestro-details@@:%1").arg(status) + (l.endsWith(QLatin1Char('\r')) ? "\r" : "");
+        out += l + QLatin1Char('\n');
+    }
+    out.chop(1);
+    return out;
 }
 
 } // namespace
@@ -173,11 +206,63 @@ TEST(ErrorText, ExactCaseSubstring)
     EXPECT_FALSE(HasErrorText(Fixture("getprop_model_crlf.txt")));
 }
 
-TEST(OutputLines, AllThreeLineEnds)
+TEST(OutputLines, EveryLineEndOfATablet)
 {
     EXPECT_EQ(SplitOutputLines(QStringLiteral("a\r\nb\nc\rd")), QStringList({"a", "b", "c", "d"}));
     EXPECT_EQ(SplitOutputLines(QStringLiteral("a\r\n\r\nb\r\n")), QStringList({"a", "", "b"}));
+    // An old release's terminal: CR CR LF is one line end, not a line and an empty one.
+    EXPECT_EQ(SplitOutputLines(QStringLiteral("a\r\r\nb\r\r\n\r\r\nc\r\r\n")), QStringList({"a", "b", "", "c"}));
     EXPECT_TRUE(SplitOutputLines(QString()).isEmpty());
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\r\r\nb", "a\nb"}, {"a\r\nb", "a\nb"}, {"a\nb", "a\nb"},   {"a\rb", "a\nb"},
+        {"a\r\rb", "a\n\nb"}, {"a\n\nb", "a\n\nb"}, {"a\r\r\r\n", "a\n"}, {"", ""},
+        {"x\ty ", "x\ty "},
+    };
+    for (const auto& [text, normal] : cases)
+        EXPECT_EQ(NormalizeLineEnds(QString::fromUtf8(text)), QString::fromUtf8(normal)) << text;
+}
+
+TEST(LineEnds, EveryParserReadsLfCrLfAndCrCrLfAlike)
+{
+    auto joined = [](const QStringList& list) { return list.join(QLatin1Char(',')); };
+    auto listing = [](const QString& text) {
+        QStringList out;
+        for (const TDeviceListEntry& e : ParseDeviceList(text).value_or(QList<TDeviceListEntry>()))
+            out << e.Serial + " " + e.State;
+        return out.join(QLatin1Char(','));
+    };
+    const struct
+    {
+        const char* Fixture;
+        std::function<QString(const QString&)> Parse;
+        const char* Expected;
+    } cases[] = {
+        {"devices_mixed_states_crlf.txt", listing,
+         "R52N50ABCDE device,0123456789ABCDEF unauthorized,192.168.1.23:5555 offline,HT7A1B201234 device"},
+        {"getprop_model_padded.txt", [](const QString& t) { return ParseFirstLine(t, true); }, "Lenovo TB-X606F"},
+        {"getprop_release_crlf.txt", [](const QString& t) { return ParseFirstLine(t, false); }, "9"},
+        {"sim_getprop_manufacturer.txt", [](const QString& t) { return ParseFirstLine(t, true); }, "Simfarm"},
+        {"dumpsys_battery_crlf.txt", ParseBattery, "87"},
+        {"dumpsys_battery_no_level.txt", ParseBattery, "Current Battery Service state:"},
+        {"df_toybox_crlf.txt", ParseStorage, "5342160 / 24801092"},
+        {"df_toolbox_kitkat.txt", ParseStorage, "1.7G / 12.5G"},
+        {"pm_list_packages_crlf.txt", [&](const QString& t) { return joined(ParseAppList(t)); },
+         "com.tencent.mm,com.example.notes,org.videolan.vlc"},
+        {"sim_details_crlf.txt", [](const QString& t) { return DetailsText(ParseDetailsAnswer(t)); },
+         "complete|SimTab 10|Simfarm|9|28|3000000 / 26139256|35"},
+        {"sim_details_crcrlf.txt", [](const QString& t) { return DetailsText(ParseDetailsAnswer(t)); },
+         "complete|OldTab 10|OldMaker|4.0.4|15|3000000 / 26139256|45"},
+        {"details_kitkat_lf.txt", [](const QString& t) { return DetailsText(ParseDetailsAnswer(t)); },
+         "complete|GT-P5210|samsung|4.4.2|19|1.7G / 12.5G|87"},
+    };
+    for (const auto& c : cases) {
+        const QString captured = Fixture(c.Fixture);
+        // As captured, then with each line end.
+        EXPECT_EQ(c.Parse(captured), QString::fromUtf8(c.Expected)) << c.Fixture;
+        for (const char* lineEnd : {"\n", "\r\n", "\r\r\n"})
+            EXPECT_EQ(c.Parse(WithLineEnds(captured, QString::fromLatin1(lineEnd))), QString::fromUtf8(c.Expected))
+                << c.Fixture << " with " << QByteArray(lineEnd).toPercentEncoding().constData();
+    }
 }
 
 TEST(DetailsParser, OneRoundTripGivesEveryDetail)
@@ -198,25 +283,54 @@ TEST(DetailsParser, OneRoundTripGivesEveryDetail)
                                QString::number(c.Expected.Sdk), c.Expected.Storage, c.Expected.Battery}))
             << c.Fixture;
     }
-    // The command asks exactly what the answer is read as.
-    EXPECT_EQ(DetailsShellCommand().count(";echo @@kestro-details@@;"), 5);
+    // The command asks exactly what the answer is read as: six commands, each
+    // followed by the marker with its exit status.
+    EXPECT_EQ(DetailsShellCommand().count(";echo @@kestro-details@@:$?"), 6);
     EXPECT_TRUE(DetailsShellCommand().startsWith("getprop ro.product.model;"));
+    EXPECT_TRUE(DetailsShellCommand().endsWith("dumpsys battery;echo @@kestro-details@@:$?"));
 }
 
-TEST(DetailsParser, ACutOrFailedAnswerIsNoAnswerAndAFailedPartStaysUnknown)
+TEST(DetailsParser, ACutAnswerIsNoAnswerAndAFailedCommandsPartStaysUnknown)
 {
     const QString whole = Fixture("sim_details_crlf.txt");
-    // Cut before the battery: the round trip broke off.
+    // Cut before the battery's status or inside the battery: the round trip broke off.
     EXPECT_FALSE(ParseDetailsAnswer(whole.left(whole.lastIndexOf("@@kestro"))).Complete);
+    EXPECT_FALSE(ParseDetailsAnswer(whole.left(whole.indexOf("level: 3") + 8)).Complete);
     EXPECT_FALSE(ParseDetailsAnswer("error: device offline").Complete);
     EXPECT_FALSE(ParseDetailsAnswer("").Complete);
-    // A part that reports an error is unknown; the others are read.
-    QString failedModel = whole;
-    failedModel.replace("SimTab 10\r\n", "error: getprop failed\r\n");
-    const TDeviceDetails d = ParseDetailsAnswer(failedModel);
-    EXPECT_TRUE(d.Complete);
-    EXPECT_EQ(d.Model, "");
-    EXPECT_EQ(d.Vendor, "Simfarm");
+    // A marker without a status is no end of a part.
+    QString noStatus = whole;
+    noStatus.replace("@@kestro-details@@:0\r\nCurrent", "@@kestro-details@@\r\nCurrent");
+    EXPECT_FALSE(ParseDetailsAnswer(noStatus).Complete);
+
+    // Each part judged by its own command's exit status, never by its words.
+    const struct
+    {
+        int Part;
+        int Status;
+        const char* Expected;
+    } cases[] = {
+        {0, 1, "complete||Simfarm|9|28|3000000 / 26139256|35"},
+        {1, 127, "complete|SimTab 10||9|28|3000000 / 26139256|35"},
+        {2, 1, "complete|SimTab 10|Simfarm||28|3000000 / 26139256|35"},
+        {3, 1, "complete|SimTab 10|Simfarm|9|0|3000000 / 26139256|35"},
+        // df lists what it could read and exits 1 when a mount was refused to it.
+        {4, 1, "complete|SimTab 10|Simfarm|9|28|3000000 / 26139256|35"},
+        {4, 127, "complete|SimTab 10|Simfarm|9|28||35"},
+        {5, 20, "complete|SimTab 10|Simfarm|9|28|3000000 / 26139256|"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DetailsText(ParseDetailsAnswer(WithPartStatus(whole, c.Part, c.Status))),
+                  QString::fromUtf8(c.Expected))
+            << c.Part << ":" << c.Status;
+    // Words that say "error" are a model's name like any other.
+    QString terror = whole;
+    terror.replace("SimTab 10\r\n", "Terror error 8\r\n");
+    EXPECT_EQ(ParseDetailsAnswer(terror).Model, "Terror error 8");
+    // An answer without a final line end before its marker.
+    QString glued = whole;
+    glued.replace("SimTab 10\r\n@@", "SimTab 10@@");
+    EXPECT_EQ(DetailsText(ParseDetailsAnswer(glued)), "complete|SimTab 10|Simfarm|9|28|3000000 / 26139256|35");
 }
 
 TEST(StorageFreeParser, FreeBytesOfTheStoredUsedAndSize)

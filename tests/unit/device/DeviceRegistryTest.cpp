@@ -146,8 +146,11 @@ TEST(DeviceRegistry, ANameMadeWhileModelAndMakerWereUnreadableStaysADash)
     f.adb.SetListing("T1\tdevice\n");
     QString details =
         QString::fromUtf8(testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt"));
+    // getprop failed for model and maker (their exit status is not 0).
     QString broken = details;
-    broken.replace("SimTab 10\r\n", "error: getprop failed\r\n").replace("Simfarm\r\n", "error: getprop failed\r\n");
+    broken.replace("SimTab 10\r\n@@kestro-details@@:0", "\r\n@@kestro-details@@:1")
+        .replace("Simfarm\r\n@@kestro-details@@:0", "\r\n@@kestro-details@@:1");
+    ASSERT_NE(broken, details);
     f.adb.SetAnswer("T1", DetailsShellCommand(), broken.toUtf8());
     f.Refresh();
     TDeviceInfo info = TDevice::CopyOf(f.device->GetDeviceById("T1"));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -96,12 +97,107 @@ TEST(AdbArgs, EveryCommandAsArgumentVector)
          {"-s", s, "push", "/opt/k/syncfile/file/a b.txt", "/sdcard/syncfile/a b.txt"}},
         {adbargs::DelFile(s, "sync file", "*"), {"-s", s, "shell", "rm '/sdcard/sync file/'* -rf"}},
         {adbargs::DelFile(s, "it's", "a b"), {"-s", s, "shell", "rm '/sdcard/it'\\''s/''a b' -rf"}},
+        {adbargs::DelFile(s, "sync file", "*", "kestro-end-0123456789abcdef"),
+         {"-s", s, "shell", "rm '/sdcard/sync file/'* -rf; echo kestro-end-0123456789abcdef:$?"}},
         {adbargs::Shutdown(s), {"-s", s, "shell", "reboot -p"}},
         {adbargs::KillServer(), {"kill-server"}},
         {adbargs::RemoteControl(s), {"-s", s, "--max-size=1920", "--bit-rate=16M", "--max-fps=16"}},
     };
     for (const auto& [actual, expected] : cases)
         EXPECT_EQ(actual, expected) << expected.join(' ').toStdString();
+}
+
+TEST(EndMarker, ARealShellGivesTheCommandsExitStatusAfterItsOutput)
+{
+    const struct
+    {
+        const char* Command;
+        int Status;
+        const char* Output;
+    } cases[] = {
+        {"echo hello", 0, "hello\n"},
+        {"printf 'no final line end'", 0, "no final line end"},
+        {"ls /no/such/kestro 2>/dev/null", 2, ""},
+        {"sh -c 'echo failed; exit 7'", 7, "failed\n"},
+        {"true", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const QString token = endmarker::NewToken();
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), endmarker::Append(QString::fromUtf8(c.Command), token)});
+        ASSERT_TRUE(sh.waitForFinished(10000));
+        QByteArray output = sh.readAllStandardOutput();
+        EXPECT_EQ(endmarker::Take(output, token.toUtf8()), std::optional<int>(c.Status)) << c.Command;
+        EXPECT_EQ(output, QByteArray(c.Output)) << c.Command;
+    }
+    // A token of its own per request.
+    EXPECT_NE(endmarker::NewToken(), endmarker::NewToken());
+    EXPECT_TRUE(endmarker::NewToken().contains(QRegularExpression("^kestro-end-[0-9a-f]{16}$")));
+}
+
+TEST(EndMarker, OnlyTheRequestsOwnMarkerAtTheVeryEndCounts)
+{
+    const QString token = QStringLiteral("kestro-end-00000000000000aa");
+    const struct
+    {
+        const char* Output;
+        std::optional<int> Status;
+        const char* Rest;
+    } cases[] = {
+        {"level: 45\nkestro-end-00000000000000aa:0\n", 0, "level: 45\n"},
+        {"level: 45\r\nkestro-end-00000000000000aa:0\r\n", 0, "level: 45\r\n"},
+        {"level: 45\r\r\nkestro-end-00000000000000aa:0\r\r\n", 0, "level: 45\r\r\n"},
+        {"rm: x: Permission denied\nkestro-end-00000000000000aa:1\n", 1, "rm: x: Permission denied\n"},
+        {"kestro-end-00000000000000aa:255", 255, ""},
+        {"glued kestro-end-00000000000000aa:127\n", 127, "glued "},
+        // Cut short: the marker never came, or came only in part.
+        {"level: 4", std::nullopt, "level: 4"},
+        {"level: 45\nkestro-end-00000000000000aa:", std::nullopt, "level: 45\nkestro-end-00000000000000aa:"},
+        {"level: 45\nkestro-end-000000000000", std::nullopt, "level: 45\nkestro-end-000000000000"},
+        {"", std::nullopt, ""},
+        // Another request's marker, and a marker that is not the end of the answer.
+        {"kestro-end-00000000000000bb:0\n", std::nullopt, "kestro-end-00000000000000bb:0\n"},
+        {"kestro-end-00000000000000aa:0\nmore\n", std::nullopt, "kestro-end-00000000000000aa:0\nmore\n"},
+        {"kestro-end-00000000000000aa:$?\n", std::nullopt, "kestro-end-00000000000000aa:$?\n"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes(c.Output);
+        EXPECT_EQ(endmarker::Take(bytes, token.toUtf8()), c.Status) << c.Output;
+        EXPECT_EQ(bytes, QByteArray(c.Rest)) << c.Output;
+        QString text = QString::fromUtf8(c.Output);
+        EXPECT_EQ(endmarker::Take(text, token), c.Status) << c.Output;
+        EXPECT_EQ(text, QString::fromUtf8(c.Rest)) << c.Output;
+    }
+    EXPECT_EQ(endmarker::Append("dumpsys battery", token), "dumpsys battery; echo kestro-end-00000000000000aa:$?");
+}
+
+TEST(EndMarker, InTheAdbClientsOutputTheMarkerLineMayComeBeforeStderr)
+{
+    const QString token = QStringLiteral("kestro-end-00000000000000aa");
+    const struct
+    {
+        const char* Output;
+        std::optional<int> Status;
+        const char* Rest;
+    } cases[] = {
+        // The shell protocol: adb prints stdout and stderr each as it comes.
+        {"kestro-end-00000000000000aa:1\nrm: a: Permission denied\n", 1, "rm: a: Permission denied\n"},
+        {"rm: a: Permission denied\nkestro-end-00000000000000aa:1\n", 1, "rm: a: Permission denied\n"},
+        {"rm: a: Read-only file system\r\r\nkestro-end-00000000000000aa:1\r\r\n", 1,
+         "rm: a: Read-only file system\r\r\n"},
+        {"kestro-end-00000000000000aa:0", 0, ""},
+        // Not there, or not a whole marker line.
+        {"", std::nullopt, ""},
+        {"error: device offline\n", std::nullopt, "error: device offline\n"},
+        {"kestro-end-00000000000000aa:1x\n", std::nullopt, "kestro-end-00000000000000aa:1x\n"},
+        {"kestro-end-00000000000000bb:0\n", std::nullopt, "kestro-end-00000000000000bb:0\n"},
+    };
+    for (const auto& c : cases) {
+        QString text = QString::fromUtf8(c.Output);
+        EXPECT_EQ(endmarker::TakeLine(text, token), c.Status) << c.Output;
+        EXPECT_EQ(text, QString::fromUtf8(c.Rest)) << c.Output;
+    }
 }
 
 TEST(ShellCommands, ScreenshotFileOfAnOldTabletIsQuoted)

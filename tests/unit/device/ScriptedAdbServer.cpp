@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -10,7 +11,13 @@ struct TScriptedAdbServer::TState
 {
     QMutex Mutex;
     QByteArray Listing;
-    QHash<QString, QByteArray> Answers;  // "SERIAL\nCOMMAND"
+    struct TAnswer
+    {
+        QByteArray Bytes;
+        int ExitStatus = 0;
+        int CutBytes = -1;
+    };
+    QHash<QString, TAnswer> Answers;  // "SERIAL\nCOMMAND"
     QHash<QString, QString> Features;
     QSet<QString> Hanging;
     QStringList Log;
@@ -70,7 +77,6 @@ private:
     {
         QMutexLocker lock(&m_State->Mutex);
         if (!m_strSerial.isEmpty()) {
-            m_State->Log << m_strSerial + QLatin1Char(' ') + request;
             Service(request);
             return;
         }
@@ -109,7 +115,19 @@ private:
     {
         const qsizetype colon = request.indexOf(QLatin1Char(':'));
         const QString kind = request.left(colon);
-        const QString command = request.mid(colon + 1);
+        QString command = request.mid(colon + 1);
+        // A plain shell command's end marker, answered as the tablet's shell would.
+        static const QRegularExpression endMarker(QStringLiteral("^(.*); echo (kestro-end-[0-9a-f]{16}):\\$\\?$"),
+                                                  QRegularExpression::DotMatchesEverythingOption);
+        QString endToken;
+        if (kind == QLatin1String("shell")) {
+            const QRegularExpressionMatch m = endMarker.match(command);
+            if (m.hasMatch()) {
+                command = m.captured(1);
+                endToken = m.captured(2);
+            }
+        }
+        m_State->Log << m_strSerial + QLatin1Char(' ') + kind + QLatin1Char(':') + command;
         if (kind != QLatin1String("shell") && kind != QLatin1String("exec") && kind != QLatin1String("shell,v2,raw")) {
             Close(Fail("closed"));
             return;
@@ -117,20 +135,23 @@ private:
         m_pSocket->write("OKAY");
         if (m_State->Hanging.contains(m_strSerial))
             return;  // taken, never answered
-        const QByteArray answer = m_State->Answers.value(m_strSerial + QLatin1Char('\n') + command);
+        const TScriptedAdbServer::TState::TAnswer answer =
+            m_State->Answers.value(m_strSerial + QLatin1Char('\n') + command);
+        QByteArray stream;
         if (kind == QLatin1String("shell,v2,raw")) {
-            QByteArray packets;
-            if (!answer.isEmpty()) {
-                packets.append(char(1));
-                const quint32 n = quint32(answer.size());
-                packets.append(reinterpret_cast<const char*>(&n), 4);
-                packets += answer;
+            if (!answer.Bytes.isEmpty()) {
+                stream.append(char(1));
+                const quint32 n = quint32(answer.Bytes.size());
+                stream.append(reinterpret_cast<const char*>(&n), 4);
+                stream += answer.Bytes;
             }
-            packets += QByteArray("\x03\x01\0\0\0\0", 6);
-            Close(packets);
-            return;
+            stream += QByteArray("\x03\x01\0\0\0", 5) + char(quint8(answer.ExitStatus));
+        } else {
+            stream = answer.Bytes;
+            if (!endToken.isEmpty())
+                stream += endToken.toUtf8() + ':' + QByteArray::number(answer.ExitStatus) + "\r\n";
         }
-        Close(answer);
+        Close(answer.CutBytes >= 0 ? stream.left(answer.CutBytes) : stream);
     }
 
     void Close(const QByteArray& bytes)
@@ -224,10 +245,19 @@ void TScriptedAdbServer::SetListing(const QByteArray& listing)
         Qt::BlockingQueuedConnection);
 }
 
-void TScriptedAdbServer::SetAnswer(const QString& serial, const QString& command, const QByteArray& answer)
+void TScriptedAdbServer::SetAnswer(const QString& serial, const QString& command, const QByteArray& answer,
+                                   int exitStatus)
 {
     QMutexLocker lock(&m_State->Mutex);
-    m_State->Answers.insert(serial + QLatin1Char('\n') + command, answer);
+    TState::TAnswer& a = m_State->Answers[serial + QLatin1Char('\n') + command];
+    a.Bytes = answer;
+    a.ExitStatus = exitStatus;
+}
+
+void TScriptedAdbServer::SetCut(const QString& serial, const QString& command, int keepBytes)
+{
+    QMutexLocker lock(&m_State->Mutex);
+    m_State->Answers[serial + QLatin1Char('\n') + command].CutBytes = keepBytes;
 }
 
 void TScriptedAdbServer::SetFeatures(const QString& serial, const QString& features)

@@ -13,7 +13,11 @@
 // follower at each SetListing), host-serial:S:features. host:transport:S answers as
 // the real server does for the listed state; then shell:, shell,v2,raw: and exec:
 // give the answer set for the command (an empty one when none is set), unless the
-// tablet hangs (SetHanging): then nothing ever comes.
+// tablet hangs (SetHanging): then nothing ever comes. A shell,v2,raw: answer ends
+// with the exit packet; a shell: command's end marker ("; echo TOKEN:$?") is answered
+// as a tablet's shell does, with the marker line after the answer (and left out of
+// the log). SetCut cuts an answer short: the stream closes after its first bytes,
+// as when the tablet or the server goes mid-answer.
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -35,7 +39,10 @@ public:
 
     // The body of host:devices, "SERIAL\tSTATE\n" lines.
     void SetListing(const QByteArray& listing);
-    void SetAnswer(const QString& serial, const QString& command, const QByteArray& answer);
+    void SetAnswer(const QString& serial, const QString& command, const QByteArray& answer, int exitStatus = 0);
+    // The stream of the command's answer (marker line or exit packet included) closes
+    // after keepBytes bytes; -1: whole again.
+    void SetCut(const QString& serial, const QString& command, int keepBytes);
     void SetFeatures(const QString& serial, const QString& features);
     void SetHanging(const QString& serial, bool hanging);
     // Every request received ("host:devices", "T1 shell:dumpsys battery", ...).
