@@ -77,7 +77,11 @@ TEST_F(SilentUninstall, EndsThatKestroRemovesEverythingAndLeavesPerUserDataAndOt
     EXPECT_TRUE(m_Env.LauncherFiles("Velmora").isEmpty()) << m_Env.LauncherFiles("Velmora").join(' ').toStdString();
     EXPECT_TRUE(platform::ReadUninstallRecords().isEmpty());
     EXPECT_EQ(ReadAll(icon), "icon");
-    EXPECT_EQ(m_Env.TempEntries(), tempBefore);
+    // The Kestro that was asked to close took its own lock and socket with it; the rest stays.
+    const QString ended = QStringLiteral("run/") + instance::ChannelName(dir);
+    QStringList expected = tempBefore;
+    expected.removeIf([&](const QString& entry) { return entry.startsWith(ended); });
+    EXPECT_EQ(m_Env.TempEntries(), expected);
     EXPECT_EQ(TInstallerTestEnv::KestroRunningFrom(other), QList<qint64>{otherPid});
     EXPECT_TRUE(QFileInfo(other + "Kestro").isFile());
     EXPECT_TRUE(QFileInfo(systemAdb).isExecutable());
