@@ -8,6 +8,7 @@
 #include "FormInstallApp.h"
 #include "FormSendFile.h"
 #include "MenuEntry.h"
+#include "TabletTurn.h"
 
 #include <QPushButton>
 
@@ -25,6 +26,18 @@ int Screenshots(TSimTablet& tablet)
     return n;
 }
 
+// Link rates in bytes per second.
+constexpr qint64 kCrawl = 200 * 1000;  // the tablet's screenshots still pass
+constexpr qint64 kOneMegabyte = 1000 * 1000;
+constexpr qint64 kFast = 50 * 1000 * 1000;
+
+void SetRate(TSimTablet& tablet, qint64 bytesPerSec)
+{
+    TSimTiming timing = tablet.Timing();
+    timing.TransferBytesPerSec = bytesPerSec;
+    tablet.SetTiming(timing);
+}
+
 TTaskInfo RowOf(const QString& fileName)
 {
     for (const TTaskInfo& row : TaskRows()) {
@@ -32,6 +45,13 @@ TTaskInfo RowOf(const QString& fileName)
             return row;
     }
     return {};
+}
+
+// Whether the step is in the task list and running now (a step not yet listed is not).
+bool IsRunning(const QString& fileName)
+{
+    const TTaskInfo row = RowOf(fileName);
+    return !row.TaskName.isEmpty() && row.Running();
 }
 
 class TwoBatches : public ::testing::Test
@@ -97,29 +117,36 @@ protected:
 
 TEST_F(TwoBatches, TheTabletStaysBusyUntilTheLastBatchsLastStepAndTakesOneStepAtATime)
 {
-    // A send of a short and a long file, and an install launched while the short one
-    // is on its way: the install waits for it, then the long one follows.
-    ASSERT_NO_FATAL_FAILURE(LibraryFile(QStringLiteral("short.bin"), 3));
-    ASSERT_NO_FATAL_FAILURE(LibraryFile(QStringLiteral("long.bin"), 24));
+    // A send of a short and a long file (sent in the order of their names), and an
+    // install launched while the short one is on its way: the install waits for it,
+    // then the long one follows.
+    ASSERT_NO_FATAL_FAILURE(LibraryFile(QStringLiteral("a-short.bin"), 3));
+    ASSERT_NO_FATAL_FAILURE(LibraryFile(QStringLiteral("b-long.bin"), 24));
     testsupport::TApkRecipe reader;
     reader.Package = kReader;
     ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), m_Build.path()), QString());
+    // The link is slowed down while the test needs a step to go on, so that a loaded
+    // machine cannot let it end before the test has looked.
+    SetRate(Tablet(0), kCrawl);
     m_Env->ClickTile(Serial(0));
-    ASSERT_NO_FATAL_FAILURE(LaunchSend({QStringLiteral("short.bin"), QStringLiteral("long.bin")}));
-    ASSERT_TRUE(WaitFor([] { return RowOf("short.bin").Running(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(LaunchSend({QStringLiteral("a-short.bin"), QStringLiteral("b-long.bin")}));
+    ASSERT_TRUE(WaitFor([] { return IsRunning("a-short.bin"); }, 60000));
     ASSERT_TRUE(m_Env->IsTicked(Serial(0)));
     ASSERT_NO_FATAL_FAILURE(LaunchInstall());
 
     // The install's step waits for the send's step on the tablet.
-    ASSERT_TRUE(WaitFor([] { return !RowOf("reader.apk").TaskName.isEmpty(); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return TTabletTurn::InLine(Serial(0)) == 2; }, 60000));
+    EXPECT_TRUE(IsRunning("a-short.bin"));
     EXPECT_TRUE(RowOf("reader.apk").Waiting);
+    SetRate(Tablet(0), kOneMegabyte);
     ASSERT_TRUE(WaitFor([] { return RowOf("reader.apk").Finished; }, 60000));
+    SetRate(Tablet(0), kCrawl);
     const TTaskInfo install = RowOf("reader.apk");
     EXPECT_EQ(install.Result, g_strTaskResultSuccessed) << install.FailureDetail;
-    EXPECT_GE(install.StartTime, RowOf("short.bin").EndTime);
+    EXPECT_GE(install.StartTime, RowOf("a-short.bin").EndTime);
 
     // The install's batch has ended; the send's still works on the tablet.
-    ASSERT_TRUE(RowOf("long.bin").Running() || RowOf("long.bin").Waiting);
+    ASSERT_TRUE(IsRunning("b-long.bin") || RowOf("b-long.bin").Waiting);
     EXPECT_EQ(g_Device->GetDeviceById(Serial(0))->DeviceState, dsBusy);
     ASSERT_TRUE(WaitFor([&] { return TileBusy(Serial(0)); }, 5000));
     QTest::mouseClick(Form().SelectIdleButton(), Qt::LeftButton);
@@ -132,7 +159,7 @@ TEST_F(TwoBatches, TheTabletStaysBusyUntilTheLastBatchsLastStepAndTakesOneStepAt
     QElapsedTimer window;
     window.start();
     ASSERT_TRUE(WaitFor([&] { return window.hasExpired(16000); }, 30000));
-    const bool stillSending = RowOf("long.bin").Running();
+    const bool stillSending = IsRunning("b-long.bin");
     const int busyShots = Screenshots(Tablet(0));
     const int idleShots = Screenshots(Tablet(1));
     ASSERT_TRUE(stillSending);
@@ -140,9 +167,10 @@ TEST_F(TwoBatches, TheTabletStaysBusyUntilTheLastBatchsLastStepAndTakesOneStepAt
     EXPECT_TRUE(TileBusy(Serial(0)));
 
     // Once the send is done too, the tablet is idle.
-    ASSERT_TRUE(WaitFor([] { return RunningBatchIds().isEmpty() && RowOf("long.bin").Finished; }, 120000));
-    EXPECT_EQ(RowOf("long.bin").Result, g_strTaskResultSuccessed);
-    EXPECT_GE(RowOf("long.bin").StartTime, install.EndTime);
+    SetRate(Tablet(0), kFast);
+    ASSERT_TRUE(WaitFor([] { return RunningBatchIds().isEmpty() && RowOf("b-long.bin").Finished; }, 120000));
+    EXPECT_EQ(RowOf("b-long.bin").Result, g_strTaskResultSuccessed);
+    EXPECT_GE(RowOf("b-long.bin").StartTime, install.EndTime);
     EXPECT_EQ(g_DeviceReservations.Holds(Serial(0)), 0);
     EXPECT_EQ(g_Device->GetDeviceById(Serial(0))->DeviceState, dsIdle);
     ASSERT_TRUE(WaitFor([&] { return !TileBusy(Serial(0)); }, 5000));
