@@ -83,7 +83,7 @@ inline QString ReasonForAnotherUser(const TSrsLanguage& l)
 // %s: the folder.
 inline QString PromptRemoved(const TSrsLanguage& l)
 {
-    return l.OptionalText("UNINSTALL", "PROMPT_REMOVED", u"已卸载：%s", "Removed %s");
+    return l.OptionalText("UNINSTALL", "PROMPT_REMOVED", u"已从 %s 卸载。", "Uninstalled from %s.");
 }
 inline QString HintClose(const TSrsLanguage& l)
 {
