@@ -18,7 +18,7 @@
 #include <QStringList>
 
 #include "DeviceImage.h"
-#include "DeviceParsers.h"
+#include "DeviceInfo.h"
 
 // What the batches are doing to a tablet, as its tile shows it. Filled from the task
 // list's per-tablet progress on the user-interface thread.
