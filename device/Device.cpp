@@ -1,69 +1,165 @@
 #include "Device.h"
 
-#include "DeviceCore.h"
-#include "DeviceImage.h"
+#include "CommonThread.h"
+#include "DeviceHost.h"
+#include "DeviceLock.h"
 #include "DeviceModel.h"
 #include "DeviceMonitor.h"
 #include "DeviceNo.h"
 #include "DeviceNumbers.h"
+#include "DevicePasses.h"
 #include "DeviceReservation.h"
 #include "HubIndex.h"
 #include "Lifecycle.h"
 #include "Log.h"
+#include "Platform.h"
+#include "QueuedCall.h"
 #include "UsbMapping.h"
 #include "UsbMonitor.h"
 #include "UsbUtils.h"
 
 #include <QDir>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <exception>
 
 TDevice* g_Device = nullptr;
 
-QMutex& DeviceRegistryLock()
+namespace {
+
+constexpr int kFirstRefreshMs = 100;
+constexpr int kRefreshIntervalMs = 30000;
+constexpr int kArrivalRefreshMs = 3000;
+constexpr int kRemovalRefreshMs = 1000;
+
+// One run of work on a short-lived worker thread of its own.
+void StartOneShot(std::function<void()> work)
 {
-    static QMutex lock;
-    return lock;
+    auto* thread = new TCommonThread;
+    thread->SetRunCount(1);
+    thread->SetInterval(0);
+    thread->SetIsSynchronize(false);
+    thread->SetDoWork(std::move(work));
+    thread->Start();
 }
 
-TDeviceCore::TDeviceCore()
+// Hub position index of a tablet from the current USB tree and a port mapping
+// (none: every PC port maps to 0); 0 when its port is unknown. Takes no registry lock.
+int DeviceIndexOf(const TUsbMapping* mapping, const QString& serial)
+{
+    const std::shared_ptr<const TUsbTree> tree = g_UsbTree.Snapshot();
+    if (!tree)
+        return 0;
+    return ComputeDeviceIndex(*tree, serial, mapping);
+}
+
+// The USB vendor id of the tablet's USB device when the USB tree knows it, else 0.
+quint16 UsbVendorIdOf(const QString& serial)
+{
+    const std::shared_ptr<const TUsbTree> tree = g_UsbTree.Snapshot();
+    if (!tree)
+        return 0;
+    const int node = FindUsbPortNode(*tree, serial);
+    if (node < 0 || !tree->Node(node).Data || !tree->Node(node).Data->ConnectionInfo)
+        return 0;
+    return tree->Node(node).Data->ConnectionInfo->VendorId;
+}
+
+} // namespace
+
+// ---- The core ---------------------------------------------------------------------------
+
+// What the registry shares with its monitor, the blocking passes and the decoding pool.
+// They hold it through a shared pointer, so the registry object may be destroyed while
+// they still run: what they report then finds no owner to show it to. A member of
+// TDevice, it queues the tile changes for the registry object's own functions.
+class TDevice::TCore final : public TDeviceHost
+{
+public:
+    TCore();
+
+    TDeviceList Records() const override;
+    int ListGeneration() const override { return Generation; }
+    TDeviceRequestLimits Limits() const override;
+    std::shared_ptr<TAdbHost> CurrentAdb() override;
+    TDeviceList ApplyListing(const QList<TDeviceListEntry>& entries) override;
+    void ChangeConnection(const TDeviceInfoPtr& record, TDeviceConnection connection) override;
+    bool ApplyDetails(const TDeviceInfoPtr& record, const TAdbReply& reply, int* sdk) override;
+    bool ApplyBattery(const TDeviceInfoPtr& record, const TAdbReply& reply) override;
+    bool ShowScreenshot(const TDeviceInfoPtr& record, const QByteArray& png) override;
+    void DecodeScreenshot(const TDeviceInfoPtr& record, const QByteArray& png,
+                          std::function<void(bool shown)> done) override;
+    bool BeginListing() override { return !bRefreshDevice.exchange(true); }
+    void EndListing() override;
+    void ScreenshotRoundDone() override;
+    void SetMonitorRunning(bool running) override { bMonitorRunning = running; }
+
+    // The adb program that starts the server when none runs.
+    void SetAdbProgram(const QString& program);
+    // Under the lock.
+    TAdbClient AdbLocked() const;
+    bool IsRegisteredLocked(const TDeviceInfoPtr& info) const { return DeviceList.contains(info); }
+    // Queues f for the owner's thread; dropped when the owner is gone. Calls queued
+    // from one thread run in the order they were queued.
+    void Post(std::function<void(TDevice*)> f);
+
+    // Under DeviceRegistryLock().
+    TDeviceList DeviceList;
+    QString ProgramDir;
+    QString ResPathName = QStringLiteral("syncfile");
+    QString DeviceImagePath;
+    QImage DefaultImage;
+    TTileStateTexts StateTexts = BuiltInTileStateTexts(TTileLanguage::English);
+    int ThreadCount = 10;
+    int QueryLimitMs = 10000;
+    int ShotLimitMs = 20000;
+    std::shared_ptr<const TUsbMapping> UsbMapping;
+    // The latest screenshot tile of every slot, shown again when a tablet that was
+    // not ready is ready again.
+    QHash<int, QImage> LastShots;
+
+    std::atomic_bool bRefreshDevice{false};
+    std::atomic_bool bMonitorRunning{false};
+    std::atomic_int NextImageIndex{0};
+    // Counts the changes of the record list (added or removed records).
+    std::atomic_int Generation{0};
+
+    // The registry object that receives the queued calls; null once it is gone.
+    QMutex OwnerMutex;
+    TDevice* Owner = nullptr;
+    TDeviceMonitorRunner Monitor;
+
+private:
+    // The tile a record shows in its present state (not for dcReady records).
+    QImage StateTileOf(const TDeviceInfo& info, const QImage& defaultImage, const TTileStateTexts& texts) const;
+
+    QMutex m_HostMutex;
+    std::shared_ptr<TAdbHost> m_Host;
+    QString m_strAdbProgram = QStringLiteral("adb");
+
+public:
+    // Decodes and composes screenshots; as many threads as the machine has cores.
+    // Last, so that it is gone (its tasks ended) before what they use.
+    QThreadPool DecodePool;
+};
+
+TDevice::TCore::TCore()
 {
     DecodePool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
     // A hundred tablets' pictures may keep every core busy: the window comes first.
     DecodePool.setThreadPriority(QThread::LowestPriority);
 }
 
-TDeviceCore::~TDeviceCore() = default;
-
-namespace {
-
-// Queues f for target's thread while target, read under mutex, still exists: its
-// destruction clears the pointer under the same mutex, and Qt drops what was queued
-// for an object that is gone.
-template <typename T>
-void PostTo(QMutex& mutex, T* const& target, std::function<void(T*)> f)
-{
-    QMutexLocker lock(&mutex);
-    if (!target)
-        return;
-    T* object = target;
-    QMetaObject::invokeMethod(object, [object, f = std::move(f)] { f(object); }, Qt::QueuedConnection);
-}
-
-} // namespace
-
-void TDeviceCore::Post(std::function<void(TDevice*)> f)
+void TDevice::TCore::Post(std::function<void(TDevice*)> f)
 {
     PostTo(OwnerMutex, Owner, std::move(f));
 }
 
-void TDeviceCore::PostToMonitor(std::function<void(TDeviceMonitor*)> f)
-{
-    PostTo(MonitorMutex, Monitor, std::move(f));
-}
-
-std::shared_ptr<TAdbHost> TDeviceCore::CurrentHost()
+std::shared_ptr<TAdbHost> TDevice::TCore::CurrentAdb()
 {
     const quint16 port = AdbServerPort();
     QMutexLocker lock(&m_HostMutex);
@@ -74,31 +170,47 @@ std::shared_ptr<TAdbHost> TDeviceCore::CurrentHost()
     return m_Host;
 }
 
-void TDeviceCore::SetAdbProgram(const QString& program)
+void TDevice::TCore::SetAdbProgram(const QString& program)
 {
     {
         QMutexLocker lock(&m_HostMutex);
         m_strAdbProgram = program;
     }
-    CurrentHost()->SetAdbProgram(program);
+    CurrentAdb()->SetAdbProgram(program);
 }
 
-TAdbClient TDeviceCore::AdbLocked() const
+TAdbClient TDevice::TCore::AdbLocked() const
 {
     // The host is looked up at each query of the client.
     return TAdbClient(ProgramDir, ResPathName);
 }
 
-QString AnswerText(const TAdbReply& reply)
+TDeviceList TDevice::TCore::Records() const
 {
-    if (!reply.Ok())
-        return QStringLiteral("error: ") + reply.ErrorText;
-    return QString::fromUtf8(reply.Output);
+    QMutexLocker lock(&DeviceRegistryLock());
+    return DeviceList;
+}
+
+TDeviceRequestLimits TDevice::TCore::Limits() const
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    return {QueryLimitMs, ShotLimitMs, ThreadCount};
+}
+
+void TDevice::TCore::EndListing()
+{
+    bRefreshDevice = false;
+    Post([](TDevice* device) { device->RefreshPassDone(); });
+}
+
+void TDevice::TCore::ScreenshotRoundDone()
+{
+    Post([](TDevice* device) { emit device->ImagePassFinished(); });
 }
 
 // ---- Records following adb's list ---------------------------------------------------
 
-TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
+TDeviceList TDevice::TCore::ApplyListing(const QList<TDeviceListEntry>& entries)
 {
     // One record per serial: adb may list two tablets of the same serial.
     QList<TDeviceListEntry> listed;
@@ -163,7 +275,7 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
                 continue;
             LastShots.remove(DeviceList[i]->ImageIndex);
             DeviceList.removeAt(i);
-            ++ListGeneration;
+            ++Generation;
             Post([serial](TDevice* device) {
                 device->DeleteDeviceItem(serial);
                 emit device->DeviceListChanged();
@@ -203,7 +315,7 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
             info->AdbState = entry.State;
             info->UsbVendorId = extra.VendorId;
             DeviceList.append(info);
-            ++ListGeneration;
+            ++Generation;
             added.append(info);
             TDeviceTile tile;
             tile.DeviceId = info->DeviceId;
@@ -231,7 +343,7 @@ TDeviceList TDeviceCore::ApplyListing(const QList<TDeviceListEntry>& entries)
     return added;
 }
 
-void TDeviceCore::ChangeConnection(const TDeviceInfoPtr& record, TDeviceConnection connection)
+void TDevice::TCore::ChangeConnection(const TDeviceInfoPtr& record, TDeviceConnection connection)
 {
     TDeviceInfo copy;
     QImage defaultImage;
@@ -258,7 +370,7 @@ void TDeviceCore::ChangeConnection(const TDeviceInfoPtr& record, TDeviceConnecti
     Post([id, slot, connection, image](TDevice* device) { device->ReplaceDeviceConnection(id, slot, connection, image); });
 }
 
-QImage TDeviceCore::StateTileOf(const TDeviceInfo& info, const QImage& defaultImage,
+QImage TDevice::TCore::StateTileOf(const TDeviceInfo& info, const QImage& defaultImage,
                                 const TTileStateTexts& texts) const
 {
     TTileState state;
@@ -274,7 +386,7 @@ QImage TDeviceCore::StateTileOf(const TDeviceInfo& info, const QImage& defaultIm
 
 // ---- Details, battery, screenshots ----------------------------------------------------
 
-bool TDeviceCore::ApplyDetails(const TDeviceInfoPtr& record, const TAdbReply& reply, int* pSdk)
+bool TDevice::TCore::ApplyDetails(const TDeviceInfoPtr& record, const TAdbReply& reply, int* sdk)
 {
     if (!reply.Ok())
         return false;
@@ -286,8 +398,8 @@ bool TDeviceCore::ApplyDetails(const TDeviceInfoPtr& record, const TAdbReply& re
         KestroTrace(QStringLiteral("Device: %1 get model failed!").arg(id));
     if (details.Vendor.isEmpty())
         KestroTrace(QStringLiteral("Device: %1 get vendor failed!").arg(id));
-    if (pSdk)
-        *pSdk = details.Sdk;
+    if (sdk)
+        *sdk = details.Sdk;
     QMutexLocker lock(&DeviceRegistryLock());
     if (!IsRegisteredLocked(record))
         return true;
@@ -309,7 +421,7 @@ bool TDeviceCore::ApplyDetails(const TDeviceInfoPtr& record, const TAdbReply& re
     return true;
 }
 
-bool TDeviceCore::ApplyBattery(const TDeviceInfoPtr& record, const TAdbReply& reply)
+bool TDevice::TCore::ApplyBattery(const TDeviceInfoPtr& record, const TAdbReply& reply)
 {
     if (!reply.Succeeded()) {
         KestroTrace(QStringLiteral("Device: %1 get battery failed!").arg(record->DeviceId));
@@ -329,7 +441,7 @@ bool TDeviceCore::ApplyBattery(const TDeviceInfoPtr& record, const TAdbReply& re
     return true;
 }
 
-bool TDeviceCore::ShowScreenshot(const TDeviceInfoPtr& record, const QByteArray& png)
+bool TDevice::TCore::ShowScreenshot(const TDeviceInfoPtr& record, const QByteArray& png)
 {
     if (g_bClosing)
         return false;
@@ -363,27 +475,28 @@ bool TDeviceCore::ShowScreenshot(const TDeviceInfoPtr& record, const QByteArray&
     return true;
 }
 
-// ---- TDeviceInfo ------------------------------------------------------------
-
-TDeviceInfo::TDeviceInfo(const TDeviceInfo& other)
+void TDevice::TCore::DecodeScreenshot(const TDeviceInfoPtr& record, const QByteArray& png,
+                                      std::function<void(bool shown)> done)
 {
-    *this = other;
-}
-
-TDeviceInfo& TDeviceInfo::operator=(const TDeviceInfo& other)
-{
-    if (this == &other)
-        return *this;
-    DeviceIndex = other.DeviceIndex;
-    DeviceNo = other.DeviceNo;
-    TDevice::CopyDeviceInfo(other, *this);
-    return *this;
+    // The pool is the core's own: destroying the core waits for its tasks.
+    DecodePool.start([this, record, png, done = std::move(done)] {
+        const TWorkerGuard running;
+        // QThread's lowest priority does not lower a normal thread on every system.
+        platform::LowerCurrentThreadPriority();
+        bool shown = false;
+        try {
+            shown = ShowScreenshot(record, png);
+        } catch (const std::exception& e) {
+            KestroTrace(QStringLiteral("Get device image work thread error: ") + QString::fromLocal8Bit(e.what()));
+        }
+        done(shown);
+    });
 }
 
 // ---- TDevice: settings and records ----------------------------------------------
 
 TDevice::TDevice(const QString& strDeviceImagePath, QObject* parent)
-    : QObject(parent), m_Core(std::make_shared<TDeviceCore>())
+    : QObject(parent), m_Core(std::make_shared<TCore>())
 {
     m_Core->DeviceImagePath = strDeviceImagePath;
     if (!m_Core->DeviceImagePath.isEmpty() && !m_Core->DeviceImagePath.endsWith(QLatin1Char('/')))
@@ -404,14 +517,13 @@ TDevice::TDevice(const QString& strDeviceImagePath, QObject* parent)
 TDevice::~TDevice()
 {
     StopMonitor();
-    DestroyDeviceMonitor(m_Core);
+    m_Core->Monitor.Destroy();
     {
         QMutexLocker lock(&m_Core->OwnerMutex);
         m_Core->Owner = nullptr;
     }
     // Screenshots waiting to be decoded are of no use any more; the one or two being
-    // decoded take milliseconds. Waited for here, so that no decoding task is left
-    // holding the shared state (it would then be destroyed on the pool's own thread).
+    // decoded take milliseconds.
     m_Core->DecodePool.clear();
     m_Core->DecodePool.waitForDone();
 }
@@ -491,7 +603,7 @@ void TDevice::SetRequestLimits(int queryMs, int screenshotMs)
 
 std::shared_ptr<TAdbHost> TDevice::Host() const
 {
-    return m_Core->CurrentHost();
+    return m_Core->CurrentAdb();
 }
 
 TAdbClient TDevice::Adb() const
@@ -522,28 +634,14 @@ int TDevice::DeviceCount() const
     return int(m_Core->DeviceList.size());
 }
 
-TDeviceInfo TDevice::CopyOf(const TDeviceInfoPtr& info)
-{
-    if (!info)
-        return {};
-    QMutexLocker lock(&DeviceRegistryLock());
-    return *info;
-}
 
 void TDevice::CopyDeviceInfo(const TDeviceInfo& Src, TDeviceInfo& Dst)
 {
-    Dst.Connection = Src.Connection.load();
-    Dst.AdbState = Src.AdbState;
-    Dst.UsbVendorId = Src.UsbVendorId;
-    Dst.DeviceId = Src.DeviceId;
-    Dst.DeviceState = Src.DeviceState.load();
-    Dst.DeviceName = Src.DeviceName;
-    Dst.Model = Src.Model;
-    Dst.Vendor = Src.Vendor;
-    Dst.AndroidVer = Src.AndroidVer;
-    Dst.Battery = Src.Battery;
-    Dst.Storage = Src.Storage;
-    Dst.ImageIndex = Src.ImageIndex;
+    const int index = Dst.DeviceIndex;
+    const int number = Dst.DeviceNo;
+    Dst = Src;
+    Dst.DeviceIndex = index;
+    Dst.DeviceNo = number;
 }
 
 void TDevice::SetDeviceState(std::unique_ptr<TDeviceList> DeviceList)
@@ -569,49 +667,9 @@ void TDevice::SortDevices()
 
 // ---- Tablet operations --------------------------------------------------------
 
-bool TDevice::CreatePath(const QString& strDeviceId, const QString& strPath) const
-{
-    return Adb().CreatePath(strDeviceId, strPath);
-}
-
-bool TDevice::InstallApp(const QString& strDeviceId, const QString& strFileName) const
-{
-    return Adb().InstallApp(strDeviceId, strFileName);
-}
-
-bool TDevice::UninstallApp(const QString& strDeviceId, const QString& strPackageName) const
-{
-    return Adb().UninstallApp(strDeviceId, strPackageName);
-}
-
-bool TDevice::PushFile(const QString& strDeviceId, const QString& strFileName) const
-{
-    return Adb().PushFile(strDeviceId, strFileName);
-}
-
-bool TDevice::DelFile(const QString& strDeviceId, const QString& strFileName) const
-{
-    return Adb().DelFile(strDeviceId, strFileName);
-}
-
-bool TDevice::Shutdown(const QString& strDeviceId) const
-{
-    return Adb().Shutdown(strDeviceId);
-}
-
-bool TDevice::LightScreen(const QString& strDeviceId) const
-{
-    return Adb().LightScreen(strDeviceId);
-}
-
 bool TDevice::RemoteControl(const QString& strDeviceId) const
 {
     return Adb().RemoteControl(strDeviceId);
-}
-
-QList<TAppInfo> TDevice::GetAppList(const QString& strDeviceId) const
-{
-    return Adb().GetAppList(strDeviceId);
 }
 
 // ---- USB ------------------------------------------------------------------------
@@ -666,23 +724,111 @@ int TDevice::GetDeviceIndex(const QString& strDeviceId) const
     return DeviceIndexOf(mapping.get(), strDeviceId);
 }
 
-int DeviceIndexOf(const TUsbMapping* mapping, const QString& serial)
+// ---- Monitor and timers (user-interface thread) --------------------------------------
+
+void TDevice::StartMonitor()
 {
-    const std::shared_ptr<const TUsbTree> tree = g_UsbTree.Snapshot();
-    if (!tree)
-        return 0;
-    return ComputeDeviceIndex(*tree, serial, mapping);
+    m_bMonitorOn = true;
+    m_TimerRefreshDevice->setInterval(kFirstRefreshMs);
+    m_TimerRefreshDevice->start();
+    m_Core->Monitor.Start(m_Core, m_Core->CurrentAdb());
 }
 
-quint16 UsbVendorIdOf(const QString& serial)
+void TDevice::StopMonitor()
 {
-    const std::shared_ptr<const TUsbTree> tree = g_UsbTree.Snapshot();
-    if (!tree)
-        return 0;
-    const int node = FindUsbPortNode(*tree, serial);
-    if (node < 0 || !tree->Node(node).Data || !tree->Node(node).Data->ConnectionInfo)
-        return 0;
-    return tree->Node(node).Data->ConnectionInfo->VendorId;
+    m_bMonitorOn = false;
+    m_TimerRefreshDevice->stop();
+    m_Core->bMonitorRunning = false;
+    m_Core->Monitor.Stop();
+}
+
+void TDevice::RefreshDevice()
+{
+    m_Core->bRefreshDevice = false;
+    m_TimerRefreshDevice->stop();
+    m_TimerRefreshDevice->setInterval(kRemovalRefreshMs);
+    m_TimerRefreshDevice->start();
+}
+
+void TDevice::RestartAdbAndRefresh()
+{
+    const TAdbClient adb = Adb();
+    std::shared_ptr<TCore> core = m_Core;
+    StartOneShot([adb, core] {
+        adb.RestartAdb();
+        core->Post([](TDevice* device) { device->RefreshDevice(); });
+    });
+}
+
+void TDevice::DoUsbArrival()
+{
+    LoadUsbDevice();
+    if (!m_bMonitorOn)
+        return;
+    m_TimerRefreshDevice->setInterval(kArrivalRefreshMs);
+    m_TimerRefreshDevice->stop();
+    m_TimerRefreshDevice->start();
+}
+
+void TDevice::DoUsbRemove()
+{
+    if (!m_bMonitorOn)
+        return;
+    m_TimerRefreshDevice->setInterval(kRemovalRefreshMs);
+    m_TimerRefreshDevice->stop();
+    m_TimerRefreshDevice->start();
+}
+
+int TDevice::RefreshTimerInterval() const
+{
+    return m_TimerRefreshDevice->interval();
+}
+
+bool TDevice::IsRefreshTimerActive() const
+{
+    return m_TimerRefreshDevice->isActive();
+}
+
+bool TDevice::IsRefreshRunning() const
+{
+    return m_Core->bRefreshDevice;
+}
+
+bool TDevice::IsMonitorRunning() const
+{
+    return m_Core->bMonitorRunning;
+}
+
+void TDevice::TimerRefreshDeviceTimer()
+{
+    if (m_Core->bRefreshDevice)
+        return;  // the timer stays armed and ticks again
+    m_TimerRefreshDevice->setInterval(kRefreshIntervalMs);
+    m_TimerRefreshDevice->stop();
+    if (m_Core->bMonitorRunning) {
+        m_Core->Monitor.ListNow();
+        return;
+    }
+    std::shared_ptr<TCore> core = m_Core;
+    StartOneShot([core] { RunListingPass(*core); });
+}
+
+void TDevice::RefreshPassDone()
+{
+    // Armed again with whatever interval it has now (30 s unless a USB event changed it).
+    if (m_bMonitorOn && !m_TimerRefreshDevice->isActive())
+        m_TimerRefreshDevice->start();
+    emit RefreshPassFinished();
+}
+
+void TDevice::RunRefreshPass()
+{
+    RunListingPass(*m_Core);
+}
+
+void TDevice::RunImagePass()
+{
+    RunScreenshotPass(*m_Core);
 }
 
 // ---- Tiles (user-interface thread) -------------------------------------------------
@@ -703,7 +849,7 @@ void TDevice::DeleteDeviceItem(const QString& strDeviceId)
 void TDevice::UpdateDeviceItem(const QString& strDeviceId)
 {
     if (const TDeviceInfoPtr info = GetDeviceById(strDeviceId)) {
-        const TDeviceInfo copy = CopyOf(info);
+        const TDeviceInfo copy = TDeviceInfo::CopyOf(info);
         m_ListModel->SetTileDetails(strDeviceId, copy.DeviceName, copy.Battery);
     }
     m_ListModel->UpdateTile(strDeviceId);

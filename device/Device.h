@@ -1,83 +1,42 @@
 #pragma once
-// TDevice, the registry of connected tablets, and TDeviceInfo, one record per
-// tablet that adb lists, whatever its state.
+// TDevice, the registry of connected tablets: one record (DeviceInfo.h) and one tile
+// per tablet that adb lists, whatever its state.
 //
 // Threads and ownership:
 // - TDevice is a QObject of the user-interface thread (g_Device). Its model of
 //   tiles (ListModel) is changed only there.
-// - Records are shared (TDeviceInfoPtr): the registry drops its reference when a
-//   tablet goes away, while a batch that holds one keeps it alive. Fields that
-//   change after a record was registered (name, model, vendor, release, battery,
-//   storage, adb state; the hub index and USB vendor when the USB tree learns the
-//   port only after adb listed the tablet) are written under the registry lock;
-//   read them on other threads through CopyOf. DeviceState and Connection are
-//   atomic; DeviceId, DeviceNo and ImageIndex never change once the record is
-//   registered.
-// - The monitor (DeviceMonitor.cpp) runs on the network thread of the registry's
+// - Records are shared (TDeviceInfoPtr): see DeviceInfo.h for who may write and
+//   read which of their fields.
+// - The monitor (DeviceMonitor.h) runs on the network thread of the registry's
 //   TAdbHost: it follows adb's list of tablets (host:track-devices) and gives each
-//   tablet a schedule of its own (details when it appears, battery every 30 s, the
-//   next screenshot about a second after the last one was done), with a bounded
-//   number of requests in flight. A request past its limit marks its tablet "not
-//   responding"; it is retried with a back-off and holds up no other tablet.
-//   Screenshots are decoded at tile size on a pool bounded by the number of cores.
-// - Workers never touch the model: their changes reach the user-interface thread
-//   as queued calls, in order (tile added, then DeviceListChanged; tile removed,
-//   then DeviceListChanged; details changed; picture or connection replaced).
-//   Nothing on the user-interface thread ever waits for adb.
-// - The monitor and the decoding pool share the registry's state with it, so
-//   destroying the registry is safe at any moment: what is still on its way finds
-//   nobody to report to. Stopping the monitor abandons the requests in flight at
-//   once; no close waits for a tablet.
+//   tablet a schedule of its own (DeviceSchedule.h), with a bounded number of
+//   requests in flight. A request past its limit marks its tablet "not responding";
+//   it is retried with a back-off and holds up no other tablet. Screenshots are
+//   decoded at tile size on a pool bounded by the number of cores.
+// - The monitor and the blocking passes know the registry only as a TDeviceHost
+//   (DeviceHost.h), which the registry's core implements. Their changes reach the
+//   user-interface thread as queued calls, in order (tile added, then
+//   DeviceListChanged; tile removed, then DeviceListChanged; details changed;
+//   picture or connection replaced). Nothing on the user-interface thread ever
+//   waits for adb.
+// - The monitor and the decoding pool share the registry's core, so destroying the
+//   registry is safe at any moment: what is still on its way finds nobody to report
+//   to. Stopping the monitor abandons the requests in flight at once; no close waits
+//   for a tablet.
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 #include "DeviceAdb.h"
 #include "DeviceImage.h"
-#include "DeviceParsers.h"
+#include "DeviceInfo.h"
 
 class QTimer;
-class TAdbHost;
 class TDeviceListModel;
 struct TDeviceTile;
-struct TDeviceCore;
-
-enum TDeviceState { dsIdle = 0, dsBusy = 1 };
-
-class TDeviceInfo
-{
-public:
-    TDeviceInfo() = default;
-    TDeviceInfo(const TDeviceInfo& other);
-    TDeviceInfo& operator=(const TDeviceInfo& other);
-
-    int DeviceIndex = 0;  // hub position index; 0 when unknown
-    int DeviceNo = 0;     // hand-given number when the tile was created; 0 without one
-    QString DeviceId;     // adb serial: the key of the registry and of every adb command
-    // dsBusy while a batch holds the tablet; written only by g_DeviceReservations.
-    std::atomic<TDeviceState> DeviceState{dsIdle};
-    QString DeviceName;   // "Vendor-Model"
-    QString Model;
-    QString Vendor;
-    QString AndroidVer;
-    QString Battery;      // level digits, no percent sign
-    QString Storage;      // "used / size"
-    int ImageIndex = 0;   // picture slot of the tile; never reused
-    // What the tablet's connection allows (adb's state, or not responding).
-    std::atomic<TDeviceConnection> Connection{dcReady};
-    QString AdbState;        // the state as adb lists it ("device", "unauthorized", ...)
-    quint16 UsbVendorId = 0; // of its USB device when the USB tree knows it; 0 otherwise
-
-    // Only a tablet ready for commands can be ticked for a batch and given one.
-    bool CanTakeBatch() const { return Connection.load() == dcReady; }
-};
-
-using TDeviceInfoPtr = std::shared_ptr<TDeviceInfo>;
-using TDeviceList = QList<TDeviceInfoPtr>;
 
 class TDevice : public QObject
 {
@@ -124,8 +83,6 @@ public:
     // Every registered record, in registration order.
     TDeviceList Devices() const;
     int DeviceCount() const;
-    // A consistent copy of a record's fields, taken under the registry lock.
-    static TDeviceInfo CopyOf(const TDeviceInfoPtr& info);
     // Copies DeviceId, DeviceState, DeviceName, Model, Vendor, AndroidVer, Battery,
     // Storage and ImageIndex (not DeviceIndex, not DeviceNo).
     static void CopyDeviceInfo(const TDeviceInfo& Src, TDeviceInfo& Dst);
@@ -139,16 +96,9 @@ public:
     void SetDeviceNumberText(const QString& strDeviceId, const QString& text);
     void SortDevices();
 
-    // ---- Tablet operations (blocking; see TAdbClient) -----------------------
-    bool CreatePath(const QString& strDeviceId, const QString& strPath) const;
-    bool InstallApp(const QString& strDeviceId, const QString& strFileName) const;
-    bool UninstallApp(const QString& strDeviceId, const QString& strPackageName) const;
-    bool PushFile(const QString& strDeviceId, const QString& strFileName) const;
-    bool DelFile(const QString& strDeviceId, const QString& strFileName) const;
-    bool Shutdown(const QString& strDeviceId) const;
-    bool LightScreen(const QString& strDeviceId) const;
+    // Starts the screen-mirroring tool for the tablet (TAdbClient::RemoteControl). The
+    // other adb operations are the adb layer's: Adb().
     bool RemoteControl(const QString& strDeviceId) const;
-    QList<TAppInfo> GetAppList(const QString& strDeviceId) const;
 
     // ---- USB ----------------------------------------------------------------
     void LoadUsbMapping(const QString& strConfigFile);
@@ -207,14 +157,14 @@ signals:
     void ImagePassFinished();
 
 private:
-    friend struct TDeviceCore;
-    friend class TDeviceMonitor;
+    // The state shared with the monitor, the passes and the decoding pool; what they
+    // report reaches this object through it (Device.cpp).
+    class TCore;
+
     void TimerRefreshDeviceTimer();
     // A listing was applied: the refresh timer armed again, RefreshPassFinished.
     void RefreshPassDone();
-    static void RefreshPassOn(const std::shared_ptr<TDeviceCore>& core);
-    static void ImagePassOn(const std::shared_ptr<TDeviceCore>& core);
-    // Applied on this thread by the queued calls of the monitor and the passes.
+    // Applied on this thread by the queued calls of the core.
     void AddDeviceItems(const QList<TDeviceTile>& tiles);
     void DeleteDeviceItem(const QString& strDeviceId);
     void UpdateDeviceItem(const QString& strDeviceId);
@@ -222,7 +172,7 @@ private:
     void ReplaceDeviceConnection(const QString& strDeviceId, int imageIndex, TDeviceConnection connection,
                                  const QImage& image);
 
-    std::shared_ptr<TDeviceCore> m_Core;
+    std::shared_ptr<TCore> m_Core;
     bool m_bMonitorOn = false;  // between StartMonitor and StopMonitor
     TDeviceListModel* m_ListModel = nullptr;
     QTimer* m_TimerRefreshDevice = nullptr;

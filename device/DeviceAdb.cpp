@@ -1,7 +1,6 @@
 #include "DeviceAdb.h"
 
 #include "AdbHost.h"
-#include "DeviceCore.h"
 #include "DeviceParsers.h"
 #include "DeviceShell.h"
 #include "Log.h"
@@ -44,6 +43,15 @@ void SetOutput(QString* pOutput, const QString& text)
 {
     if (pOutput)
         *pOutput = text;
+}
+
+// The text of an answer: the output, or for a failed request an "error: " line as the
+// adb client would print it.
+QString AnswerText(const TAdbReply& reply)
+{
+    if (!reply.Ok())
+        return QStringLiteral("error: ") + reply.ErrorText;
+    return QString::fromUtf8(reply.Output);
 }
 
 } // namespace

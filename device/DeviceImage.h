@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QString>
 
-#include "DeviceParsers.h"
+#include "DeviceInfo.h"
 
 class QPainter;
 

@@ -1,127 +1,109 @@
 #pragma once
 // The registry's monitor (internal to the device module): follows adb's list of
-// tablets and keeps each tablet on a schedule of its own. Lives on the network
-// thread of the registry's TAdbHost, where the answers to its requests arrive, so
-// its state needs no lock; what it learns goes into the records under the registry
-// lock and reaches the tiles as queued calls.
+// tablets and asks each tablet what its schedule (DeviceSchedule.h) says is due.
+// Lives on the network thread of its TAdbHost, where the answers to its requests
+// arrive, so its state needs no lock. It knows the registry only as a TDeviceHost:
+// what it learns goes into the records there, and the tiles follow.
 //
-// Per tablet ready for commands, at most one request at a time, chosen by urgency:
-//   details     model, maker, release, API level, storage and battery in one shell
-//               round trip, until they are known (retried every 15 s)
-//   features    once, after the details (does it speak the shell protocol?)
-//   battery     every 30 s
-//   screenshot  `exec:screencap -p` streamed into memory; tablets without the exec
-//               service (Android 4) take it to a file on the tablet and the file is
-//               read back through the sync service. The next one comes about 1 s
-//               after the last was decoded, 10 s while a batch works on the tablet.
-// Requests in flight are bounded (kMaxRequestsInFlight), small queries before
-// screenshots, and so are screenshots on their way, from the request until their
-// tile is composed (kMaxScreenshotsInFlight): each holds a compressed picture. A request past its limit (10 s for queries, 20 s for screenshots)
-// marks the tablet "not responding": only that request is tried again, after 2 s,
-// then twice as long each time up to a minute, until it is answered. Nothing else
-// waits for it.
-#include "AdbHost.h"
-#include "Device.h"
-
+// Requests: details in one shell round trip (DetailsShellCommand), the tablet's
+// features (host-serial:S:features), the battery (`dumpsys battery`), and
+// screenshots: `exec:screencap -p` streamed into memory, or for tablets without the
+// exec service `screencap -p` to a file on the tablet read back through sync:. The
+// bytes are decoded on the registry's pool.
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QObject>
-#include <QStringList>
 
+#include <functional>
 #include <memory>
 
-struct TDeviceCore;
+#include "AdbHost.h"
+#include "DeviceHost.h"
+#include "DeviceSchedule.h"
+
 class QTimer;
 
 class TDeviceMonitor : public QObject
 {
 public:
-    // At most this many requests of the monitor in flight at once: each is a socket
-    // of this program and one of the adb server, whose single thread relays them all.
-    // A hundred tablets' details fit in one wave.
-    static constexpr int kMaxRequestsInFlight = 128;
-    // At most this many screenshots between request and composed tile: a real
-    // tablet's PNG is 1-3 MB, so this bounds what they hold at about 100 MB, while
-    // 32 at once already fill the hubs of a room (each moves a few at a time).
-    static constexpr int kMaxScreenshotsInFlight = 32;
-
-    TDeviceMonitor(std::shared_ptr<TDeviceCore> core, std::shared_ptr<TAdbHost> host);
+    TDeviceMonitor(std::shared_ptr<TDeviceHost> registry, std::shared_ptr<TAdbHost> adb);
     ~TDeviceMonitor() override;
 
     // Follows the list and schedules the tablets; Stop abandons every request in flight.
     void Start();
     void Stop();
-    bool IsRunning() const { return m_bRunning; }
+    bool IsRunning() const { return m_Running; }
 
-    // A listing by host:devices beside the followed list (the refresh timer's);
-    // RefreshPassFinished when it was applied or found unusable.
+    // A listing by host:devices beside the followed list (the refresh timer's); the
+    // registry is told when it was applied or found unusable.
     void ListNow();
 
-    // A screenshot was decoded (or failed) on the pool.
-    void ScreenshotDone(const TDeviceInfoPtr& record, bool shown);
-
 private:
-    enum class TJob { None, Features, Details, Battery, Screenshot, ScreenshotToFile, ScreenshotPull };
-
-    struct TSlot
+    // Where the decoding pool finds the monitor while it exists.
+    struct TSelf
     {
-        TDeviceInfoPtr Record;
-        bool ShellV2 = false;
-        bool FeaturesKnown = false;
-        bool DetailsKnown = false;
-        bool NoExec = false;          // Android 4: no exec service
-        TJob Running = TJob::None;
-        quint64 RequestId = 0;
-        bool Decoding = false;
-        qint64 NextDetailsMs = 0;
-        qint64 NextBatteryMs = 0;
-        qint64 NextShotMs = 0;
-        int ShotFailures = 0;
-        // Not responding: the request that timed out, tried again at NextProbeMs.
-        bool NotResponding = false;
-        TJob Probe = TJob::None;
-        qint64 NextProbeMs = 0;
-        int BackoffMs = 0;
-        bool ShotThisRound = false;
-        bool HoldsShot = false;       // counted in m_nShotsInFlight
-        TDeviceConnection LastConnection = dcReady;
+        QMutex Mutex;
+        TDeviceMonitor* Monitor = nullptr;
     };
 
     void OnDevicesChanged(const QList<TDeviceListEntry>& devices);
     void Apply(const QList<TDeviceListEntry>& devices);
-    void SyncSlots();
+    void SyncRecords();
     void Pump();
-    TJob DueJob(const TSlot& slot, qint64 now, bool screenshots) const;
-    qint64 DueAt(const TSlot& slot, bool shotsOpen) const;
-    void StartJob(TSlot& slot, TJob job);
-    void OnReply(const TDeviceInfoPtr& record, TJob job, const TAdbReply& reply);
-    void Answered(TSlot& slot, TJob job, const TAdbReply& reply);
-    void MarkNotResponding(TSlot& slot, TJob job);
-    void ShotFinished(TSlot& slot, bool shown);
-    void ReleaseShot(TSlot& slot);
-    void CheckRound();
-    TSlot* SlotOf(const TDeviceInfoPtr& record);
+    void StartJob(int id, TDeviceJob job);
+    void OnReply(int id, TDeviceJob job, const TAdbReply& reply);
+    void Answered(int id, TDeviceJob job, const TAdbReply& reply);
+    void Decode(int id, const QByteArray& png);
+    void ShotFinished(int id, bool shown);
+    void Cancel(const QList<int>& ids);
     qint64 Now() const { return m_Clock.elapsed(); }
 
-    std::shared_ptr<TDeviceCore> m_Core;
-    std::shared_ptr<TAdbHost> m_Host;
-    TAdbDeviceTracker* m_pTracker = nullptr;
-    QTimer* m_pWake = nullptr;
+    std::shared_ptr<TDeviceHost> m_Registry;
+    std::shared_ptr<TAdbHost> m_Adb;
+    std::shared_ptr<TSelf> m_Self;
+    TAdbDeviceTracker* m_Tracker = nullptr;
+    QTimer* m_Wake = nullptr;
     QElapsedTimer m_Clock;
-    bool m_bRunning = false;
-    QHash<QString, TSlot> m_Slots;   // by serial
-    QStringList m_Order;             // serials in registry order, for round-robin turns
-    int m_nTurn = 0;
-    int m_nInFlight = 0;
-    int m_nShotsInFlight = 0;
-    int m_nSeenGeneration = -1;
-    bool m_bListing = false;
-    bool m_bListAgain = false;
+    bool m_Running = false;
+    TDeviceSchedule m_Schedule;
+    QHash<int, TDeviceInfoPtr> m_Records;  // by schedule id (the record's ImageIndex)
+    QHash<int, quint64> m_Requests;        // the running request of each, by schedule id
+    int m_SeenGeneration = -1;
+    bool m_Listing = false;
+    bool m_ListAgain = false;
 };
 
-// Creates the registry's monitor on its host's thread (once) and starts it.
-void StartDeviceMonitor(const std::shared_ptr<TDeviceCore>& core);
-// Stops it; requests in flight are abandoned. Returns at once.
-void StopDeviceMonitor(const std::shared_ptr<TDeviceCore>& core);
-// Stops and destroys it (on its thread; waits only for that).
-void DestroyDeviceMonitor(const std::shared_ptr<TDeviceCore>& core);
+// The registry's hold on its monitor: creates it on its adb host's thread and starts,
+// stops and deletes it there, in the order asked (the host is named before a start is
+// queued, so a stop or a deletion asked before the start has run still comes after
+// it). Every call returns at once but Destroy, which waits for the monitor's thread.
+class TDeviceMonitorRunner
+{
+public:
+    TDeviceMonitorRunner();
+
+    // Creates the monitor (once per adb host) and starts it; a monitor of another
+    // host (the server's port changed) is destroyed first.
+    void Start(const std::shared_ptr<TDeviceHost>& registry, const std::shared_ptr<TAdbHost>& adb);
+    // Stops it; requests in flight are abandoned.
+    void Stop();
+    // Stops and deletes it.
+    void Destroy();
+    // TDeviceMonitor::ListNow on its thread; nothing when there is no monitor.
+    void ListNow();
+
+private:
+    struct TShared
+    {
+        QMutex Mutex;
+        TDeviceMonitor* Monitor = nullptr;
+        std::shared_ptr<TAdbHost> Host;
+    };
+    // Runs f on the monitor's thread, queued behind whatever was asked of it before:
+    // f gets the monitor (or null); take: it leaves the runner (only that thread
+    // deletes it).
+    void OnMonitorThread(bool take, bool wait, std::function<void(TDeviceMonitor*)> f);
+
+    std::shared_ptr<TShared> m_Shared;
+};

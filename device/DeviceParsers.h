@@ -14,6 +14,8 @@
 
 #include <optional>
 
+#include "DeviceInfo.h"
+
 // Every line end (CR LF, CR CR LF, LF, a lone CR) as one LF; nothing else changes.
 QString NormalizeLineEnds(const QString& output);
 
@@ -43,19 +45,6 @@ std::optional<QList<TDeviceListEntry>> ParseDeviceList(const QString& output);
 
 // Serials of the entries in state "device", in listing order.
 QStringList ReadySerials(const QList<TDeviceListEntry>& entries);
-
-// What a tablet's connection allows, from adb's state and the program's own
-// experience of it. Only dcReady tablets take commands.
-enum TDeviceConnection {
-    dcReady = 0,       // "device"
-    dcUnauthorized,    // waits for "allow USB debugging" on the tablet
-    dcOffline,         // known to adb, not talking ("offline", "connecting", "authorizing")
-    dcRecovery,
-    dcSideload,
-    dcNoPermissions,   // this user may not open the USB device (a udev rule is missing)
-    dcNotResponding,   // listed as "device", but a request outlived its time limit
-    dcOther,           // any other state adb reports ("bootloader", "rescue", ...)
-};
 
 // The connection of a state as adb lists it (trimmed, lower-cased or not).
 TDeviceConnection ConnectionOfAdbState(const QString& state);

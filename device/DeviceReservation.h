@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "Device.h"
+#include "DeviceInfo.h"
 
 class TDeviceReservations
 {

@@ -197,7 +197,7 @@ void TDispatchThread::Execute()
     for (const TDeviceInfoPtr& device : std::as_const(*m_DeviceList)) {
         const QStringList mine = device ? ItemsOf(device->DeviceId) : QStringList();
         items.append(mine);
-        planned.append(device ? g_TaskList.PlanSteps(BatchId(), PlanDevice(TDevice::CopyOf(device), mine))
+        planned.append(device ? g_TaskList.PlanSteps(BatchId(), PlanDevice(TDeviceInfo::CopyOf(device), mine))
                               : QList<TTaskHandle>());
     }
 
@@ -259,7 +259,7 @@ void TDeviceBatchThread::Execute()
     const TDeviceList& devices = *m_DeviceList;
     QList<QList<TTaskHandle>> planned;
     for (const TDeviceInfoPtr& device : devices)
-        planned.append(device ? g_TaskList.PlanSteps(BatchId(), PlanDevice(TDevice::CopyOf(device)))
+        planned.append(device ? g_TaskList.PlanSteps(BatchId(), PlanDevice(TDeviceInfo::CopyOf(device)))
                               : QList<TTaskHandle>());
     ParallelFor(int(devices.size()), m_nThreadCount, [&](int i) {
         // The tablet is free for others as soon as this batch is done with it.

@@ -15,7 +15,8 @@
 #include <set>
 
 #include "BatchControl.h"
-#include "Device.h"
+#include "DeviceAdb.h"
+#include "DeviceInfo.h"
 #include "SrsLanguage.h"
 #include "TaskList.h"
 

@@ -35,7 +35,7 @@ void TDeleteFileThread::ExecuteDevice(const TDeviceInfoPtr& device, const QList<
 {
     if (!MayGoOn())
         return;
-    const TDeviceInfo info = TDevice::CopyOf(device);
+    const TDeviceInfo info = TDeviceInfo::CopyOf(device);
     RunTaskStep(Batch(), planned.value(0), PlanDevice(info).first(),
                 [&] { return RecycleResourceFolder(m_Adb, info.DeviceId); });
 }

@@ -58,7 +58,7 @@ void TInstallAppExecThread::ExecuteItems()
             break;
         const QString& name = m_FileList.at(i);
         // Name and number as they are now; the sentence in the language of now.
-        const TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
+        const TDeviceInfo info = TDeviceInfo::CopyOf(m_DeviceInfo);
         const QString file = AppLibraryFile(m_strPath, m_Adb.ResPathName(), name);
         RunTaskStep(Batch(), PlannedStep(i), Step(info, name), [&] {
             // Once the whole APK is out, the tablet installs it without a word: the

@@ -66,7 +66,7 @@ void TPushFileExecThread::ExecuteItems()
 {
     // The resource folder first; without it nothing is pushed to this tablet.
     const QString resPathName = m_Adb.ResPathName();
-    TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
+    TDeviceInfo info = TDeviceInfo::CopyOf(m_DeviceInfo);
     const bool created = RunTaskStep(Batch(), PlannedStep(0), FolderStep(info, resPathName), [&] {
         TStepResult result;
         result.Ok = m_Adb.CreatePath(info.DeviceId, resPathName, &result.Output);
@@ -88,7 +88,7 @@ void TPushFileExecThread::ExecuteItems()
         if (!MayGoOn())
             break;
         const QString& name = m_FileList.at(i);
-        info = TDevice::CopyOf(m_DeviceInfo);
+        info = TDeviceInfo::CopyOf(m_DeviceInfo);
         const QString path = FileLibraryPath(m_strPath, resPathName, name);
         const bool isFile = QFileInfo(path).isFile();
         RunTaskStep(Batch(), PlannedStep(i + 1), ItemStep(info, name, isFile), [&] {

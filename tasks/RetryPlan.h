@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "Device.h"
+#include "DeviceAdb.h"
+#include "DeviceInfo.h"
 #include "TaskList.h"
 
 class TBatchThread;

@@ -16,7 +16,7 @@ void TShutdownThread::ExecuteDevice(const TDeviceInfoPtr& device, const QList<TT
 {
     if (!MayGoOn())
         return;
-    const TDeviceInfo info = TDevice::CopyOf(device);
+    const TDeviceInfo info = TDeviceInfo::CopyOf(device);
     RunTaskStep(Batch(), planned.value(0), PlanDevice(info).first(),
                 [&] { return ShutdownDevice(m_Adb, info.DeviceId); });
 }

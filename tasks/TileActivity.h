@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QString>
 
-#include "DeviceModel.h"
+#include "DeviceActivity.h"
 #include "TaskList.h"
 
 // What a step of this kind does, in the catalogue's language ("Installing",

@@ -34,7 +34,7 @@ void TUninstallAppThread::ExecuteDevice(const TDeviceInfoPtr& device, const QLis
         if (!MayGoOn())
             return;
         const QString& package = packages.at(i);
-        const TDeviceInfo info = TDevice::CopyOf(device);
+        const TDeviceInfo info = TDeviceInfo::CopyOf(device);
         RunTaskStep(Batch(), planned.value(i), Step(info, package), [&] {
             QString output;
             const bool ok = m_Adb.UninstallApp(info.DeviceId, package, &output);

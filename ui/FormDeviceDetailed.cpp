@@ -19,6 +19,7 @@
 #include "AppBusiness.h"
 #include "AppPaths.h"
 #include "CheckListPanel.h"
+#include "Device.h"
 #include "DeviceNumbers.h"
 #include "DeviceAdb.h"
 #include "DeviceParsers.h"
@@ -183,7 +184,7 @@ void TFormDeviceDetailed::ShowDeviceInfo()
     if (!m_DeviceInfo)
         return;
     // A consistent copy: the refresh pass may be writing the record meanwhile.
-    const TDeviceInfo info = TDevice::CopyOf(m_DeviceInfo);
+    const TDeviceInfo info = TDeviceInfo::CopyOf(m_DeviceInfo);
     m_MemoDeviceName->setPlainText(info.DeviceName);
     const QString number = g_DeviceNumbers.NumberText(info.DeviceId);
     m_LabelNumber->setText(number.isEmpty()

@@ -18,7 +18,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "Device.h"
+#include "AppInfo.h"
+#include "DeviceInfo.h"
 
 class QLabel;
 class QPlainTextEdit;

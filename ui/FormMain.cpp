@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "DbMain.h"
 #include "DeleteFileThread.h"
+#include "Device.h"
 #include "DeviceImage.h"
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
@@ -1314,7 +1315,7 @@ bool TFormMain::RunPreCheck(TDeviceList& devices, qint64 bytes)
     QList<TDeviceInfo> copies;
     QHash<QString, QString> labels;
     for (const TDeviceInfoPtr& info : std::as_const(devices)) {
-        copies.append(TDevice::CopyOf(info));
+        copies.append(TDeviceInfo::CopyOf(info));
         labels.insert(info->DeviceId, DeviceLabel(info));
     }
     const QList<TPreCheckIssue> issues = PreCheckDevices(copies, lowBattery, bytes);

@@ -25,7 +25,7 @@
 #include <functional>
 #include <memory>
 
-#include "Device.h"
+#include "DeviceInfo.h"
 
 class QAction;
 class QCloseEvent;

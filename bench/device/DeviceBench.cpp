@@ -226,7 +226,7 @@ bool Measure(int count, TRun& run)
                      [&](const QString& serial) { added.insert(serial, shots.Clock.elapsed()); });
     auto allNamed = [&] {
         for (const QString& serial : farm.Serials) {
-            if (TDevice::CopyOf(device->GetDeviceById(serial)).DeviceName.isEmpty())
+            if (TDeviceInfo::CopyOf(device->GetDeviceById(serial)).DeviceName.isEmpty())
                 return false;
         }
         return true;

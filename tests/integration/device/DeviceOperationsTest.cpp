@@ -2,6 +2,7 @@
 // quoting on the tablet's shell, the file library mapping, the judged texts.
 #include "AdbTestEnv.h"
 #include "ApkFixture.h"
+#include "DeviceAdb.h"
 #include "TestSupport.h"
 #include "DeviceTestUtil.h"
 
@@ -19,7 +20,7 @@ struct Operations : ::testing::Test
 {
     QTemporaryDir programDir;
     std::unique_ptr<TAdbTestEnv> env;
-    TTestRegistry reg;
+    QString resPathName = QStringLiteral("syncfile");
     QString serial;
 
     void SetUp() override
@@ -27,13 +28,14 @@ struct Operations : ::testing::Test
         env = std::make_unique<TAdbTestEnv>(1);
         ASSERT_TRUE(env->Ok()) << env->Error().toStdString();
         serial = env->Serial(0);
-        reg.Device->SetProgramDir(programDir.path());
     }
+    // The adb layer as a batch gets it: the program folder and the resource folder name.
+    TAdbClient Adb() const { return TAdbClient(programDir.path(), resPathName); }
     TSimTablet& Tablet() { return env->Tablet(0); }
     bool TabletDir(const QString& path) { return QFileInfo(Tablet().HostPath(path)).isDir(); }
     QString LibraryFile(const QString& relative, const QByteArray& content)
     {
-        const QString path = reg.Device->Adb().FileLibraryDir() + relative;
+        const QString path = Adb().FileLibraryDir() + relative;
         EXPECT_TRUE(testsupport::WriteAll(path, content));
         return path;
     }
@@ -44,43 +46,43 @@ struct Operations : ::testing::Test
 TEST_F(Operations, CreatePathMakesOneFolderEvenWithBlanksAndExistingIsSuccess)
 {
     const QString name = QStringLiteral("管理 文件");
-    EXPECT_TRUE(reg.Device->CreatePath(serial, name));
+    EXPECT_TRUE(Adb().CreatePath(serial, name));
     EXPECT_TRUE(TabletDir("/sdcard/" + name));
     EXPECT_FALSE(TabletDir("/sdcard/管理"));
     // Already there: the tablet says "File exists", which counts as success.
-    EXPECT_TRUE(reg.Device->CreatePath(serial, name));
+    EXPECT_TRUE(Adb().CreatePath(serial, name));
     // A tablet that fails: adb's error text is no success.
     Tablet().SetFailing(true);
-    EXPECT_FALSE(reg.Device->CreatePath(serial, "other"));
+    EXPECT_FALSE(Adb().CreatePath(serial, "other"));
 }
 
 TEST_F(Operations, PushFileMapsTheLibraryToTheTabletsResourceFolder)
 {
-    reg.Device->SetResPathName("sync file");
+    resPathName = "sync file";
     const QString top = LibraryFile("a b.txt", "top");
     const QString deep = LibraryFile("docs/2024/c.txt", "deep");
-    EXPECT_TRUE(reg.Device->PushFile(serial, top));
-    EXPECT_TRUE(reg.Device->PushFile(serial, deep));
+    EXPECT_TRUE(Adb().PushFile(serial, top));
+    EXPECT_TRUE(Adb().PushFile(serial, deep));
     EXPECT_EQ(testsupport::ReadAll(Tablet().HostPath("/sdcard/sync file/a b.txt")), "top");
     EXPECT_EQ(testsupport::ReadAll(Tablet().HostPath("/sdcard/sync file/docs/2024/c.txt")), "deep");
 
     Tablet().ClearCommandLog();
-    EXPECT_FALSE(reg.Device->PushFile(serial, programDir.filePath("outside.txt")));
+    EXPECT_FALSE(Adb().PushFile(serial, programDir.filePath("outside.txt")));
     EXPECT_TRUE(Tablet().CommandLog().isEmpty());
 }
 
 TEST_F(Operations, DelFileEmptiesOnlyTheResourceFolder)
 {
-    reg.Device->SetResPathName("sync file");
-    ASSERT_TRUE(reg.Device->PushFile(serial, LibraryFile("x.txt", "x")));
-    ASSERT_TRUE(reg.Device->PushFile(serial, LibraryFile("sub/y.txt", "y")));
+    resPathName = "sync file";
+    ASSERT_TRUE(Adb().PushFile(serial, LibraryFile("x.txt", "x")));
+    ASSERT_TRUE(Adb().PushFile(serial, LibraryFile("sub/y.txt", "y")));
     // A sibling whose name starts the same, and a file beside the folder.
     ASSERT_EQ(env->Shell(0, "mkdir '/sdcard/sync file2'"), "");
-    reg.Device->SetResPathName("sync file2");
-    ASSERT_TRUE(reg.Device->PushFile(serial, LibraryFile("keep.txt", "k")));
-    reg.Device->SetResPathName("sync file");
+    resPathName = "sync file2";
+    ASSERT_TRUE(Adb().PushFile(serial, LibraryFile("keep.txt", "k")));
+    resPathName = "sync file";
 
-    EXPECT_TRUE(reg.Device->DelFile(serial, "*"));
+    EXPECT_TRUE(Adb().DelFile(serial, "*"));
     EXPECT_EQ(Tablet().Files("/sdcard/sync file"), QStringList());
     EXPECT_TRUE(TabletDir("/sdcard/sync file"));
     EXPECT_EQ(Tablet().Files("/sdcard/sync file2"), QStringList({"/sdcard/sync file2/keep.txt"}));
@@ -93,42 +95,42 @@ TEST_F(Operations, InstallUninstallAndAppList)
     recipe.Label = "Notes";
     const QString apk = testsupport::BuildApk(recipe, programDir.filePath("apks"), "[Notes app].apk");
     ASSERT_FALSE(apk.isEmpty());
-    EXPECT_TRUE(reg.Device->InstallApp(serial, apk));
+    EXPECT_TRUE(Adb().InstallApp(serial, apk));
     EXPECT_TRUE(Tablet().HasPackage("com.example.notes"));
 
-    const QList<TAppInfo> apps = reg.Device->GetAppList(serial);
+    const QList<TAppInfo> apps = Adb().GetAppList(serial);
     ASSERT_EQ(apps.size(), 1);
     EXPECT_EQ(apps[0].PackageName, "com.example.notes");
     EXPECT_EQ(apps[0].AppName, "");
 
-    EXPECT_TRUE(reg.Device->UninstallApp(serial, "com.example.notes"));
+    EXPECT_TRUE(Adb().UninstallApp(serial, "com.example.notes"));
     EXPECT_FALSE(Tablet().HasPackage("com.example.notes"));
     // Not installed: the tablet's failure text has no "Success".
-    EXPECT_FALSE(reg.Device->UninstallApp(serial, "com.example.notes"));
-    EXPECT_TRUE(reg.Device->GetAppList(serial).isEmpty());
+    EXPECT_FALSE(Adb().UninstallApp(serial, "com.example.notes"));
+    EXPECT_TRUE(Adb().GetAppList(serial).isEmpty());
 
     // A file that is no APK.
     QFile bogus(programDir.filePath("bogus.apk"));
     ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
     bogus.write("no zip");
     bogus.close();
-    EXPECT_FALSE(reg.Device->InstallApp(serial, bogus.fileName()));
+    EXPECT_FALSE(Adb().InstallApp(serial, bogus.fileName()));
 }
 
 TEST_F(Operations, LightScreenTogglesAndShutdownPowersOff)
 {
     ASSERT_TRUE(Tablet().IsScreenOn());
-    EXPECT_TRUE(reg.Device->LightScreen(serial));
+    EXPECT_TRUE(Adb().LightScreen(serial));
     EXPECT_FALSE(Tablet().IsScreenOn());
-    EXPECT_TRUE(reg.Device->LightScreen(serial));
+    EXPECT_TRUE(Adb().LightScreen(serial));
     EXPECT_TRUE(Tablet().IsScreenOn());
-    EXPECT_TRUE(reg.Device->Shutdown(serial));
+    EXPECT_TRUE(Adb().Shutdown(serial));
     EXPECT_TRUE(WaitFor([&] { return !Tablet().IsPoweredOn(); }));
 }
 
 TEST_F(Operations, DetailsOfAGoneTabletAreEmpty)
 {
-    const TAdbClient adb = reg.Device->Adb();
+    const TAdbClient adb = Adb();
     EXPECT_EQ(adb.GetModel(serial), "SimTab 10");
     ASSERT_TRUE(env->Unplug(0));
     EXPECT_EQ(adb.GetModel(serial), "");

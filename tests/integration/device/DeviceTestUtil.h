@@ -45,7 +45,7 @@ struct TTestRegistry
         Device->RunImagePass();
         DrainEvents();
     }
-    TDeviceInfo Info(const QString& serial) const { return TDevice::CopyOf(Device->GetDeviceById(serial)); }
+    TDeviceInfo Info(const QString& serial) const { return TDeviceInfo::CopyOf(Device->GetDeviceById(serial)); }
     QImage TileImage(const QString& serial) const
     {
         const int row = Device->ListModel()->RowOf(serial);

@@ -46,7 +46,7 @@ TEST_F(DeviceBatches, UninstallVisitsTabletsThenPackagesAndAFailureDoesNotStopTh
         const QList<TTaskInfo> rows = TaskRows();
         ASSERT_EQ(rows.size(), 6);
         for (int i = 0; i < 3; ++i) {
-            const TDeviceInfo d = TDevice::CopyOf(devices[i]);
+            const TDeviceInfo d = TDeviceInfo::CopyOf(devices[i]);
             const QList<TTaskInfo> mine = RowsOf(rows, d.DeviceNo);
             ASSERT_EQ(mine.size(), 2) << i;
             const QStringList packages = {"com.example.one", "com.example.two"};
@@ -96,7 +96,7 @@ TEST_F(DeviceBatches, RecycleEmptiesTheResourceFolderAndNothingElse)
     const QList<TTaskInfo> rows = TaskRows();
     ASSERT_EQ(rows.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        const TDeviceInfo d = TDevice::CopyOf(devices[i]);
+        const TDeviceInfo d = TDeviceInfo::CopyOf(devices[i]);
         const QList<TTaskInfo> mine = RowsOf(rows, d.DeviceNo);
         ASSERT_EQ(mine.size(), 1) << i;
         EXPECT_EQ(mine[0].FileName, "syncfile/*");
@@ -121,7 +121,7 @@ TEST_F(DeviceBatches, ShutdownPowersTheTabletsOffAndNamesTheActionInTheFileColum
     const QList<TTaskInfo> rows = TaskRows();
     ASSERT_EQ(rows.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        const TDeviceInfo d = TDevice::CopyOf(devices[i]);
+        const TDeviceInfo d = TDeviceInfo::CopyOf(devices[i]);
         const QList<TTaskInfo> mine = RowsOf(rows, d.DeviceNo);
         ASSERT_EQ(mine.size(), 1);
         EXPECT_EQ(mine[0].FileName, "Shutdown");

@@ -49,7 +49,7 @@ TEST_F(InstallPush, AMissingApkFailsOnceWithoutPrefixAndTheOtherIsInstalledOnEve
     EXPECT_TRUE(rows[0].FailureDetail.contains("[Missing].apk")) << rows[0].FailureDetail.toStdString();
 
     for (int i = 0; i < 3; ++i) {
-        const TDeviceInfo d = TDevice::CopyOf(devices[i]);
+        const TDeviceInfo d = TDeviceInfo::CopyOf(devices[i]);
         const QList<TTaskInfo> mine = RowsOf(rows, d.DeviceNo);
         ASSERT_EQ(mine.size(), 1) << i;
         EXPECT_EQ(mine[0].FileName, "Notes.apk");
@@ -132,7 +132,7 @@ TEST_F(InstallPush, AFolderAFileAndAMissingItemArePushedToEveryTablet)
 
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const TDeviceInfo d = TDevice::CopyOf(devices[i]);
+        const TDeviceInfo d = TDeviceInfo::CopyOf(devices[i]);
         const QString n = QString::number(d.DeviceNo);
         const QList<TTaskInfo> mine = RowsOf(rows, d.DeviceNo);
         ASSERT_EQ(mine.size(), 3);

@@ -110,13 +110,13 @@ TEST(DeviceRegistry, EveryListedTabletGetsARecordAndATileOfItsState)
     }
     EXPECT_EQ(f.device->ListModel()->ReadyCount(), 1);
     EXPECT_EQ(f.device->ListModel()->WaitingCount(), 6);
-    EXPECT_EQ(TDevice::CopyOf(f.device->GetDeviceById("0815")).AdbState.left(14), "no permissions");
+    EXPECT_EQ(TDeviceInfo::CopyOf(f.device->GetDeviceById("0815")).AdbState.left(14), "no permissions");
     EXPECT_FALSE(f.device->GetDeviceById("r52n50abcde"));
     // Only the ready tablet was asked anything; its details could not be read (the
     // stand-in gave an empty answer), so nothing was made up.
     for (const QString& line : f.adb.Log())
         EXPECT_TRUE(line.startsWith("host:") || line.startsWith("R52N50ABCDE ")) << line.toStdString();
-    EXPECT_EQ(TDevice::CopyOf(f.device->GetDeviceById("R52N50ABCDE")).DeviceName, "");
+    EXPECT_EQ(TDeviceInfo::CopyOf(f.device->GetDeviceById("R52N50ABCDE")).DeviceName, "");
 }
 
 TEST(DeviceRegistry, DetailsComeInOneRoundTripAndThenOnlyTheBattery)
@@ -126,7 +126,7 @@ TEST(DeviceRegistry, DetailsComeInOneRoundTripAndThenOnlyTheBattery)
     const QByteArray details = testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt");
     f.adb.SetAnswer("T1", DetailsShellCommand(), details);
     f.Refresh();
-    TDeviceInfo info = TDevice::CopyOf(f.device->GetDeviceById("T1"));
+    TDeviceInfo info = TDeviceInfo::CopyOf(f.device->GetDeviceById("T1"));
     EXPECT_EQ(QStringList({info.Model, info.Vendor, info.DeviceName, info.AndroidVer, info.Storage, info.Battery}),
               QStringList({"SimTab 10", "Simfarm", "Simfarm-SimTab 10", "9", "3000000 / 26139256", "35"}));
     EXPECT_EQ(f.adb.Log(), QStringList({"host:devices", "host:transport:T1", "T1 shell:" + DetailsShellCommand()}));
@@ -136,7 +136,7 @@ TEST(DeviceRegistry, DetailsComeInOneRoundTripAndThenOnlyTheBattery)
     QSignalSpy details2(f.device.get(), &TDevice::DeviceDetailsChanged);
     f.Refresh();
     EXPECT_EQ(f.adb.Log(), QStringList({"host:devices", "host:transport:T1", "T1 shell:dumpsys battery"}));
-    EXPECT_EQ(TDevice::CopyOf(f.device->GetDeviceById("T1")).Battery, "12");
+    EXPECT_EQ(TDeviceInfo::CopyOf(f.device->GetDeviceById("T1")).Battery, "12");
     EXPECT_EQ(details2.count(), 1);
 }
 
@@ -153,13 +153,13 @@ TEST(DeviceRegistry, ANameMadeWhileModelAndMakerWereUnreadableStaysADash)
     ASSERT_NE(broken, details);
     f.adb.SetAnswer("T1", DetailsShellCommand(), broken.toUtf8());
     f.Refresh();
-    TDeviceInfo info = TDevice::CopyOf(f.device->GetDeviceById("T1"));
+    TDeviceInfo info = TDeviceInfo::CopyOf(f.device->GetDeviceById("T1"));
     EXPECT_EQ(info.DeviceName, "-");
     EXPECT_EQ(info.Model, "");
     EXPECT_EQ(info.AndroidVer, "9");  // the other answers were read
     f.adb.SetAnswer("T1", DetailsShellCommand(), details.toUtf8());
     f.Refresh();
-    info = TDevice::CopyOf(f.device->GetDeviceById("T1"));
+    info = TDeviceInfo::CopyOf(f.device->GetDeviceById("T1"));
     EXPECT_EQ(info.Model, "SimTab 10");
     EXPECT_EQ(info.DeviceName, "-");
 }
@@ -341,7 +341,7 @@ TEST(DeviceMonitor, HungTabletIsMarkedNotRespondingAndComesBackWhenItAnswers)
     ASSERT_TRUE(WaitFor([&] { return f.Tile("T1") && f.Tile("T1")->Connection == dcNotResponding; }));
     EXPECT_FALSE(f.device->GetDeviceById("T1")->CanTakeBatch());
     // The other tablet is not held up.
-    ASSERT_TRUE(WaitFor([&] { return TDevice::CopyOf(f.device->GetDeviceById("T2")).Model == "SimTab 10"; }));
+    ASSERT_TRUE(WaitFor([&] { return TDeviceInfo::CopyOf(f.device->GetDeviceById("T2")).Model == "SimTab 10"; }));
     EXPECT_EQ(f.ConnectionOf("T2"), dcReady);
     // adb still lists it as "device": it stays not responding.
     f.adb.SetListing("T1\tdevice\nT2\tdevice\n");
@@ -351,7 +351,7 @@ TEST(DeviceMonitor, HungTabletIsMarkedNotRespondingAndComesBackWhenItAnswers)
     // It answers again: ready, and its details are read.
     f.adb.SetHanging("T1", false);
     ASSERT_TRUE(WaitFor([&] { return f.ConnectionOf("T1") == dcReady; }));
-    ASSERT_TRUE(WaitFor([&] { return TDevice::CopyOf(f.device->GetDeviceById("T1")).Model == "SimTab 10"; }));
+    ASSERT_TRUE(WaitFor([&] { return TDeviceInfo::CopyOf(f.device->GetDeviceById("T1")).Model == "SimTab 10"; }));
     f.device->StopMonitor();
 }
 
@@ -365,7 +365,7 @@ TEST(DeviceMonitor, NoPermissionsTileNamesTheVendorOfTheUdevRule)
         Fixture f;
         f.adb.SetListing("0815\tno permissions (user in plugdev group; are your udev rules wrong?)\n");
         f.Refresh();
-        const TDeviceInfo info = TDevice::CopyOf(f.device->GetDeviceById("0815"));
+        const TDeviceInfo info = TDeviceInfo::CopyOf(f.device->GetDeviceById("0815"));
         EXPECT_EQ(info.UsbVendorId, 0x18d1);
         const TTileStateText text =
             TileStateText({info.Connection, info.AdbState, info.UsbVendorId}, BuiltInTileStateTexts(TTileLanguage::English));

@@ -171,22 +171,22 @@ TEST(ShellAnswers, NothingOfAnAnswerCutShortIsKept)
         device.Host()->SetAdbProgram(thumbs.filePath("no-adb-here"));
         device.RunRefreshPass();
         DrainEvents();
-        TDeviceInfo info = TDevice::CopyOf(device.GetDeviceById("T1"));
+        TDeviceInfo info = TDeviceInfo::CopyOf(device.GetDeviceById("T1"));
         EXPECT_EQ(QStringList({info.Model, info.DeviceName, info.Battery}), QStringList({"", "", ""}));
         adb.SetCut("T1", DetailsShellCommand(), -1);
         device.RunRefreshPass();
         DrainEvents();
-        info = TDevice::CopyOf(device.GetDeviceById("T1"));
+        info = TDeviceInfo::CopyOf(device.GetDeviceById("T1"));
         EXPECT_EQ(QStringList({info.DeviceName, info.Battery}), QStringList({"Simfarm-SimTab 10", "35"}));
         adb.SetAnswer("T1", shellcmd::Battery(), "Current Battery Service state:\r\n  level: 12\r\n");
         adb.SetCut("T1", shellcmd::Battery(), int(QByteArray("Current Battery Service state:\r\n  level: 1").size()));
         device.RunRefreshPass();
         DrainEvents();
-        EXPECT_EQ(TDevice::CopyOf(device.GetDeviceById("T1")).Battery, "35");
+        EXPECT_EQ(TDeviceInfo::CopyOf(device.GetDeviceById("T1")).Battery, "35");
         adb.SetCut("T1", shellcmd::Battery(), -1);
         device.RunRefreshPass();
         DrainEvents();
-        EXPECT_EQ(TDevice::CopyOf(device.GetDeviceById("T1")).Battery, "12");
+        EXPECT_EQ(TDeviceInfo::CopyOf(device.GetDeviceById("T1")).Battery, "12");
     }
     testsupport::WaitWorkersEnded(60000);
 }

@@ -233,8 +233,8 @@ TEST_F(BatchWatch, PreCheckListsLowBatteryAndFullTabletsAndLeavingThemOutLeavesT
     };
     ASSERT_NO_FATAL_FAILURE(Start(options));
     ASSERT_TRUE(WaitFor([&] {
-        return TDevice::CopyOf(g_Device->GetDeviceById(Serial(1))).Battery == "5"
-               && !TDevice::CopyOf(g_Device->GetDeviceById(Serial(2))).Storage.trimmed().startsWith('/');
+        return TDeviceInfo::CopyOf(g_Device->GetDeviceById(Serial(1))).Battery == "5"
+               && !TDeviceInfo::CopyOf(g_Device->GetDeviceById(Serial(2))).Storage.trimmed().startsWith('/');
     }, 60000));
     Tick({0, 1, 2});
 

@@ -8,6 +8,7 @@
 #include "AppBusiness.h"
 #include "AppPaths.h"
 #include "DbMain.h"
+#include "Device.h"
 #include "DeviceModel.h"
 #include "DeviceTileView.h"
 #include "FormLogin.h"

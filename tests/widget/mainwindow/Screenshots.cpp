@@ -244,7 +244,7 @@ int SaveRoom(const QString& out)
         QList<TDeviceInfo> copies;
         QHash<QString, QString> labels;
         for (int i : {20, 21, 22, 23, 30, 31, 13, 47, 89}) {
-            copies.append(TDevice::CopyOf(g_Device->GetDeviceById(env.Adb().Serial(i))));
+            copies.append(TDeviceInfo::CopyOf(g_Device->GetDeviceById(env.Adb().Serial(i))));
             labels.insert(env.Adb().Serial(i), QString::number(i + 1));
         }
         copies[1].Storage = QStringLiteral("/data 26139256 26100000 39256 100% /data");
