@@ -60,9 +60,10 @@ TEST_F(SharedTablet, ASecondBatchsStepWaitsAndTheTabletStaysBusyUntilTheLastStep
     ASSERT_TRUE(WaitFor([&] { return TTabletTurn::InLine(serial) == 2; }));
     EXPECT_TRUE(RowFor(1, apk).Waiting);
     ASSERT_TRUE(WaitFor([&] { return RowFor(1, apk).Finished; }));
-    // The install's batch is over; the push's still has long.bin to send.
+    // The install's batch is over (its worker gives its hold back as it ends, a moment
+    // after its row); the push's still has long.bin to send (4 s).
+    ASSERT_TRUE(WaitFor([&] { return g_DeviceReservations.Holds(serial) == 1; }));
     EXPECT_FALSE(RowFor(1, "long.bin").Finished);
-    EXPECT_EQ(g_DeviceReservations.Holds(serial), 1);
     EXPECT_EQ(sending[0]->DeviceState, dsBusy);
     EXPECT_EQ(installing[0]->DeviceState, dsBusy);
     EXPECT_TRUE(TileActivities(g_TaskList).value(serial).Busy);
