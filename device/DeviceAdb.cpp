@@ -4,8 +4,9 @@
 #include "DeviceCore.h"
 #include "DeviceParsers.h"
 #include "DeviceShell.h"
+#include "Format.h"
 #include "Log.h"
-#include "SrsFunction.h"
+#include "RunCommand.h"
 
 #include "Platform.h"
 

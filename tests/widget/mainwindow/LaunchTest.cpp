@@ -13,10 +13,11 @@
 #include "FormSetting.h"
 #include "FormTaskView.h"
 #include "FormUninstallApp.h"
+#include "MessageBox.h"
+#include "Settings.h"
 #include "TitlePanel.h"
 #include "MenuEntry.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 #include <QAbstractButton>
@@ -330,8 +331,8 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
         EXPECT_EQ(dialog->m_strAppIconPath, g_AppPaths.AppIconPath);
         // What the options and number pages store.
         g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QStringLiteral(" shared "));
-        UpdateSysConfig(QStringLiteral("2"), QStringLiteral("7"));
-        g_Config->SetInstallLimitMinutes(25);
+        Settings().Set(TSettingKey::ThreadCount, QStringLiteral("7"));
+        g_Config->Set(TSettingKey::InstallLimitMinutes, 25);
         SaveDeviceNumber(Serial(2), QStringLiteral("0"));
         g_Device->SetDeviceNumberText(Serial(2), QStringLiteral("0"));
         dialog->reject();
