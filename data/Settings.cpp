@@ -10,11 +10,11 @@ namespace {
 // The stored text of a key (null when the store has no such entry or cannot be read).
 QString Stored(TSettingKey key)
 {
-    const TSettingSpec& spec = SettingSpec(key);
-    if (spec.Store == TSettingStore::Database)
-        return GetSysConfig(QString::fromLatin1(spec.Name));
+    const TSettingDef& setting = SettingDef(key);
+    if (setting.Store == TSettingStore::Database)
+        return GetSysConfig(QString::fromLatin1(setting.Name));
     const TConfig* config = g_Config;
-    return config ? config->GetConfigValue(QString::fromLatin1(spec.Section), SettingName(key), QString())
+    return config ? config->GetConfigValue(QString::fromLatin1(setting.Section), SettingName(key), QString())
                   : QString();
 }
 
@@ -22,7 +22,7 @@ QString Stored(TSettingKey key)
 
 QString TSettings::Text(TSettingKey key) const
 {
-    if (SettingSpec(key).Store == TSettingStore::ConfigFile) {
+    if (SettingDef(key).Store == TSettingStore::ConfigFile) {
         const TConfig* config = g_Config;
         return config ? config->Text(key) : SettingText(key, QString());
     }
@@ -36,10 +36,10 @@ int TSettings::Number(TSettingKey key) const
 
 bool TSettings::Set(TSettingKey key, const QString& value)
 {
-    const TSettingSpec& spec = SettingSpec(key);
+    const TSettingDef& setting = SettingDef(key);
     bool stored = false;
-    if (spec.Store == TSettingStore::Database) {
-        stored = UpdateSysConfig(QString::fromLatin1(spec.Name), value);
+    if (setting.Store == TSettingStore::Database) {
+        stored = UpdateSysConfig(QString::fromLatin1(setting.Name), value);
     } else if (TConfig* config = g_Config) {
         stored = config->Set(key, value);
     }

@@ -28,14 +28,14 @@ bool TConfig::SetConfigValue(const QString& section, const QString& ident, const
 
 QString TConfig::Stored(TSettingKey key, const QString& def, int index) const
 {
-    const TSettingSpec& spec = SettingSpec(key);
-    Q_ASSERT(spec.Store == TSettingStore::ConfigFile);
-    return GetConfigValue(QString::fromLatin1(spec.Section), SettingName(key, index), def);
+    const TSettingDef& setting = SettingDef(key);
+    Q_ASSERT(setting.Store == TSettingStore::ConfigFile);
+    return GetConfigValue(QString::fromLatin1(setting.Section), SettingName(key, index), def);
 }
 
 QString TConfig::Text(TSettingKey key, int index) const
 {
-    return SettingText(key, Stored(key, QString::fromLatin1(SettingSpec(key).Default), index));
+    return SettingText(key, Stored(key, QString::fromLatin1(SettingDef(key).Default), index));
 }
 
 int TConfig::Number(TSettingKey key) const
@@ -45,9 +45,9 @@ int TConfig::Number(TSettingKey key) const
 
 bool TConfig::Set(TSettingKey key, const QString& value, int index)
 {
-    const TSettingSpec& spec = SettingSpec(key);
-    Q_ASSERT(spec.Store == TSettingStore::ConfigFile);
-    return SetConfigValue(QString::fromLatin1(spec.Section), SettingName(key, index), value);
+    const TSettingDef& setting = SettingDef(key);
+    Q_ASSERT(setting.Store == TSettingStore::ConfigFile);
+    return SetConfigValue(QString::fromLatin1(setting.Section), SettingName(key, index), value);
 }
 
 bool TConfig::Set(TSettingKey key, int value)

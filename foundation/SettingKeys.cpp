@@ -6,17 +6,17 @@ using enum TSettingKey;
 constexpr TSettingStore kFile = TSettingStore::ConfigFile;
 constexpr TSettingStore kDb = TSettingStore::Database;
 
-TSettingSpec Text(TSettingKey key, TSettingStore store, const char* section, const char* name, const char* def,
+TSettingDef Text(TSettingKey key, TSettingStore store, const char* section, const char* name, const char* def,
                   bool trimmed = false)
 {
-    return TSettingSpec{.Key = key, .Store = store, .Section = section, .Name = name, .Default = def,
+    return TSettingDef{.Key = key, .Store = store, .Section = section, .Name = name, .Default = def,
                         .Trimmed = trimmed};
 }
 
-TSettingSpec Number(TSettingKey key, TSettingStore store, const char* section, const char* name, const char* def,
+TSettingDef Number(TSettingKey key, TSettingStore store, const char* section, const char* name, const char* def,
                     int min, int max, TOutOfRange outOfRange = TOutOfRange::Default)
 {
-    return TSettingSpec{.Key = key, .Store = store, .Section = section, .Name = name, .Default = def,
+    return TSettingDef{.Key = key, .Store = store, .Section = section, .Name = name, .Default = def,
                         .Number = true, .Min = min, .Max = max, .OutOfRange = outOfRange};
 }
 
@@ -24,10 +24,10 @@ constexpr int kAnyNumber = 0x7fffffff;
 
 } // namespace
 
-const QList<TSettingSpec>& SettingSpecs()
+const QList<TSettingDef>& SettingDefs()
 {
     // In the order of TSettingKey.
-    static const QList<TSettingSpec> specs = {
+    static const QList<TSettingDef> table = {
         Text(Language, kFile, "SYSTEM", "LANGUAGE", "CN"),
         Text(PathName, kFile, "SYSTEM", "PATH_NAME", "syncfile", true),
         Text(DefaultPassword, kFile, "SYSTEM", "DEFAULT_PASSWORD", ""),
@@ -45,40 +45,40 @@ const QList<TSettingSpec>& SettingSpecs()
         // Delivered as 100; a value that is no number counts as 10.
         Number(ThreadCount, kDb, "", "2", "10", kMinThreadCount, kMaxThreadCount, TOutOfRange::Nearest),
     };
-    return specs;
+    return table;
 }
 
-const TSettingSpec& SettingSpec(TSettingKey key)
+const TSettingDef& SettingDef(TSettingKey key)
 {
-    return SettingSpecs().at(int(key));
+    return SettingDefs().at(int(key));
 }
 
 QString SettingName(TSettingKey key, int index)
 {
-    const QString name = QString::fromLatin1(SettingSpec(key).Name);
+    const QString name = QString::fromLatin1(SettingDef(key).Name);
     return name.contains(QLatin1String("%1")) ? name.arg(index) : name;
 }
 
 QString SettingText(TSettingKey key, const QString& stored)
 {
-    const TSettingSpec& spec = SettingSpec(key);
+    const TSettingDef& setting = SettingDef(key);
     if (stored.isNull())
-        return QString::fromLatin1(spec.Default);
-    if (!spec.Trimmed)
+        return QString::fromLatin1(setting.Default);
+    if (!setting.Trimmed)
         return stored;
     const QString trimmed = stored.trimmed();
-    return trimmed.isEmpty() ? QString::fromLatin1(spec.Default) : trimmed;
+    return trimmed.isEmpty() ? QString::fromLatin1(setting.Default) : trimmed;
 }
 
 int SettingNumber(TSettingKey key, const QString& stored)
 {
-    const TSettingSpec& spec = SettingSpec(key);
-    const int def = QString::fromLatin1(spec.Default).toInt();
+    const TSettingDef& setting = SettingDef(key);
+    const int def = QString::fromLatin1(setting.Default).toInt();
     bool ok = false;
     const int value = stored.trimmed().toInt(&ok);
     if (!ok)
         return def;
-    if (value >= spec.Min && value <= spec.Max)
+    if (value >= setting.Min && value <= setting.Max)
         return value;
-    return spec.OutOfRange == TOutOfRange::Nearest ? qBound(spec.Min, value, spec.Max) : def;
+    return setting.OutOfRange == TOutOfRange::Nearest ? qBound(setting.Min, value, setting.Max) : def;
 }

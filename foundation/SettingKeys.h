@@ -36,7 +36,7 @@ enum class TSettingStore { ConfigFile, Database };
 // What a stored number outside its range stands for.
 enum class TOutOfRange { Default, Nearest };
 
-struct TSettingSpec
+struct TSettingDef
 {
     TSettingKey Key;
     TSettingStore Store;
@@ -56,9 +56,9 @@ inline constexpr int kDefaultInstallLimitMinutes = 10;
 inline constexpr int kMinThreadCount = 3;
 inline constexpr int kMaxThreadCount = 100;
 
-const TSettingSpec& SettingSpec(TSettingKey key);
+const TSettingDef& SettingDef(TSettingKey key);
 // Every key, in the order above.
-const QList<TSettingSpec>& SettingSpecs();
+const QList<TSettingDef>& SettingDefs();
 
 // The name of a setting in its store; index numbers a numbered key ("usb%1").
 QString SettingName(TSettingKey key, int index = 0);

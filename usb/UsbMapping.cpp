@@ -6,7 +6,7 @@
 TUsbMapping::TUsbMapping(const QString& strConfigFile) : m_strConfigFile(strConfigFile)
 {
     for (int k = 1; k <= 5; ++k) {
-        const QString value = IniReadValue(m_strConfigFile, QString::fromLatin1(SettingSpec(TSettingKey::UsbPort).Section),
+        const QString value = IniReadValue(m_strConfigFile, QString::fromLatin1(SettingDef(TSettingKey::UsbPort).Section),
                                            SettingName(TSettingKey::UsbPort, k), QString())
                                   .trimmed();
         if (!value.isEmpty())

@@ -36,13 +36,13 @@ TEST(SettingKeys, EveryKeyKeepsItsPlaceInTheFiles)
         {TSettingKey::PasswordDigest, TSettingStore::Database, "", "1"},
         {TSettingKey::ThreadCount, TSettingStore::Database, "", "2"},
     };
-    ASSERT_EQ(SettingSpecs().size(), int(std::size(cases)));
+    ASSERT_EQ(SettingDefs().size(), int(std::size(cases)));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
-        const TSettingSpec& spec = SettingSpec(c.Key);
-        EXPECT_EQ(spec.Key, c.Key);
-        EXPECT_EQ(spec.Store, c.Store);
-        EXPECT_STREQ(spec.Section, c.Section);
+        const TSettingDef& setting = SettingDef(c.Key);
+        EXPECT_EQ(setting.Key, c.Key);
+        EXPECT_EQ(setting.Store, c.Store);
+        EXPECT_STREQ(setting.Section, c.Section);
         EXPECT_EQ(SettingName(c.Key, 3), c.Name);
     }
 }
@@ -112,4 +112,31 @@ TEST(SettingKeys, ConfigReadsAndWritesEachKeyInItsSection)
     EXPECT_EQ(reader.Text(TSettingKey::PathName), "Bibliothek");
     EXPECT_EQ(reader.Text(TSettingKey::UsbPort, 2), "7");
     EXPECT_EQ(reader.Text(TSettingKey::UsbPort, 1), "");
+}
+
+// A file of an earlier version (the shipped one: GBK, CR LF, a blank line between the
+// sections) reads through the keys, and storing one key rewrites only its line.
+TEST(SettingKeys, TheShippedConfigIniReadsThroughTheKeysAndKeepsItsBytes)
+{
+    const QByteArray shipped = ReadAll(testsupport::SourceDir() + "/resources/Config.ini");
+    ASSERT_TRUE(shipped.contains("LANGUAGE=CN\r\n"));
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    ASSERT_TRUE(WriteAll(folder + "Config.ini", shipped));
+    TConfig config(folder);
+    EXPECT_EQ(config.Text(TSettingKey::Language), "CN");
+    EXPECT_EQ(config.Text(TSettingKey::PathName), QString::fromUtf16(u"管理文件"));
+    EXPECT_EQ(config.Text(TSettingKey::DefaultPassword), "416203");
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(config.Text(TSettingKey::UsbPort, i), QString::number(i)) << i;
+    // Keys the shipped file lacks give their defaults.
+    EXPECT_EQ(config.Number(TSettingKey::LowBatteryPercent), 15);
+    EXPECT_EQ(config.Number(TSettingKey::InstallLimitMinutes), kDefaultInstallLimitMinutes);
+    EXPECT_EQ(config.Number(TSettingKey::TileSize), 0);
+
+    ASSERT_TRUE(config.Set(TSettingKey::Language, QStringLiteral("EN")));
+    ASSERT_TRUE(config.Set(TSettingKey::UsbPort, QStringLiteral("4"), 5));
+    QByteArray expected = shipped;
+    expected.replace("LANGUAGE=CN\r\n", "LANGUAGE=EN\r\n").replace("usb5=5\r\n", "usb5=4\r\n");
+    EXPECT_EQ(ReadAll(config.FileName()), expected);
 }
