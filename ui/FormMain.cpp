@@ -600,6 +600,14 @@ void TFormMain::InitSystem(const QString& programDir)
     LoadThreadCount();
     LoadLowBatteryPercent();
     SetTileSize(Settings().Number(TSettingKey::TileSize));
+    // The options page stores these while the window runs: batches started later and
+    // the tiles follow at once.
+    connect(&Settings(), &TSettings::Changed, this, [this](TSettingKey key) {
+        if (key == TSettingKey::ThreadCount || key == TSettingKey::InstallLimitMinutes)
+            LoadThreadCount();
+        else if (key == TSettingKey::LowBatteryPercent)
+            LoadLowBatteryPercent();
+    });
 
     // Where it was closed, else centred on the screen at its first size.
     if (QScreen* screen = this->screen())
@@ -1085,10 +1093,9 @@ void TFormMain::ActionSysSettingExecute()
     }
     if (m_bClosed || !g_Device)
         return;
-    // The dialog may have changed PATH_NAME, the thread count and tablet numbers.
+    // The dialog may have changed PATH_NAME and tablet numbers (the other settings it
+    // stores are followed as they change).
     LoadResPath();
-    LoadThreadCount();
-    LoadLowBatteryPercent();
     g_Device->SortDevices();
 }
 

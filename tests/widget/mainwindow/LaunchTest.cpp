@@ -323,8 +323,8 @@ TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
 }
 
 // After the settings dialog the window uses the resource folder, thread count, install
-// limit and tablet numbers it leaves behind.
-TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
+// limit, low-battery level and tablet numbers it leaves behind.
+TEST_F(LaunchTest, SettingsDialogChangesTakeEffectByTheTimeItCloses)
 {
     TModalAnswer<TFormSetting> driver([&](TFormSetting* dialog) {
         EXPECT_EQ(dialog->m_Device, g_Device);
@@ -332,7 +332,12 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
         // What the options and number pages store.
         g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QStringLiteral(" shared "));
         Settings().Set(TSettingKey::ThreadCount, QStringLiteral("7"));
-        g_Config->Set(TSettingKey::InstallLimitMinutes, 25);
+        Settings().Set(TSettingKey::InstallLimitMinutes, 25);
+        Settings().Set(TSettingKey::LowBatteryPercent, 30);
+        // The settings the window follows as they change: before the dialog closes.
+        EXPECT_EQ(m_Env->Form().ThreadCount(), 7);
+        EXPECT_EQ(InstallPhaseLimitMs(), 25 * 60 * 1000);
+        EXPECT_EQ(m_Env->Model()->LowBatteryPercent(), 30);
         SaveDeviceNumber(Serial(2), QStringLiteral("0"));
         g_Device->SetDeviceNumberText(Serial(2), QStringLiteral("0"));
         dialog->reject();
@@ -347,6 +352,7 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
     EXPECT_EQ(m_Env->Form().ThreadCount(), 7);
     EXPECT_EQ(g_Device->ThreadCount(), 7);
     EXPECT_EQ(InstallPhaseLimitMs(), 25 * 60 * 1000);
+    EXPECT_EQ(m_Env->Model()->LowBatteryPercent(), 30);
     EXPECT_EQ(m_Env->Model()->DeviceIds(), QStringList({Serial(2), Serial(0), Serial(1)}));
 }
 
