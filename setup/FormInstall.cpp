@@ -252,7 +252,7 @@ void TFormInstall::ChangeLanguage(const QString& code)
     for (QAction* action : m_MenuLanguage->actions())
         action->setChecked(action->data().toString() == stored);
     UseStandardDialogLanguage(stored);
-    // Captions are set again once the events in hand are done, as after a posted message.
+    // Captions are set again once the events in hand are done (a queued call).
     QMetaObject::invokeMethod(this, &TFormInstall::ApplyLanguageTexts, Qt::QueuedConnection);
 }
 
