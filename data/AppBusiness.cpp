@@ -1,7 +1,10 @@
 #include "AppBusiness.h"
 
 #include "DbMain.h"
+#include "Format.h"
+#include "IconBitmap.h"
 #include "Log.h"
+#include "Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -110,7 +113,7 @@ bool UpdateSysConfig(const QString& cfgType, const QString& cfgValue)
 
 bool CheckPassword(const QString& password)
 {
-    return Md5Hex(password) == GetSysConfig(QStringLiteral("1"));
+    return Md5Hex(password) == Settings().Text(TSettingKey::PasswordDigest);
 }
 
 bool ModifyPassword(const QString& oldPassword, const QString& newPassword)
@@ -119,7 +122,7 @@ bool ModifyPassword(const QString& oldPassword, const QString& newPassword)
     TDbLocker locker(Db);
     if (!CheckPassword(oldPassword))
         return false;
-    return UpdateSysConfig(QStringLiteral("1"), Md5Hex(newPassword));
+    return Settings().Set(TSettingKey::PasswordDigest, Md5Hex(newPassword));
 }
 
 // ---- App groups -------------------------------------------------------------------

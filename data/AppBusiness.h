@@ -7,7 +7,8 @@
 // (also when the query failed); a Boolean is the statement's success.
 #include "AppInfo.h"
 #include "DeviceNumbers.h"
-#include "SrsFunction.h"
+#include "LibraryNames.h"
+#include "RunCommand.h"
 
 #include <QImage>
 #include <QList>
@@ -57,7 +58,7 @@ QString ToolPath(const QString& name);
 // cfg_value of a setting; empty when there is none or the query failed.
 QString GetSysConfig(const QString& cfgType);
 bool UpdateSysConfig(const QString& cfgType, const QString& cfgValue);
-// True when Md5Hex(password) equals setting 1 exactly.
+// True when Md5Hex(password) equals the stored digest (TSettingKey::PasswordDigest) exactly.
 bool CheckPassword(const QString& password);
 // Stores Md5Hex(newPassword) when oldPassword is right; false otherwise.
 bool ModifyPassword(const QString& oldPassword, const QString& newPassword);

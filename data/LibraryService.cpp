@@ -2,9 +2,13 @@
 
 #include "AppBusiness.h"
 #include "DbMain.h"
+#include "FileDelete.h"
+#include "Format.h"
+#include "LibraryNames.h"
 #include "Lifecycle.h"
 #include "Log.h"
-#include "SrsFunction.h"
+#include "Paths.h"
+#include "RunCommand.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,13 +37,6 @@ constexpr int kDatabaseRetryPauseMs = 100;
 std::atomic_int s_nDatabaseWaitMs{30000};
 // Jobs running now: the work folders are swept only when none other runs.
 std::atomic_int s_nRunningJobs{0};
-
-QString WithSlash(QString path)
-{
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
-}
 
 // A name that can stand in a library folder: not empty, no separator, not "." or
 // "..", not the work folder.

@@ -4,7 +4,7 @@
 #include "DeviceShell.h"
 #include "Lifecycle.h"
 #include "Log.h"
-#include "SrsFunction.h"
+#include "RunCommand.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -3,8 +3,9 @@
 #include "AdbHost.h"
 #include "DeviceParsers.h"
 #include "DeviceShell.h"
+#include "Format.h"
 #include "Log.h"
-#include "SrsFunction.h"
+#include "RunCommand.h"
 
 #include "Platform.h"
 

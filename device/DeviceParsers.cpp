@@ -1,6 +1,6 @@
 #include "DeviceParsers.h"
 
-#include "SrsFunction.h"
+#include "Format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,8 @@
 #include "IniFile.h"
 #include "Log.h"
 
+#include <optional>
+
 TConfig* g_Config = nullptr;
 
 TConfig::TConfig(const QString& strPath)
@@ -24,100 +26,70 @@ bool TConfig::SetConfigValue(const QString& section, const QString& ident, const
     return false;
 }
 
+QString TConfig::Stored(TSettingKey key, const QString& def, int index) const
+{
+    const TSettingDef& setting = SettingDef(key);
+    Q_ASSERT(setting.Store == TSettingStore::ConfigFile);
+    return GetConfigValue(QString::fromLatin1(setting.Section), SettingName(key, index), def);
+}
+
+QString TConfig::Text(TSettingKey key, int index) const
+{
+    return SettingText(key, Stored(key, QString::fromLatin1(SettingDef(key).Default), index));
+}
+
+int TConfig::Number(TSettingKey key) const
+{
+    return SettingNumber(key, Stored(key, QString()));
+}
+
+bool TConfig::Set(TSettingKey key, const QString& value, int index)
+{
+    const TSettingDef& setting = SettingDef(key);
+    Q_ASSERT(setting.Store == TSettingStore::ConfigFile);
+    return SetConfigValue(QString::fromLatin1(setting.Section), SettingName(key, index), value);
+}
+
+bool TConfig::Set(TSettingKey key, int value)
+{
+    return Set(key, QString::number(value));
+}
+
 QString TConfig::Language() const
 {
-    return GetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("LANGUAGE"), QStringLiteral("CN"));
+    return Text(TSettingKey::Language);
 }
 
 bool TConfig::SetLanguage(const QString& code)
 {
-    return SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("LANGUAGE"), code);
+    return Set(TSettingKey::Language, code);
 }
-
-QString TConfig::PathName() const
-{
-    const QString name = GetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QString()).trimmed();
-    return name.isEmpty() ? QStringLiteral("syncfile") : name;
-}
-
-QString TConfig::DefaultPassword() const
-{
-    return GetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("DEFAULT_PASSWORD"), QString());
-}
-
-namespace {
-
-const QString kWindow = QStringLiteral("WINDOW");
-
-// A whole number of the file, or def when the value is missing or no number.
-int IntValue(const TConfig& config, const QString& section, const QString& ident, int def, bool* found = nullptr)
-{
-    bool ok = false;
-    const int value = config.GetConfigValue(section, ident, QString()).trimmed().toInt(&ok);
-    if (found)
-        *found = ok;
-    return ok ? value : def;
-}
-
-} // namespace
 
 TWindowPlacement TConfig::MainWindowPlacement() const
 {
+    // All four numbers or no geometry: a window is never placed from half a record.
+    const auto stored = [this](TSettingKey key) -> std::optional<int> {
+        bool ok = false;
+        const int value = Stored(key, QString()).trimmed().toInt(&ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    };
     TWindowPlacement placement;
-    bool ok[4] = {};
-    const int left = IntValue(*this, kWindow, QStringLiteral("MAIN_LEFT"), 0, &ok[0]);
-    const int top = IntValue(*this, kWindow, QStringLiteral("MAIN_TOP"), 0, &ok[1]);
-    const int width = IntValue(*this, kWindow, QStringLiteral("MAIN_WIDTH"), 0, &ok[2]);
-    const int height = IntValue(*this, kWindow, QStringLiteral("MAIN_HEIGHT"), 0, &ok[3]);
-    if (ok[0] && ok[1] && ok[2] && ok[3] && width > 0 && height > 0)
-        placement.Geometry = QRect(left, top, width, height);
-    placement.Maximized = IntValue(*this, kWindow, QStringLiteral("MAIN_MAXIMIZED"), 0) == 1;
+    const auto left = stored(TSettingKey::MainLeft);
+    const auto top = stored(TSettingKey::MainTop);
+    const auto width = stored(TSettingKey::MainWidth);
+    const auto height = stored(TSettingKey::MainHeight);
+    if (left && top && width && height && *width > 0 && *height > 0)
+        placement.Geometry = QRect(*left, *top, *width, *height);
+    placement.Maximized = Number(TSettingKey::MainMaximized) == 1;
     return placement;
 }
 
 bool TConfig::SetMainWindowPlacement(const TWindowPlacement& placement)
 {
     const QRect& g = placement.Geometry;
-    bool ok = SetConfigValue(kWindow, QStringLiteral("MAIN_LEFT"), QString::number(g.left()));
-    ok = SetConfigValue(kWindow, QStringLiteral("MAIN_TOP"), QString::number(g.top())) && ok;
-    ok = SetConfigValue(kWindow, QStringLiteral("MAIN_WIDTH"), QString::number(g.width())) && ok;
-    ok = SetConfigValue(kWindow, QStringLiteral("MAIN_HEIGHT"), QString::number(g.height())) && ok;
-    return SetConfigValue(kWindow, QStringLiteral("MAIN_MAXIMIZED"), placement.Maximized ? QStringLiteral("1")
-                                                                                          : QStringLiteral("0"))
-           && ok;
-}
-
-int TConfig::TileSize() const
-{
-    const int size = IntValue(*this, kWindow, QStringLiteral("TILE_SIZE"), 0);
-    return size >= 0 && size <= 2 ? size : 0;
-}
-
-bool TConfig::SetTileSize(int size)
-{
-    return SetConfigValue(kWindow, QStringLiteral("TILE_SIZE"), QString::number(size));
-}
-
-int TConfig::LowBatteryPercent() const
-{
-    const int percent = IntValue(*this, QStringLiteral("SYSTEM"), QStringLiteral("LOW_BATTERY_PERCENT"), 15);
-    return percent >= 0 && percent <= 100 ? percent : 15;
-}
-
-bool TConfig::SetLowBatteryPercent(int percent)
-{
-    return SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("LOW_BATTERY_PERCENT"), QString::number(percent));
-}
-
-int TConfig::InstallLimitMinutes() const
-{
-    const int minutes = IntValue(*this, QStringLiteral("SYSTEM"), QStringLiteral("INSTALL_LIMIT_MINUTES"),
-                                 kDefaultInstallLimitMinutes);
-    return minutes >= kMinInstallLimitMinutes && minutes <= kMaxInstallLimitMinutes ? minutes
-                                                                                    : kDefaultInstallLimitMinutes;
-}
-
-bool TConfig::SetInstallLimitMinutes(int minutes)
-{
-    return SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("INSTALL_LIMIT_MINUTES"), QString::number(minutes));
+    bool ok = Set(TSettingKey::MainLeft, g.left());
+    ok = Set(TSettingKey::MainTop, g.top()) && ok;
+    ok = Set(TSettingKey::MainWidth, g.width()) && ok;
+    ok = Set(TSettingKey::MainHeight, g.height()) && ok;
+    return Set(TSettingKey::MainMaximized, placement.Maximized ? 1 : 0) && ok;
 }

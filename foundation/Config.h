@@ -1,9 +1,12 @@
 #pragma once
-// Config.ini beside the program: language, resource folder name, USB port mapping.
+// Config.ini beside the program: the settings SettingKeys.h places there (language,
+// resource folder name, the main window, USB port mapping, ...).
 // Every call opens, reads or writes, and closes the file (foundation/IniFile.h):
 // an edit by another program or by hand is seen by the next read.
 #include <QRect>
 #include <QString>
+
+#include "SettingKeys.h"
 
 // Where a window was when it closed: its normal (not maximised) geometry and
 // whether it was maximised.
@@ -12,10 +15,6 @@ struct TWindowPlacement
     QRect Geometry;  // frame position and client size; invalid: never stored
     bool Maximized = false;
 };
-
-inline constexpr int kMinInstallLimitMinutes = 1;
-inline constexpr int kMaxInstallLimitMinutes = 120;
-inline constexpr int kDefaultInstallLimitMinutes = 10;
 
 class TConfig
 {
@@ -27,36 +26,28 @@ public:
     // False (and the diagnostic "Unable to write to <file>" in the trace) when the write is refused.
     bool SetConfigValue(const QString& section, const QString& ident, const QString& value);
 
-    // [SYSTEM] LANGUAGE, default "CN".
+    // A setting of the file (SettingKeys.h): its text, or its number within its range;
+    // the key's default when missing. index numbers a numbered key (UsbPort: 1 to 5).
+    QString Text(TSettingKey key, int index = 0) const;
+    int Number(TSettingKey key) const;
+    bool Set(TSettingKey key, const QString& value, int index = 0);
+    bool Set(TSettingKey key, int value);
+
+    // [SYSTEM] LANGUAGE, default "CN" (Text(TSettingKey::Language)).
     QString Language() const;
     bool SetLanguage(const QString& code);
 
-    // [SYSTEM] PATH_NAME trimmed; "syncfile" when missing or blank.
-    QString PathName() const;
-    // [SYSTEM] DEFAULT_PASSWORD: the text pre-filled in the password boxes; empty means none.
-    QString DefaultPassword() const;
-
-    // [WINDOW] MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, MAIN_HEIGHT, MAIN_MAXIMIZED: the main
-    // window as it was closed. A missing or damaged value gives an invalid geometry.
+    // The main window as it was closed ([WINDOW] MAIN_LEFT, MAIN_TOP, MAIN_WIDTH,
+    // MAIN_HEIGHT, MAIN_MAXIMIZED). A missing or damaged value gives an invalid geometry.
     TWindowPlacement MainWindowPlacement() const;
     bool SetMainWindowPlacement(const TWindowPlacement& placement);
-    // [WINDOW] TILE_SIZE: how the tablets are shown (0 large tiles, 1 compact tiles,
-    // 2 a list); 0 when missing or out of range.
-    int TileSize() const;
-    bool SetTileSize(int size);
-    // [SYSTEM] LOW_BATTERY_PERCENT: below this level a tablet is flagged before an
-    // install or a send, and its tile says so; 0 to 100, default 15; 0 turns it off.
-    int LowBatteryPercent() const;
-    bool SetLowBatteryPercent(int percent);
-    // [SYSTEM] INSTALL_LIMIT_MINUTES: how long a tablet may take to install an APK
-    // once it has received it all; kMinInstallLimitMinutes to kMaxInstallLimitMinutes,
-    // kDefaultInstallLimitMinutes when missing or out of range.
-    int InstallLimitMinutes() const;
-    bool SetInstallLimitMinutes(int minutes);
 
     const QString& FileName() const { return m_strCfgFileName; }
 
 private:
+    // The file's entry of key (null when missing).
+    QString Stored(TSettingKey key, const QString& def, int index = 0) const;
+
     QString m_strCfgFileName;
 };
 

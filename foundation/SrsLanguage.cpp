@@ -35,45 +35,73 @@ QString TSrsLanguage::LangFile() const
 
 QString TSrsLanguage::Text(const char* section, const char* key, const char16_t* def) const
 {
-    const QString strDefault = QString::fromUtf16(def);
+    return Read(section, key, QString::fromUtf16(def));
+}
+
+QString TSrsLanguage::Read(const char* section, const char* key, const QString& def) const
+{
     // Copy the name under the lock and read without it: a language switch never
     // waits for a file read, and a reader sees either the old file or the new one.
     const QString file = LangFile();
     if (file.isEmpty())  // no language assigned yet
-        return strDefault;
-    return IniReadValue(file, QString::fromLatin1(section), QString::fromLatin1(key), strDefault);
+        return def;
+    return IniReadValue(file, QString::fromLatin1(section), QString::fromLatin1(key), def);
 }
 
-QString TSrsLanguage::OptionalText(const char* section, const char* key, const char16_t* chinese,
-                                   const char* english) const
+QString TSrsLanguage::Text(TTextId id) const
 {
-    return ::OptionalText(section, key, chinese, english, this);
+    const TSrsLanguageEntry& entry = Entry(id);
+    if (!entry.English)
+        return Read(entry.Section, entry.Key, QString::fromUtf16(entry.Default));
+    const bool english = Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    return Read(entry.Section, entry.Key,
+                english ? QString::fromUtf8(entry.English) : QString::fromUtf16(entry.Default));
 }
 
-QString OptionalText(const char* section, const char* key, const char16_t* chinese, const char* english,
-                     const TSrsLanguage* language)
+QString Tr(TTextId id)
 {
-    if (!language)
-        language = g_SrsLanguage;
-    const bool bEnglish = language && language->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
-    const QString builtIn = bEnglish ? QString::fromUtf8(english) : QString::fromUtf16(chinese);
-    if (!language)
-        return builtIn;
-    return language->Text(section, key, reinterpret_cast<const char16_t*>(builtIn.utf16()));
+    if (const TSrsLanguage* language = g_SrsLanguage)
+        return language->Text(id);
+    return QString::fromUtf16(TSrsLanguage::Entry(id).Default);
 }
 
-#define SRS_ENTRY(prop, section, key, def) \
-    QString TSrsLanguage::prop() const { return Text(section, key, def); }
+namespace {
+
+// Every entry in declaration order, so an id indexes it.
+const TSrsLanguageEntry kAllEntries[] = {
+#define SRS_ENTRY(prop, section, key, def) TSrsLanguageEntry{#prop, section, key, def, nullptr},
+#define SRS_OPTIONAL(prop, section, key, chinese, english) TSrsLanguageEntry{#prop, section, key, chinese, english},
 #include "SrsLanguageEntries.h"
 #undef SRS_ENTRY
+#undef SRS_OPTIONAL
+};
+
+QList<TSrsLanguageEntry> EntriesOfKind(bool optional)
+{
+    QList<TSrsLanguageEntry> entries;
+    for (const TSrsLanguageEntry& entry : kAllEntries) {
+        if ((entry.English != nullptr) == optional)
+            entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace
+
+const TSrsLanguageEntry& TSrsLanguage::Entry(TTextId id)
+{
+    return kAllEntries[int(id)];
+}
 
 const QList<TSrsLanguageEntry>& TSrsLanguage::Entries()
 {
-    static const QList<TSrsLanguageEntry> entries = {
-#define SRS_ENTRY(prop, section, key, def) TSrsLanguageEntry{#prop, section, key, def},
-#include "SrsLanguageEntries.h"
-#undef SRS_ENTRY
-    };
+    static const QList<TSrsLanguageEntry> entries = EntriesOfKind(false);
+    return entries;
+}
+
+const QList<TSrsLanguageEntry>& TSrsLanguage::OptionalEntries()
+{
+    static const QList<TSrsLanguageEntry> entries = EntriesOfKind(true);
     return entries;
 }
 

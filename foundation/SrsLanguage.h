@@ -1,21 +1,20 @@
 #pragma once
-// The string catalogue: every text the operator sees, read afresh from
-// Language_<code>.ini at every access, with a built-in Chinese default per entry.
+// The string catalogue: the entries of SrsLanguageEntries.h read afresh from
+// Language_<code>.ini at every access, each with its built-in text (Texts.h). Code
+// reads texts with Tr(TTextId::...); this object is what Tr reads through.
 #include <QList>
 #include <QMutex>
 #include <QString>
-#include <QStringView>
-#include <QVariant>
-#include <QVariantList>
 
-#include <type_traits>
+#include "Texts.h"
 
 struct TSrsLanguageEntry
 {
-    const char* Property;  // name of the reading method, e.g. "MainTitle"
-    const char* Section;   // e.g. "MAIN"
-    const char* Key;       // e.g. "TITLE"
-    const char16_t* Default;  // built-in Chinese default
+    const char* Property;       // name of the reading method, e.g. "MainTitle"
+    const char* Section;        // e.g. "MAIN"
+    const char* Key;            // e.g. "TITLE"
+    const char16_t* Default;    // built-in Chinese
+    const char* English = nullptr;  // built-in English of an optional text; null for the catalogue's entries
 };
 
 class TSrsLanguage
@@ -29,63 +28,34 @@ public:
     void SetLanguage(const QString& code);
     QString LangFile() const;
 
-    // One reading method per entry (SrsLanguageEntries.h), e.g. MainTitle().
-#define SRS_ENTRY(prop, section, key, def) QString prop() const;
+    // The text of an entry (Texts.h says which built-in text a missing key shows).
+    QString Text(TTextId id) const;
+
+    // One reading method per entry, e.g. MainTitle(): Text(TTextId::MainTitle).
+#define SRS_ENTRY(prop, section, key, def) QString prop() const { return Text(TTextId::prop); }
+#define SRS_OPTIONAL(prop, section, key, chinese, english) QString prop() const { return Text(TTextId::prop); }
 #include "SrsLanguageEntries.h"
 #undef SRS_ENTRY
+#undef SRS_OPTIONAL
 
-    // Any entry by section and key (the default when the file lacks it).
+    // Any text by section and key (the default when the file lacks it).
     QString Text(const char* section, const char* key, const char16_t* def) const;
-    // A text the shipped files may lack: the file's text when it has the key, else the
-    // built-in text of the current language (english for "EN", chinese otherwise).
-    QString OptionalText(const char* section, const char* key, const char16_t* chinese, const char* english) const;
 
-    // The whole table, in declaration order (for tests and tools).
+    // The entry of an id.
+    static const TSrsLanguageEntry& Entry(TTextId id);
+    // The catalogue's entries (SRS_ENTRY), in declaration order (for tests and tools).
     static const QList<TSrsLanguageEntry>& Entries();
+    // The optional texts (SRS_OPTIONAL), in declaration order.
+    static const QList<TSrsLanguageEntry>& OptionalEntries();
 
 private:
+    QString Read(const char* section, const char* key, const QString& def) const;
+
     mutable QMutex m_Mutex;  // the UI thread switches language while workers read texts
     QString m_Language;
     QString m_strPath;
     QString m_strLangFile;
 };
 
+// The program's catalogue, which Tr reads through; null before start-up.
 extern TSrsLanguage* g_SrsLanguage;
-
-// A text that the shipped catalogues may lack: the entry section/key of the catalogue
-// (g_SrsLanguage unless given) when its file holds it, else the built-in text of its
-// language (english for "EN", chinese for every other code and without a catalogue).
-QString OptionalText(const char* section, const char* key, const char16_t* chinese, const char* english,
-                     const TSrsLanguage* language = nullptr);
-
-// Formats a catalogue template: "%s" takes the next argument as text, "%d" as an
-// integer, "%%" is one percent sign. Surplus arguments are ignored; a placeholder
-// without an argument renders empty and writes a diagnostic. Any other "%" is kept as is.
-QString SrsFormat(const QString& tmpl, const QVariantList& args);
-
-namespace srs_detail {
-inline QVariant ToArg(const QString& v) { return v; }
-inline QVariant ToArg(QStringView v) { return v.toString(); }
-inline QVariant ToArg(QLatin1StringView v) { return QString(v); }
-inline QVariant ToArg(const char* v) { return QString::fromUtf8(v); }
-inline QVariant ToArg(const char16_t* v) { return QString::fromUtf16(v); }
-inline QVariant ToArg(const QVariant& v) { return v; }
-inline QVariant ToArg(double v) { return v; }
-template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-inline QVariant ToArg(T v)
-{
-    if constexpr (std::is_signed_v<T>)
-        return QVariant::fromValue(static_cast<qlonglong>(v));
-    else
-        return QVariant::fromValue(static_cast<qulonglong>(v));
-}
-} // namespace srs_detail
-
-// FormatText(tmpl, "name", 3, strName, qint64Size): texts (QString, string literals)
-// and integers in the order the template's placeholders take them.
-template <typename... Args>
-inline QString FormatText(const QString& tmpl, const Args&... args)
-{
-    return SrsFormat(tmpl, QVariantList{srs_detail::ToArg(args)...});
-}

@@ -1,11 +1,13 @@
 #include "FormInstall.h"
 
+#include "Choosers.h"
+#include "DialogLanguage.h"
 #include "InstallLayout.h"
 #include "Installations.h"
 #include "KestroVersion.h"
-#include "SetupTexts.h"
+#include "MessageBox.h"
 #include "SetupWidgets.h"
-#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
 #include "UiStyle.h"
 
 #include <QActionGroup>
@@ -250,7 +252,7 @@ void TFormInstall::ChangeLanguage(const QString& code)
     for (QAction* action : m_MenuLanguage->actions())
         action->setChecked(action->data().toString() == stored);
     UseStandardDialogLanguage(stored);
-    // Captions are set again once the events in hand are done, as after a posted message.
+    // Captions are set again once the events in hand are done (a queued call).
     QMetaObject::invokeMethod(this, &TFormInstall::ApplyLanguageTexts, Qt::QueuedConnection);
 }
 
@@ -281,12 +283,12 @@ void TFormInstall::ApplyLanguageTexts()
     m_LabelVersion->setText(FormatText(lang.SetupVersion(), QStringLiteral(KESTRO_VERSION)));
     m_LabelInstallTo->setText(lang.SetupInstallTo());
     m_BtnLanguage->setToolTip(lang.MainHintSelectLanguage());
-    m_BtnClose->setToolTip(setuptext::HintClose(lang));
-    m_BtnMinimize->setToolTip(setuptext::HintMinimize(lang));
-    m_BtnPickFolder->setToolTip(setuptext::HintPickFolder(lang));
+    m_BtnClose->setToolTip(lang.SetupHintClose());
+    m_BtnMinimize->setToolTip(lang.SetupHintMinimize());
+    m_BtnPickFolder->setToolTip(lang.SetupHintPickFolder());
     m_LabelExpand->setText(IsExpanded() ? lang.SetupCollapse() : lang.SetupUserDefined());
-    m_LabelLicenseAccept->setText(setuptext::LicenseAccept(lang));
-    m_LabelLicenseLink->setText(setuptext::LicenseLink(lang));
+    m_LabelLicenseAccept->setText(lang.SetupLicenseAccept());
+    m_LabelLicenseLink->setText(lang.SetupLicenseLink());
 
     // The rows follow the lengths of their texts.
     m_LabelLicenseAccept->adjustSize();
@@ -431,7 +433,7 @@ void TFormInstall::OnPreflight(const TInstallPreflight& preflight)
     }
     if (!preflight.IsUpdate && !preflight.Others.isEmpty()) {
         const QString question =
-            FormatText(setuptext::PromptSecondCopy(lang), m_strTitle, preflight.Others.first().Folder, dir);
+            FormatText(lang.SetupPromptSecondCopy(), m_strTitle, preflight.Others.first().Folder, dir);
         if (ShowMsgBox(question, mbYesNo | mbIconQuestion | mbDefButton2, this) != idYes) {
             BackToReady();
             return;
@@ -440,8 +442,8 @@ void TFormInstall::OnPreflight(const TInstallPreflight& preflight)
     if (preflight.Running.IsRunning()) {
         const QString question =
             preflight.Running.Steps && *preflight.Running.Steps > 0
-                ? FormatText(setuptext::PromptCloseRunningSteps(lang), m_strTitle, dir, *preflight.Running.Steps)
-                : FormatText(setuptext::PromptCloseRunning(lang), m_strTitle, dir);
+                ? FormatText(lang.SetupPromptCloseRunningSteps(), m_strTitle, dir, *preflight.Running.Steps)
+                : FormatText(lang.SetupPromptCloseRunning(), m_strTitle, dir);
         if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes) {
             BackToReady();
             return;
@@ -480,7 +482,7 @@ void TFormInstall::ShowPhase(TInstallPhase phase)
         return;
     const TSrsLanguage& lang = m_Session.Language();
     if (phase == TInstallPhase::WaitingForProgram)
-        m_LabelPrompt->setText(FormatText(setuptext::PromptWaitingForClose(lang), m_strTitle));
+        m_LabelPrompt->setText(FormatText(lang.SetupPromptWaitingClose(), m_strTitle));
     else
         m_LabelPrompt->setText(m_strTitle + lang.SetupPromptInstallingNotClose());
 }

@@ -140,7 +140,7 @@ TInstallList LayoutInstallList(const QString& folder)
     for (const QString& tool : layout::ToolNames())
         list.Add(TListedKind::File, tools + QLatin1Char('/') + tool);
     list.Add(TListedKind::Owned, layout::DataDir());
-    const QString library = TConfig(ResolvedFolder(folder)).PathName();
+    const QString library = TConfig(ResolvedFolder(folder)).Text(TSettingKey::PathName);
     if (IsOwnedFolderName(library))
         list.Add(TListedKind::Owned, library);
     return list;

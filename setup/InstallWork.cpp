@@ -9,9 +9,9 @@
 #include "InstallList.h"
 #include "Installations.h"
 #include "Prerequisites.h"
+#include "RunCommand.h"
 #include "RunningPrograms.h"
 #include "SetupFiles.h"
-#include "SrsFunction.h"
 #include "UiStyle.h"
 
 #include <QBuffer>
@@ -271,7 +271,7 @@ TInstallList InstalledList(const QString& dir, const TInstallJournal& journal, c
     for (const QString& file : journal.PlacedPaths() + kept)
         list.Add(TListedKind::File, file);
     list.Add(TListedKind::Owned, layout::DataDir());
-    const QString library = TConfig(dir).PathName();
+    const QString library = TConfig(dir).Text(TSettingKey::PathName);
     if (IsOwnedFolderName(library))
         list.Add(TListedKind::Owned, library);
     if (earlier) {

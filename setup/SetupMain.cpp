@@ -12,12 +12,12 @@
 #include "FormInstall.h"
 #include "InstallWork.h"
 #include "KestroVersion.h"
+#include "MessageBox.h"
 #include "Platform.h"
 #include "SetupCommandLine.h"
 #include "SetupSession.h"
-#include "SetupTexts.h"
 #include "SilentRun.h"
-#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
 #include "UiStyle.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ int RunSilent(const TSetupOptions& options)
             installer = std::make_unique<TInstaller>(session.Plan());
             installer->SetPhaseHandler([&session](TInstallPhase phase) {
                 if (phase == TInstallPhase::WaitingForProgram)
-                    PrintLine(FormatText(setuptext::PromptWaitingForClose(session.Language()), session.Title()));
+                    PrintLine(FormatText(session.Language().SetupPromptWaitingClose(), session.Title()));
             });
             running = installer.get();
             if (stop) {
@@ -92,7 +92,7 @@ QString ForAnotherUserText()
     // Nothing unpacked yet: the session's catalogue gives the built-in texts of the
     // language Setup starts with.
     TSetupSession session(QString(), QStringLiteral("/"));
-    return FormatText(setuptext::PromptRunAsUser(session.Language()), platform::UserName(*user));
+    return FormatText(session.Language().SetupPromptRunAsUser(), platform::UserName(*user));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "InstallLayout.h"
 #include "Installations.h"
 #include "KestroVersion.h"
-#include "SetupTexts.h"
+#include "SrsLanguage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,24 +116,24 @@ QString TSetupSession::OutcomeText(const TInstallOutcome& outcome) const
     switch (outcome.Status) {
     case TInstallStatus::Installed:
         if (!outcome.Warnings.isEmpty())
-            return FormatText(setuptext::PromptInstalledWithWarnings(lang), outcome.Detail,
+            return FormatText(lang.SetupPromptInstalledWarnings(), outcome.Detail,
                               outcome.Warnings.join(QLatin1Char('\n')));
-        return FormatText(setuptext::PromptInstalled(lang), outcome.Detail);
+        return FormatText(lang.SetupPromptInstalled(), outcome.Detail);
     case TInstallStatus::Busy:
-        return FormatText(setuptext::PromptFolderBusy(lang), outcome.Detail);
+        return FormatText(lang.SetupPromptFolderBusy(), outcome.Detail);
     case TInstallStatus::MissingPackages:
-        return FormatText(setuptext::PromptMissingPackages(lang), outcome.Packages.join(QLatin1Char('\n')),
+        return FormatText(lang.SetupPromptMissingPackages(), outcome.Packages.join(QLatin1Char('\n')),
                           outcome.Packages.join(QLatin1Char(' ')));
     case TInstallStatus::UnsafeFolder:
-        return FormatText(setuptext::PromptFolderUnsafe(lang), outcome.Detail);
+        return FormatText(lang.SetupPromptFolderUnsafe(), outcome.Detail);
     case TInstallStatus::FolderInUse:
-        return FormatText(setuptext::PromptFolderInUse(lang), outcome.Detail);
+        return FormatText(lang.SetupPromptFolderInUse(), outcome.Detail);
     case TInstallStatus::PathError:
         return lang.SetupPromptPathError() + QLatin1Char('\n') + outcome.Detail;
     case TInstallStatus::Failed:
-        return FormatText(setuptext::PromptInstallFailed(lang), outcome.Detail);
+        return FormatText(lang.SetupPromptInstallFailed(), outcome.Detail);
     case TInstallStatus::PayloadDamaged:
-        return FormatText(setuptext::PromptPayloadDamaged(lang), outcome.Detail);
+        return FormatText(lang.SetupPromptPayloadDamaged(), outcome.Detail);
     case TInstallStatus::Stopped:
         break;
     }

@@ -2,11 +2,11 @@
 
 #include "AdbHost.h"
 #include "DeviceReservation.h"
+#include "LibraryNames.h"
 #include "Lifecycle.h"
 #include "Log.h"
 #include "ParallelFor.h"
 #include "RunControl.h"
-#include "SrsFunction.h"
 #include "TabletTurn.h"
 
 #include <QCoreApplication>
@@ -183,7 +183,7 @@ void TDispatchThread::Execute()
         if (m_Rule.IsPresent(path))
             continue;
         m_FileList.removeAt(i);
-        RunTaskStep(Batch(), name, FormatText(CatalogueText(m_Rule.MissingText), name), [&] {
+        RunTaskStep(Batch(), name, FormatText(Tr(m_Rule.MissingText), name), [&] {
             TStepResult missing;
             missing.Output = QLatin1String(m_Rule.MissingDetail) + path;
             missing.Reason = TFailureReason::NotInLibrary;
@@ -540,12 +540,6 @@ TStepPlan DeviceStep(const TDeviceInfo& info, TStepKind kind, const QString& Fil
                      .DeviceId = info.DeviceId,
                      .DeviceNo = info.DeviceNo,
                      .Kind = kind};
-}
-
-QString CatalogueText(QString (TSrsLanguage::*entry)() const)
-{
-    const TSrsLanguage* language = g_SrsLanguage;
-    return language ? (language->*entry)() : QString();
 }
 
 bool ProgramClosing()

@@ -17,8 +17,8 @@
 #include "BatchControl.h"
 #include "DeviceAdb.h"
 #include "DeviceInfo.h"
-#include "SrsLanguage.h"
 #include "TaskList.h"
+#include "Texts.h"
 
 // Hands the device list to a batch's finished handler, which then owns it.
 // The tablets are the batch's own business: it holds them from its creation and
@@ -166,7 +166,7 @@ struct TLibraryRule
     QString (*LocalPath)(const QString& strPath, const QString& resPathName, const QString& name);
     bool (*IsPresent)(const QString& path);
     // The task name of a missing item, with the item's name for %s.
-    QString (TSrsLanguage::*MissingText)() const;
+    TTextId MissingText;
     // The failure detail of a missing item: this text and its path.
     const char* MissingDetail;
 };
@@ -335,9 +335,6 @@ bool AdbReportedError(const QString& output);
 QString DeviceTaskName(const TDeviceInfo& info, const QString& sentence);
 // What a step of a tablet is, with its name as DeviceTaskName words it.
 TStepPlan DeviceStep(const TDeviceInfo& info, TStepKind kind, const QString& FileName, const QString& sentence);
-
-// A catalogue text, read now; empty without a catalogue.
-QString CatalogueText(QString (TSrsLanguage::*entry)() const);
 
 // The program-wide closing flag (g_bClosing).
 bool ProgramClosing();

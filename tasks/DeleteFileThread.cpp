@@ -28,7 +28,7 @@ TDeleteFileThread::TDeleteFileThread(TDeviceList DeviceList, const TAdbClient& A
 QList<TStepPlan> TDeleteFileThread::PlanDevice(const TDeviceInfo& info) const
 {
     return {DeviceStep(info, TStepKind::Recycle, m_Adb.ResPathName() + QStringLiteral("/*"),
-                       FormatText(CatalogueText(&TSrsLanguage::SystemPromptDeleteFileFromDevice), info.DeviceName))};
+                       FormatText(Tr(TTextId::SystemPromptDeleteFileFromDevice), info.DeviceName))};
 }
 
 void TDeleteFileThread::ExecuteDevice(const TDeviceInfoPtr& device, const QList<TTaskHandle>& planned)

@@ -10,7 +10,7 @@ namespace {
 const TLibraryRule kAppLibrary{
     .LocalPath = AppLibraryFile,
     .IsPresent = [](const QString& file) { return QFileInfo(file).isFile(); },
-    .MissingText = &TSrsLanguage::SystemPromptDetectApkExists,
+    .MissingText = TTextId::SystemPromptDetectApkExists,
     .MissingDetail = "Not in the app library: ",
 };
 
@@ -41,7 +41,7 @@ QList<TStepPlan> TInstallAppThread::PlanDevice(const TDeviceInfo& info, const QS
 TStepPlan TInstallAppExecThread::Step(const TDeviceInfo& info, const QString& apkName)
 {
     return DeviceStep(info, TStepKind::Install, apkName,
-                      FormatText(CatalogueText(&TSrsLanguage::SystemPromptInstallAppToDevice), apkName, info.DeviceName));
+                      FormatText(Tr(TTextId::SystemPromptInstallAppToDevice), apkName, info.DeviceName));
 }
 
 TInstallAppExecThread::TInstallAppExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath,

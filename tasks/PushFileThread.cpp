@@ -1,7 +1,7 @@
 #include "PushFileThread.h"
 
+#include "Paths.h"
 #include "RunControl.h"
-#include "SrsFunction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +12,7 @@ namespace {
 const TLibraryRule kFileLibrary{
     .LocalPath = FileLibraryPath,
     .IsPresent = [](const QString& path) { return QFileInfo::exists(path); },
-    .MissingText = &TSrsLanguage::SystemPromptDetectFileExists,
+    .MissingText = TTextId::SystemPromptDetectFileExists,
     .MissingDetail = "Not in the file library: ",
 };
 
@@ -45,13 +45,13 @@ QList<TStepPlan> TPushFileThread::PlanDevice(const TDeviceInfo& info, const QStr
 TStepPlan TPushFileExecThread::FolderStep(const TDeviceInfo& info, const QString& resPathName)
 {
     return DeviceStep(info, TStepKind::CreateFolder, resPathName,
-                      FormatText(CatalogueText(&TSrsLanguage::SystemPromptCreatePathToDevice), info.DeviceName));
+                      FormatText(Tr(TTextId::SystemPromptCreatePathToDevice), info.DeviceName));
 }
 
 TStepPlan TPushFileExecThread::ItemStep(const TDeviceInfo& info, const QString& name, bool isFile)
 {
-    const QString sentence = isFile ? CatalogueText(&TSrsLanguage::SystemPromptPushFileToDevice)
-                                    : CatalogueText(&TSrsLanguage::SystemPromptPushPathToDevice);
+    const QString sentence = isFile ? Tr(TTextId::SystemPromptPushFileToDevice)
+                                    : Tr(TTextId::SystemPromptPushPathToDevice);
     return DeviceStep(info, TStepKind::Push, name, FormatText(sentence, name, info.DeviceName));
 }
 

@@ -8,8 +8,8 @@ TShutdownThread::TShutdownThread(TDeviceList DeviceList, const TAdbClient& Adb, 
 QList<TStepPlan> TShutdownThread::PlanDevice(const TDeviceInfo& info) const
 {
     // The task's file column names the action, in the language of now.
-    return {DeviceStep(info, TStepKind::Shutdown, CatalogueText(&TSrsLanguage::SystemPromptShutdown),
-                       FormatText(CatalogueText(&TSrsLanguage::SystemPromptShutdownDevice), info.DeviceName))};
+    return {DeviceStep(info, TStepKind::Shutdown, Tr(TTextId::SystemPromptShutdown),
+                       FormatText(Tr(TTextId::SystemPromptShutdownDevice), info.DeviceName))};
 }
 
 void TShutdownThread::ExecuteDevice(const TDeviceInfoPtr& device, const QList<TTaskHandle>& planned)

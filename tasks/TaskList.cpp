@@ -1,6 +1,6 @@
 #include "TaskList.h"
 
-#include "SrsLanguage.h"
+#include "Texts.h"
 
 #include <QMutexLocker>
 
@@ -395,17 +395,13 @@ const QString& g_strTaskResultSuccessed = g_TaskList.ResultSuccessedText();
 const QString& g_strTaskResultFailed = g_TaskList.ResultFailedText();
 const QString& g_strTaskResultCancelled = g_TaskList.ResultCancelledText();
 
-void ApplyTaskTexts(const TSrsLanguage* language)
+void ApplyTaskTexts()
 {
-    if (!language)
-        language = g_SrsLanguage;
-    if (!language)
-        return;
     // Read before taking the lock: the catalogue reads a file.
-    g_TaskList.SetTaskTexts(language->SystemTaskStateExecute(), language->SystemTaskStateFinished(),
-                            language->SystemTaskResultSuccessed(), language->SystemTaskResultFailed());
-    g_TaskList.SetCancelledText(OptionalText("SYSTEM", "TASK_RESULT_CANCELLED", u"已取消", "Cancelled", language));
-    g_TaskList.SetWaitingText(OptionalText("SYSTEM", "TASK_STATE_WAITING", u"等待中", "Waiting", language));
+    g_TaskList.SetTaskTexts(Tr(TTextId::SystemTaskStateExecute), Tr(TTextId::SystemTaskStateFinished),
+                            Tr(TTextId::SystemTaskResultSuccessed), Tr(TTextId::SystemTaskResultFailed));
+    g_TaskList.SetCancelledText(Tr(TTextId::SystemTaskResultCancelled));
+    g_TaskList.SetWaitingText(Tr(TTextId::SystemTaskStateWaiting));
 }
 
 TTaskHandle AddTask(int nBatchId)

@@ -25,8 +25,6 @@
 
 #include "TaskReason.h"
 
-class TSrsLanguage;
-
 struct TTaskInfo
 {
     quint64 Id = 0;         // unique for the life of the program; follows the record through refreshes
@@ -259,11 +257,10 @@ extern const QString& g_strTaskResultCancelled;
 // Reads the four texts from the catalogue ([SYSTEM] TASK_STATE_EXECUTE,
 // TASK_STATE_FINISHED, TASK_RESULT_SUCCESSED, TASK_RESULT_FAILED), and the result of a
 // cancelled task ([SYSTEM] TASK_RESULT_CANCELLED) and the state of a waiting one ([SYSTEM]
-// TASK_STATE_WAITING), built in when missing. The main window
+// TASK_STATE_WAITING), built in when missing (Tr, Texts.h). The main window
 // calls it at start-up and after every language switch; tasks keep the texts
-// they were given. Without a catalogue (language null and no g_SrsLanguage)
-// nothing changes.
-void ApplyTaskTexts(const TSrsLanguage* language = nullptr);
+// they were given.
+void ApplyTaskTexts();
 
 // The task helpers on g_TaskList.
 TTaskHandle AddTask(int nBatchId = 0);

@@ -1,7 +1,7 @@
 #include "TaskReason.h"
 
 #include "BatchThread.h"
-#include "SrsLanguage.h"
+#include "Texts.h"
 
 
 namespace {
@@ -74,55 +74,42 @@ TFailureReason FromFailureCode(const QString& code)
 struct TReasonText
 {
     TFailureReason Reason;
-    const char* Key;
-    const char16_t* Chinese;
-    const char* English;
+    TTextId Text;
 };
 
 const TReasonText kReasonTexts[] = {
-    {TFailureReason::CancelledBeforeStart, "REASON_CANCELLED_BEFORE_START", u"批量任务已取消，该步骤未执行",
-     "batch cancelled, the step was not carried out"},
-    {TFailureReason::CancelledWhileRunning, "REASON_CANCELLED_WHILE_RUNNING", u"批量任务已取消，该步骤可能已在平板上完成",
-     "batch cancelled while the step ran, it may have completed on the tablet"},
-    {TFailureReason::NotResponding, "REASON_NOT_RESPONDING", u"平板无响应", "tablet not responding"},
-    {TFailureReason::ConnectionLost, "REASON_CONNECTION_LOST", u"连接中断，该步骤可能已在平板上完成",
-     "connection lost, the step may have completed on the tablet"},
-    {TFailureReason::NotConnected, "REASON_NOT_CONNECTED", u"平板未连接，该步骤未执行",
-     "tablet not connected, the step was not carried out"},
-    {TFailureReason::EarlierStepFailed, "REASON_EARLIER_STEP_FAILED", u"前一步骤失败，该步骤未执行",
-     "an earlier step failed, this one was not carried out"},
-    {TFailureReason::NotInLibrary, "REASON_NOT_IN_LIBRARY", u"资源库中没有该项目", "not in the library"},
-    {TFailureReason::ToolNotStarted, "REASON_TOOL_NOT_STARTED", u"无法启动 adb", "adb could not be started"},
-    {TFailureReason::NoStorage, "REASON_NO_STORAGE", u"平板存储空间不足", "not enough storage on the tablet"},
-    {TFailureReason::ApkIncompatible, "REASON_APK_INCOMPATIBLE", u"APK 与平板不兼容",
-     "APK not compatible with the tablet"},
-    {TFailureReason::ApkInvalid, "REASON_APK_INVALID", u"APK 文件无效或已损坏", "APK invalid or damaged"},
-    {TFailureReason::SignatureMismatch, "REASON_SIGNATURE_MISMATCH", u"平板上已有签名不同的同名App",
-     "the app on the tablet has a different signature"},
-    {TFailureReason::Downgrade, "REASON_DOWNGRADE", u"平板上已安装更新的版本", "a newer version is installed"},
-    {TFailureReason::NotInstalled, "REASON_NOT_INSTALLED", u"平板上没有该App或无法卸载",
-     "app not installed on the tablet, or it cannot be removed"},
-    {TFailureReason::RemovalForbidden, "REASON_REMOVAL_FORBIDDEN", u"平板的策略禁止卸载该App",
-     "the tablet's policy forbids removing the app"},
-    {TFailureReason::PermissionDenied, "REASON_PERMISSION_DENIED", u"平板拒绝访问", "the tablet denied access"},
+    {TFailureReason::CancelledBeforeStart, TTextId::SystemReasonCancelledBeforeStart},
+    {TFailureReason::CancelledWhileRunning, TTextId::SystemReasonCancelledWhileRunning},
+    {TFailureReason::NotResponding, TTextId::SystemReasonNotResponding},
+    {TFailureReason::ConnectionLost, TTextId::SystemReasonConnectionLost},
+    {TFailureReason::NotConnected, TTextId::SystemReasonNotConnected},
+    {TFailureReason::EarlierStepFailed, TTextId::SystemReasonEarlierStepFailed},
+    {TFailureReason::NotInLibrary, TTextId::SystemReasonNotInLibrary},
+    {TFailureReason::ToolNotStarted, TTextId::SystemReasonToolNotStarted},
+    {TFailureReason::NoStorage, TTextId::SystemReasonNoStorage},
+    {TFailureReason::ApkIncompatible, TTextId::SystemReasonApkIncompatible},
+    {TFailureReason::ApkInvalid, TTextId::SystemReasonApkInvalid},
+    {TFailureReason::SignatureMismatch, TTextId::SystemReasonSignatureMismatch},
+    {TFailureReason::Downgrade, TTextId::SystemReasonDowngrade},
+    {TFailureReason::NotInstalled, TTextId::SystemReasonNotInstalled},
+    {TFailureReason::RemovalForbidden, TTextId::SystemReasonRemovalForbidden},
+    {TFailureReason::PermissionDenied, TTextId::SystemReasonPermissionDenied},
 };
 
 struct TRefusedText
 {
     TStepKind Kind;
-    const char* Key;
-    const char16_t* Chinese;
-    const char* English;
+    TTextId Text;
 };
 
 const TRefusedText kRefusedTexts[] = {
-    {TStepKind::Install, "REASON_INSTALL_REFUSED", u"安装失败", "installation failed"},
-    {TStepKind::Uninstall, "REASON_UNINSTALL_REFUSED", u"卸载失败", "uninstall failed"},
-    {TStepKind::CreateFolder, "REASON_CREATE_FOLDER_REFUSED", u"无法在平板上创建目录", "folder could not be created on the tablet"},
-    {TStepKind::Push, "REASON_PUSH_REFUSED", u"文件未能发送", "not sent"},
-    {TStepKind::Recycle, "REASON_RECYCLE_REFUSED", u"文件未能删除", "files not deleted"},
-    {TStepKind::Shutdown, "REASON_SHUTDOWN_REFUSED", u"关机未执行", "shutdown not carried out"},
-    {TStepKind::Other, "REASON_FAILED", u"执行失败", "failed"},
+    {TStepKind::Install, TTextId::SystemReasonInstallRefused},
+    {TStepKind::Uninstall, TTextId::SystemReasonUninstallRefused},
+    {TStepKind::CreateFolder, TTextId::SystemReasonCreateFolderRefused},
+    {TStepKind::Push, TTextId::SystemReasonPushRefused},
+    {TStepKind::Recycle, TTextId::SystemReasonRecycleRefused},
+    {TStepKind::Shutdown, TTextId::SystemReasonShutdownRefused},
+    {TStepKind::Other, TTextId::SystemReasonFailed},
 };
 
 } // namespace
@@ -154,12 +141,8 @@ QString InstallTooLongText(int limitMs)
 {
     // The setting is in minutes; a limit of seconds (tests) is told in seconds.
     if (limitMs >= 60000 && limitMs % 60000 == 0)
-        return FormatText(OptionalText("SYSTEM", "REASON_INSTALL_TOO_LONG", u"安装未在 %d 分钟内完成",
-                                       "install did not finish within %d min"),
-                          limitMs / 60000);
-    return FormatText(OptionalText("SYSTEM", "REASON_INSTALL_TOO_LONG_SECONDS", u"安装未在 %d 秒内完成",
-                                   "install did not finish within %d s"),
-                      (qMax(0, limitMs) + 999) / 1000);
+        return FormatText(Tr(TTextId::SystemReasonInstallTooLong), limitMs / 60000);
+    return FormatText(Tr(TTextId::SystemReasonInstallTooLongSeconds), (qMax(0, limitMs) + 999) / 1000);
 }
 
 QString ReasonText(TFailureReason reason, TStepKind kind)
@@ -171,14 +154,14 @@ QString ReasonText(TFailureReason reason, TStepKind kind)
     if (reason == TFailureReason::Refused) {
         for (const TRefusedText& t : kRefusedTexts) {
             if (t.Kind == kind)
-                return OptionalText("SYSTEM", t.Key, t.Chinese, t.English);
+                return Tr(t.Text);
         }
         const TRefusedText& other = kRefusedTexts[std::size(kRefusedTexts) - 1];
-        return OptionalText("SYSTEM", other.Key, other.Chinese, other.English);
+        return Tr(other.Text);
     }
     for (const TReasonText& t : kReasonTexts) {
         if (t.Reason == reason)
-            return OptionalText("SYSTEM", t.Key, t.Chinese, t.English);
+            return Tr(t.Text);
     }
     return QString();
 }

@@ -1,26 +1,26 @@
 #include "TileActivity.h"
 
-#include "SrsLanguage.h"
+#include "Texts.h"
 
 QString StepKindText(TStepKind kind)
 {
     switch (kind) {
     case TStepKind::Install:
-        return OptionalText("DEVICE_TILE", "STEP_INSTALL", u"安装中", "Installing");
+        return Tr(TTextId::DeviceTileStepInstall);
     case TStepKind::Uninstall:
-        return OptionalText("DEVICE_TILE", "STEP_UNINSTALL", u"卸载中", "Uninstalling");
+        return Tr(TTextId::DeviceTileStepUninstall);
     case TStepKind::CreateFolder:
-        return OptionalText("DEVICE_TILE", "STEP_CREATE_FOLDER", u"准备目录", "Preparing");
+        return Tr(TTextId::DeviceTileStepCreateFolder);
     case TStepKind::Push:
-        return OptionalText("DEVICE_TILE", "STEP_PUSH", u"分发中", "Sending");
+        return Tr(TTextId::DeviceTileStepPush);
     case TStepKind::Recycle:
-        return OptionalText("DEVICE_TILE", "STEP_RECYCLE", u"回收中", "Recycling");
+        return Tr(TTextId::DeviceTileStepRecycle);
     case TStepKind::Shutdown:
-        return OptionalText("DEVICE_TILE", "STEP_SHUTDOWN", u"关机中", "Shutting down");
+        return Tr(TTextId::DeviceTileStepShutdown);
     case TStepKind::Other:
         break;
     }
-    return OptionalText("DEVICE_TILE", "STEP_OTHER", u"执行中", "Working");
+    return Tr(TTextId::DeviceTileStepOther);
 }
 
 TTileActivity TileActivityOf(const TDeviceProgress& progress)

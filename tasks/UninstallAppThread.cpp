@@ -14,8 +14,7 @@ QStringList TUninstallAppThread::PackagesOf(const QString& deviceId) const
 TStepPlan TUninstallAppThread::Step(const TDeviceInfo& info, const QString& package)
 {
     return DeviceStep(info, TStepKind::Uninstall, package,
-                      FormatText(CatalogueText(&TSrsLanguage::SystemPromptUninstallAppFromDevice), package,
-                                 info.DeviceName));
+                      FormatText(Tr(TTextId::SystemPromptUninstallAppFromDevice), package, info.DeviceName));
 }
 
 QList<TStepPlan> TUninstallAppThread::PlanDevice(const TDeviceInfo& info) const

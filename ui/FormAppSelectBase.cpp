@@ -33,11 +33,6 @@ QWidget* CommandBar(QPushButton* button, QWidget* parent)
     return bar;
 }
 
-QString DialogText(const char* section, const char* key, const char16_t* chinese, const char* english)
-{
-    return OptionalText(section, key, chinese, english);
-}
-
 TFormAppSelectBase::TFormAppSelectBase(const TTexts& texts, const QList<TListColumn>& columns, QWidget* parent)
     : QDialog(parent), m_Texts(texts), m_strShownGroupId(QStringLiteral("0"))
 {

@@ -26,11 +26,6 @@ class TTitlePanel;
 // height the style sheet gives buttons: a strip of that height that the button fills.
 QWidget* CommandBar(QPushButton* button, QWidget* parent);
 
-// A text that the catalogue does not carry: the language file's [section] key
-// when it has one, else the built-in text of the catalogue's language (Chinese
-// or English).
-QString DialogText(const char* section, const char* key, const char16_t* chinese, const char* english);
-
 // ---- The install and uninstall window -------------------------------------------
 
 class TFormAppSelectBase : public QDialog

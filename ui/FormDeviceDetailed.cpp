@@ -26,7 +26,7 @@
 #include "FormAppSelectBase.h"
 #include "Lifecycle.h"
 #include "MenuEntry.h"
-#include "SrsFunctionWidgets.h"
+#include "MessageBox.h"
 #include "SrsLanguage.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
@@ -144,9 +144,7 @@ TFormDeviceDetailed::TFormDeviceDetailed(QWidget* parent)
     auto* busyLayout = new QVBoxLayout(m_PanelBusy);
     busyLayout->setContentsMargins(0, 0, 0, 0);
     busyLayout->setSpacing(10);
-    m_LabelBusy = new QLabel(DialogText("DEVICE_DETAILED", "LOADING_APP_LIST", u"正在读取设备上的App…",
-                                        "Reading the apps on the device…"),
-                             m_PanelBusy);
+    m_LabelBusy = new QLabel(Tr(TTextId::DevDetailLoadingAppList), m_PanelBusy);
     m_LabelBusy->setAlignment(Qt::AlignCenter);
     SetTextColor(m_LabelBusy, UiColor::Text);
     m_BarBusy = new QProgressBar(m_PanelBusy);
@@ -188,10 +186,10 @@ void TFormDeviceDetailed::ShowDeviceInfo()
     m_MemoDeviceName->setPlainText(info.DeviceName);
     const QString number = g_DeviceNumbers.NumberText(info.DeviceId);
     m_LabelNumber->setText(number.isEmpty()
-                               ? DialogText("DEVICE_DETAILED", "NO_NUMBER", u"编号：无", "Number: none")
-                               : FormatText(DialogText("DEVICE_DETAILED", "NUMBER", u"编号：%s", "Number: %s"), number));
+                               ? Tr(TTextId::DevDetailNoNumber)
+                               : FormatText(Tr(TTextId::DevDetailNumber), number));
     // The serial on a line of its own, shortened in the middle only when it cannot fit.
-    const QString caption = DialogText("DEVICE_DETAILED", "SERIAL", u"序列号：", "Serial:");
+    const QString caption = Tr(TTextId::DevDetailSerial);
     const int room = kLeftPaneWidth - 20;
     m_LabelSerial->setText(caption + QLatin1Char('\n')
                            + m_LabelSerial->fontMetrics().elidedText(info.DeviceId, Qt::ElideMiddle, room));
@@ -232,11 +230,8 @@ void TFormDeviceDetailed::FillAppList(const QList<TAppInfo>& apps, bool bRead)
 {
     SetLoading(false);
     if (apps.isEmpty()) {
-        m_LabelEmpty->setText(bRead ? DialogText("DEVICE_DETAILED", "NO_APP", u"这台设备上没有安装App。",
-                                                 "No apps are installed on this device.")
-                                    : DialogText("DEVICE_DETAILED", "READ_APP_LIST_FAILED",
-                                                 u"无法读取设备上的App，请检查设备是否仍然连接。",
-                                                 "Could not read the apps on this device. Check that it is still connected."));
+        m_LabelEmpty->setText(bRead ? Tr(TTextId::DevDetailNoApp)
+                                    : Tr(TTextId::DevDetailReadAppListFailed));
         PlaceOverlays();
         m_LabelEmpty->show();
     } else {
@@ -300,8 +295,7 @@ void TFormDeviceDetailed::ActionUninstallApp()
     const QString serial = m_DeviceInfo ? m_DeviceInfo->DeviceId : QString();
     const QString number = g_DeviceNumbers.NumberText(serial);
     const QString question = FormatText(
-        DialogText("DEVICE_DETAILED", "PROMPT_SURE_UNINSTALL_APP_FROM", u"确定要卸载所选的 %d 个App吗？（平板 %s）",
-                   "Uninstall the %d selected apps from tablet %s?"),
+        Tr(TTextId::DevDetailPromptSureUninstallAppFrom),
         int(m_PackageList.size()), number.isEmpty() ? serial : number + QStringLiteral(" (") + serial + QLatin1Char(')'));
     if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes)
         return;

@@ -64,7 +64,7 @@ public:
     QPushButton* UninstallButton() const { return m_BtnUninstallApp; }
 
 signals:
-    // A request for a one-tablet uninstall batch (the old window message 2027).
+    // A request for a one-tablet uninstall batch, handled by the main window (queued).
     void UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages);
 
 public slots:

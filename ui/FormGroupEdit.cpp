@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "AppBusiness.h"
-#include "SrsFunctionWidgets.h"
+#include "MessageBox.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 

@@ -7,7 +7,7 @@
 
 #include "AppBusiness.h"
 #include "CheckListPanel.h"
-#include "SrsFunctionWidgets.h"
+#include "MessageBox.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 

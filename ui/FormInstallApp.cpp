@@ -1,7 +1,7 @@
 #include "FormInstallApp.h"
 
 #include "AppBusiness.h"
-#include "SrsFunctionWidgets.h"
+#include "MessageBox.h"
 #include "SrsLanguage.h"
 
 namespace {

@@ -17,7 +17,8 @@
 #include "Config.h"
 #include "DbMain.h"
 #include "Log.h"
-#include "SrsFunctionWidgets.h"
+#include "MessageBox.h"
+#include "Settings.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 
@@ -145,42 +146,21 @@ TDbCheck CheckDatabase()
 
 QString DatabaseProblemText(const TDbCheck& check)
 {
-    const QString advice = OptionalText(
-        "LOGIN", "PROMPT_DB_ADVICE",
-        u"请将该文件移到别处（重新安装会保留已有的数据库文件），再将随程序提供的 data.db 复制到该位置，"
-        u"或重新安装本程序；然后再次登录。",
-        "Move that file aside (installing again keeps a database file that is there), then copy the data.db "
-        "delivered with the program to its place, or install the program again; then log in again.");
+    const QString advice = Tr(TTextId::LoginPromptDbAdvice);
     const QString file = QDir::toNativeSeparators(check.File);
     switch (check.Problem) {
     case TDbProblem::Missing:
-        return SrsFormat(OptionalText("LOGIN", "PROMPT_DB_MISSING",
-                                      u"找不到数据库文件 %s。\n\n密码、设置和各个库都保存在这个文件里，没有它就无法登录。"
-                                      u"\n\n请重新安装本程序，或将随程序提供的 data.db 复制到该位置；然后再次登录。",
-                                      "The database file %s is missing.\n\nThe password, the settings and the "
-                                      "libraries are kept in it; without it nobody can log in.\n\nInstall the program "
-                                      "again, or copy the data.db delivered with it to that place; then log in again."),
-                         {file});
+        return SrsFormat(Tr(TTextId::LoginPromptDbMissing), {file});
     case TDbProblem::Empty:
-        return SrsFormat(OptionalText("LOGIN", "PROMPT_DB_EMPTY",
-                                      u"数据库文件 %s 是空的。\n\n密码、设置和各个库都保存在这个文件里，它为空就无法登录。",
-                                      "The database file %s is empty.\n\nThe password, the settings and the libraries "
-                                      "are kept in it; while it is empty nobody can log in."),
-                         {file})
+        return SrsFormat(Tr(TTextId::LoginPromptDbEmpty), {file})
                + QStringLiteral("\n\n") + advice;
     case TDbProblem::Damaged:
     case TDbProblem::Foreign: {
         const QString reason =
             check.Problem == TDbProblem::Foreign
-                ? OptionalText("LOGIN", "PROMPT_DB_FOREIGN", u"它不是本程序的数据库（其中没有设置表）",
-                               "it is not the program's database (it holds no settings table)")
+                ? Tr(TTextId::LoginPromptDbForeign)
                 : check.Detail;
-        return SrsFormat(OptionalText("LOGIN", "PROMPT_DB_UNUSABLE",
-                                      u"数据库文件 %s 无法使用：%s。\n\n密码、设置和各个库都保存在这个文件里，"
-                                      u"它无法使用就无法登录。",
-                                      "The database file %s cannot be used: %s.\n\nThe password, the settings and the "
-                                      "libraries are kept in it; while it cannot be used nobody can log in."),
-                         {file, reason})
+        return SrsFormat(Tr(TTextId::LoginPromptDbUnusable), {file, reason})
                + QStringLiteral("\n\n") + advice;
     }
     case TDbProblem::None:
@@ -230,7 +210,7 @@ TFormLogin::TFormLogin(QWidget* parent)
     m_EditPassword->setEchoMode(QLineEdit::Password);
     m_EditPassword->setAttribute(Qt::WA_MacShowFocusRect, false);
     if (g_Config)
-        m_EditPassword->setText(g_Config->DefaultPassword());
+        m_EditPassword->setText(Settings().Text(TSettingKey::DefaultPassword));
     m_DbProblem = CheckDatabase().Problem != TDbProblem::None;
     connect(m_EditPassword, &QLineEdit::returnPressed, this, &TFormLogin::ActionLoginExecute);
 

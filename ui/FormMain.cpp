@@ -13,6 +13,7 @@
 #include "DeviceReservation.h"
 #include "DeviceTableView.h"
 #include "DeviceTileView.h"
+#include "DialogLanguage.h"
 #include "FormAppSelectBase.h"
 #include "FormDeviceDetailed.h"
 #include "FormInstallApp.h"
@@ -26,12 +27,14 @@
 #include "Lifecycle.h"
 #include "Log.h"
 #include "MenuEntry.h"
+#include "MessageBox.h"
+#include "Paths.h"
 #include "PreCheck.h"
 #include "PushFileThread.h"
 #include "RetryPlan.h"
+#include "RunCommand.h"
+#include "Settings.h"
 #include "ShutdownThread.h"
-#include "SrsFunction.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "TaskList.h"
 #include "TileActivity.h"
@@ -84,21 +87,6 @@ constexpr int kClosingNoticeMs = 300;
 constexpr int kRefreshFallbackMs = 20000;
 // The status line reads the running batches' progress this often.
 constexpr int kProgressMs = 500;
-
-QString WithSlash(const QString& dir)
-{
-    QString d = QDir::fromNativeSeparators(dir);
-    if (!d.endsWith(QLatin1Char('/')))
-        d += QLatin1Char('/');
-    return d;
-}
-
-// Texts the catalogue has no entry for, in the two languages it ships.
-QString LocalText(const char16_t* chinese, const char* english)
-{
-    const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
-    return bEnglish ? QString::fromUtf8(english) : QString::fromUtf16(chinese);
-}
 
 // The texts of tiles whose tablet cannot take commands: optional keys of the
 // catalogue's [DEVICE_TILE] section over the device layer's own texts.
@@ -612,7 +600,15 @@ void TFormMain::InitSystem(const QString& programDir)
     LoadDeviceNumbers();
     LoadThreadCount();
     LoadLowBatteryPercent();
-    SetTileSize(g_Config->TileSize());
+    SetTileSize(Settings().Number(TSettingKey::TileSize));
+    // The options page stores these while the window runs: batches started later and
+    // the tiles follow at once.
+    connect(&Settings(), &TSettings::Changed, this, [this](TSettingKey key) {
+        if (key == TSettingKey::ThreadCount || key == TSettingKey::InstallLimitMinutes)
+            LoadThreadCount();
+        else if (key == TSettingKey::LowBatteryPercent)
+            LoadLowBatteryPercent();
+    });
 
     // Where it was closed, else centred on the screen at its first size.
     if (QScreen* screen = this->screen())
@@ -688,7 +684,7 @@ void TFormMain::LoadResPath()
 {
     // Read from the file itself: the settings dialog may just have changed it.
     const TConfig config(m_strProgramDir);
-    g_AppPaths.PathName = config.PathName();
+    g_AppPaths.PathName = config.Text(TSettingKey::PathName);
     g_AppPaths.AppLibraryDir = m_strProgramDir + g_AppPaths.PathName + QStringLiteral("/app/");
     g_AppPaths.FileLibraryDir = m_strProgramDir + g_AppPaths.PathName + QStringLiteral("/file/");
     SetAppLibraryDir(g_AppPaths.AppLibraryDir);
@@ -698,22 +694,18 @@ void TFormMain::LoadResPath()
 
 void TFormMain::LoadThreadCount()
 {
-    bool ok = false;
-    int count = GetSysConfig(QStringLiteral("2")).trimmed().toInt(&ok);
-    if (!ok)
-        count = 10;
-    m_nThreadCount = std::clamp(count, 3, 100);
+    m_nThreadCount = Settings().Number(TSettingKey::ThreadCount);
     if (g_Device)
         g_Device->SetThreadCount(m_nThreadCount);
     // The install limit is set beside it on the options page, and read with it.
     const TConfig config(m_strProgramDir);
-    SetInstallPhaseLimitMs(config.InstallLimitMinutes() * 60 * 1000);
+    SetInstallPhaseLimitMs(config.Number(TSettingKey::InstallLimitMinutes) * 60 * 1000);
 }
 
 void TFormMain::LoadLowBatteryPercent()
 {
     if (g_Device && g_Config)
-        g_Device->ListModel()->SetLowBatteryPercent(g_Config->LowBatteryPercent());
+        g_Device->ListModel()->SetLowBatteryPercent(Settings().Number(TSettingKey::LowBatteryPercent));
 }
 
 void TFormMain::SetTileSize(int nSize)
@@ -737,8 +729,8 @@ void TFormMain::SetTileSize(int nSize)
         if (row >= 0)
             m_ListViewDevice->scrollTo(g_Device->ListModel()->index(row));
     }
-    if (g_Config && g_Config->TileSize() != nSize)
-        g_Config->SetTileSize(nSize);
+    if (g_Config && Settings().Number(TSettingKey::TileSize) != nSize)
+        Settings().Set(TSettingKey::TileSize, nSize);
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event)
@@ -831,7 +823,7 @@ void TFormMain::ChangeLanguage(const QString& code)
         g_Device->ListModel()->SetWords(CatalogueTileWords());
         g_Device->SetTileStateTexts(CatalogueTileStateTexts());
     }
-    ApplyTaskTexts(g_SrsLanguage);
+    ApplyTaskTexts();
     QMetaObject::invokeMethod(this, &TFormMain::ApplyLanguageTexts, Qt::QueuedConnection);
 }
 
@@ -854,24 +846,22 @@ void TFormMain::ApplyLanguageTexts()
     m_BtnSelectAll->setText(lang.MainBtnSelectAll());
     m_BtnSelectInvert->setText(lang.MainBtnSelectInvert());
     m_BtnSelectCancel->setText(lang.MainBtnSelectCancel());
-    m_BtnSelectFailed->setText(DialogText("MAIN", "BTN_SELECT_FAILED", u"选择失败的", "Select Failed"));
-    m_BtnSelectIdle->setText(DialogText("MAIN", "BTN_SELECT_IDLE", u"选择空闲的", "Select Idle"));
-    m_BtnSelectFailed->setToolTip(DialogText("MAIN", "HINT_SELECT_FAILED", u"勾选最近一次任务中有步骤失败的平板",
-                                             "Tick the tablets whose latest batch has a failed step"));
-    m_BtnSelectIdle->setToolTip(DialogText("MAIN", "HINT_SELECT_IDLE", u"勾选没有任务在执行的平板",
-                                           "Tick the tablets no batch is working on"));
+    m_BtnSelectFailed->setText(Tr(TTextId::MainBtnSelectFailed));
+    m_BtnSelectIdle->setText(Tr(TTextId::MainBtnSelectIdle));
+    m_BtnSelectFailed->setToolTip(Tr(TTextId::MainHintSelectFailed));
+    m_BtnSelectIdle->setToolTip(Tr(TTextId::MainHintSelectIdle));
     const QString sizeHints[] = {
-        DialogText("MAIN", "HINT_TILES_LARGE", u"大图标（Ctrl+滚轮切换）", "Large tiles (Ctrl+wheel switches)"),
-        DialogText("MAIN", "HINT_TILES_COMPACT", u"小图标（Ctrl+滚轮切换）", "Compact tiles (Ctrl+wheel switches)"),
-        DialogText("MAIN", "HINT_TILES_LIST", u"列表（Ctrl+滚轮切换）", "List (Ctrl+wheel switches)")};
+        Tr(TTextId::MainHintTilesLarge),
+        Tr(TTextId::MainHintTilesCompact),
+        Tr(TTextId::MainHintTilesList)};
     for (int i = 0; i < m_BtnTileSize.size(); ++i)
         m_BtnTileSize[i]->setToolTip(sizeHints[i]);
-    m_TableDevice->SetHeaders({DialogText("MAIN", "LIST_NUMBER", u"编号", "No."),
-                               DialogText("MAIN", "LIST_NAME", u"名称", "Name"),
-                               DialogText("MAIN", "LIST_SERIAL", u"序列号", "Serial"),
-                               DialogText("MAIN", "LIST_BATTERY", u"电量", "Battery"),
-                               DialogText("MAIN", "LIST_STATE", u"状态", "State"),
-                               DialogText("MAIN", "LIST_RESULT", u"上次结果", "Last result")});
+    m_TableDevice->SetHeaders({Tr(TTextId::MainListNumber),
+                               Tr(TTextId::MainListName),
+                               Tr(TTextId::MainListSerial),
+                               Tr(TTextId::MainListBattery),
+                               Tr(TTextId::MainListState),
+                               Tr(TTextId::MainListResult)});
     m_BtnRefresh->setText(lang.MainBtnRefresh());
 
     UpdateCountLabel();
@@ -881,10 +871,10 @@ void TFormMain::ApplyLanguageTexts()
     m_PanelTitle->SetIconHint(tiSysSetting, lang.MainHintSysSet());
 
     m_LabelCopyright->setText(FormatText(lang.SystemCopyright(), lang.SystemCompany()));
-    m_ActionRemoteControl->setText(LocalText(u"远程控制", "Remote control"));
-    m_ActionLocate->setText(DialogText("MAIN", "MENU_LOCATE", u"定位", "Locate"));
-    m_ActionDetails->setText(DialogText("MAIN", "MENU_DETAILS", u"详细信息", "Details"));
-    m_LabelClosing->setText(LocalText(u"正在关闭…", "Closing…"));
+    m_ActionRemoteControl->setText(Tr(TTextId::MainMenuRemoteControl));
+    m_ActionLocate->setText(Tr(TTextId::MainMenuLocate));
+    m_ActionDetails->setText(Tr(TTextId::MainMenuDetails));
+    m_LabelClosing->setText(Tr(TTextId::MainClosing));
     UpdateBatchProgress();
     // The task view is built in one language: it is built again, where it was.
     if (m_FormTaskView) {
@@ -911,7 +901,7 @@ void TFormMain::UpdateCountLabel()
     const TDeviceListModel* model = g_Device->ListModel();
     QString text = FormatText(g_SrsLanguage->MainSelDeviceCount(), model->ReadyCount(), model->GetCheckedCount());
     if (const int waiting = model->WaitingCount(); waiting > 0)
-        text += FormatText(DialogText("MAIN", "SELECT_DEVICE_WAITING", u"，等待：%d个设备", ", waiting: %d"), waiting);
+        text += FormatText(Tr(TTextId::MainSelectDeviceWaiting), waiting);
     m_LabelCount->setText(text);
 }
 
@@ -974,9 +964,7 @@ void TFormMain::ActionRefreshDeviceExecute()
     const int running = g_TaskList.ExecutingCount();
     if (running > 0) {
         const QString question = FormatText(
-            OptionalText("MAIN", "PROMPT_REFRESH_FAILS_RUNNING_TASKS",
-                         u"刷新会重启 adb，正在执行的任务将被中止：其中 %d 个任务将失败。仍要刷新吗？",
-                         "Refreshing restarts adb, which ends the running tasks: %d of them will fail. Refresh anyway?"),
+            Tr(TTextId::MainPromptRefreshFailsRunningTasks),
             running);
         if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device
             || m_bRestartingAdb)
@@ -1106,10 +1094,9 @@ void TFormMain::ActionSysSettingExecute()
     }
     if (m_bClosed || !g_Device)
         return;
-    // The dialog may have changed PATH_NAME, the thread count and tablet numbers.
+    // The dialog may have changed PATH_NAME and tablet numbers (the other settings it
+    // stores are followed as they change).
     LoadResPath();
-    LoadThreadCount();
-    LoadLowBatteryPercent();
     g_Device->SortDevices();
 }
 
@@ -1171,23 +1158,15 @@ void TFormMain::ActionRetryFailedExecute()
         }
     }
     if (nSteps == 0) {
-        ShowMsgBox(plans.isEmpty() ? DialogText("TASK_VIEW", "PROMPT_NOTHING_TO_RETRY", u"没有需要重试的失败任务。",
-                                                "There is no failed task to retry.")
-                                   : DialogText("TASK_VIEW", "PROMPT_RETRY_NONE_CONNECTED",
-                                                u"有失败任务的平板都已不再连接，无法重试。",
-                                                "None of the tablets with failed tasks is connected any more."),
+        ShowMsgBox(plans.isEmpty() ? Tr(TTextId::TaskViewPromptNothingToRetry)
+                                   : Tr(TTextId::TaskViewPromptRetryNoneConnected),
                    mbOk, asker);
         return;
     }
-    QString question = FormatText(DialogText("TASK_VIEW", "PROMPT_CONFIRM_RETRY", u"重试 %d 个失败的任务（%d 台平板）吗？",
-                                             "Retry %d failed tasks on %d tablets?"),
-                                  nSteps, int(tablets.size()));
+    QString question = FormatText(Tr(TTextId::TaskViewPromptConfirmRetry), nSteps, int(tablets.size()));
     if (!gone.isEmpty())
         question += QLatin1Char('\n')
-                    + FormatText(DialogText("TASK_VIEW", "PROMPT_RETRY_LEFT_OUT",
-                                            u"另有 %d 台平板已不再连接，它们的 %d 个任务不会重试。",
-                                            "%d tablets are no longer connected; their %d tasks are left out."),
-                                 int(gone.size()), nLeftSteps);
+                    + FormatText(Tr(TTextId::TaskViewPromptRetryLeftOut), int(gone.size()), nLeftSteps);
     if (ShowMsgBox(question, mbYesNo | mbIconQuestion, asker) != idYes || m_bClosed || !g_Device)
         return;
     for (const TRetryBatch& plan : plans) {
@@ -1219,25 +1198,22 @@ void TFormMain::UpdateBatchProgress()
     }
     m_BarProgress->setRange(0, progress.Steps);
     m_BarProgress->setValue(progress.Done);
-    QStringList parts{FormatText(DialogText("MAIN", "STATUS_STEPS", u"任务 %d/%d", "Steps %d/%d"), progress.Done,
-                                 progress.Steps)};
+    QStringList parts{FormatText(Tr(TTextId::MainStatusSteps), progress.Done, progress.Steps)};
     if (progress.Failed > 0)
-        parts << FormatText(DialogText("MAIN", "STATUS_FAILED", u"失败 %d", "%d failed"), progress.Failed);
+        parts << FormatText(Tr(TTextId::MainStatusFailed), progress.Failed);
     const qint64 left = progress.RemainingMs(QDateTime::currentDateTime());
     if (left < 0)
-        parts << DialogText("MAIN", "STATUS_ESTIMATING", u"正在估算剩余时间", "estimating the time left");
+        parts << Tr(TTextId::MainStatusEstimating);
     else if (left < 60 * 1000)
-        parts << DialogText("MAIN", "STATUS_LEFT_SOON", u"剩余不到 1 分钟", "less than a minute left");
+        parts << Tr(TTextId::MainStatusLeftSoon);
     else if (left < 60 * 60 * 1000)
-        parts << FormatText(DialogText("MAIN", "STATUS_LEFT_MIN", u"约剩 %d 分钟", "about %d min left"),
-                            int((left + 30 * 1000) / 60000));
+        parts << FormatText(Tr(TTextId::MainStatusLeftMin), int((left + 30 * 1000) / 60000));
     else
-        parts << FormatText(DialogText("MAIN", "STATUS_LEFT_HOURS", u"约剩 %d 小时 %d 分钟", "about %d h %d min left"),
-                            int(left / 3600000), int((left % 3600000) / 60000));
+        parts << FormatText(Tr(TTextId::MainStatusLeftHours), int(left / 3600000), int((left % 3600000) / 60000));
     const QString text = parts.join(QStringLiteral(" · "));
     if (m_LabelProgress->text() != text)
         m_LabelProgress->setText(text);
-    m_PanelProgress->setToolTip(DialogText("MAIN", "HINT_PROGRESS", u"点击查看任务详情", "Click to see the tasks"));
+    m_PanelProgress->setToolTip(Tr(TTextId::MainHintProgress));
     m_PanelProgress->show();
 }
 
@@ -1303,15 +1279,14 @@ void TFormMain::ShowTabletCount(QPushButton* button, int nTablets)
 {
     if (!button)
         return;
-    button->setText(nTablets == 1 ? FormatText(DialogText("MAIN", "COMMAND_ONE_TABLET", u"%s（1 台平板）", "%s (1 tablet)"),
-                                               button->text())
-                                  : FormatText(DialogText("MAIN", "COMMAND_TABLETS", u"%s（%d 台平板）", "%s (%d tablets)"),
+    button->setText(nTablets == 1 ? FormatText(Tr(TTextId::MainCommandOneTablet), button->text())
+                                  : FormatText(Tr(TTextId::MainCommandTablets),
                                                button->text(), nTablets));
 }
 
 bool TFormMain::RunPreCheck(TDeviceList& devices, qint64 bytes)
 {
-    const int lowBattery = g_Config ? g_Config->LowBatteryPercent() : kDefaultLowBatteryPercent;
+    const int lowBattery = Settings().Number(TSettingKey::LowBatteryPercent);
     QList<TDeviceInfo> copies;
     QHash<QString, QString> labels;
     for (const TDeviceInfoPtr& info : std::as_const(devices)) {
@@ -1433,10 +1408,8 @@ void TFormMain::ActionDeleteFileExecute()
         return;
     const QString question = TabletQuestion(
         devices,
-        DialogText("MAIN", "PROMPT_CONFIRM_DEL_FILE_ONE", u"确定要回收平板 %s 上分发的文件吗？",
-                   "Recycle the distributed files on tablet %s?"),
-        DialogText("MAIN", "PROMPT_CONFIRM_DEL_FILE_COUNT", u"确定要回收 %d 台平板上分发的文件吗？",
-                   "Recycle the distributed files on %d tablets?"));
+        Tr(TTextId::MainPromptConfirmDelFileOne),
+        Tr(TTextId::MainPromptConfirmDelFileCount));
     if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
         ReturnToIdle(devices);
         return;
@@ -1454,8 +1427,8 @@ void TFormMain::ActionShutdownExecute()
     if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelShutdownDevice()))
         return;
     const QString question = TabletQuestion(
-        devices, DialogText("MAIN", "PROMPT_CONFIRM_SHUTDOWN_ONE", u"确定要关闭平板 %s 吗？", "Shut down tablet %s?"),
-        DialogText("MAIN", "PROMPT_CONFIRM_SHUTDOWN_COUNT", u"确定要关闭 %d 台平板吗？", "Shut down %d tablets?"));
+        devices, Tr(TTextId::MainPromptConfirmShutdownOne),
+        Tr(TTextId::MainPromptConfirmShutdownCount));
     if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
         ReturnToIdle(devices);
         return;

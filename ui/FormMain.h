@@ -178,8 +178,9 @@ private:
     void LoadResPath();
     // The thread count (database) and the install limit (Config.ini), for the batches.
     void LoadThreadCount();
-    // WM_APPLY_LANGUAGE and WM_DEVICE_LIST_CHANGED.
+    // Every caption in the catalogue's language, queued after a language switch.
     void ApplyLanguageTexts();
+    // After the registry's DeviceListChanged: the prompt, the toolbar and the status line.
     void OnDeviceListChanged();
     void UpdateCountLabel();
     // Layout helpers.
@@ -195,7 +196,7 @@ private:
     void ShowDeviceMenu(QWidget* view, const QString& deviceId, const QPoint& pos);
     // The low-battery setting, to the tiles.
     void LoadLowBatteryPercent();
-    // WM_UNINSTALL_DEVICE_APP: a one-tablet uninstall batch asked for by the device detail dialog.
+    // A one-tablet uninstall batch asked for by the device detail dialog (its queued UninstallDeviceApp).
     void UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages);
     // Launch steps shared by the five commands.
     bool CollectDevices(TDeviceList& devices, const QString& emptyPrompt);

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "FormAppSelectBase.h"
+#include "Format.h"
 #include "ReportView.h"
-#include "SrsFunction.h"
 #include "SrsLanguage.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
@@ -26,7 +26,7 @@ TFormPreCheck::TFormPreCheck(const QList<TPreCheckIssue>& issues, const QHash<QS
                              qint64 bytesToWrite, int lowBatteryPercent, QWidget* parent)
     : QDialog(parent)
 {
-    const QString title = DialogText("PRE_CHECK", "TITLE", u"开始前检查", "Before the batch starts");
+    const QString title = Tr(TTextId::PreCheckTitle);
     setWindowTitle(title);
     resize(kSize);
     setMinimumSize(600, 360);
@@ -43,31 +43,27 @@ TFormPreCheck::TFormPreCheck(const QList<TPreCheckIssue>& issues, const QHash<QS
     m_LabelPrompt->setContentsMargins(14, 12, 14, 10);
     SetTextColor(m_LabelPrompt, UiColor::Text);
     QStringList prompt;
-    prompt << FormatText(DialogText("PRE_CHECK", "PROMPT", u"所选的 %d 台平板中，有 %d 台可能无法完成这次任务：",
-                                    "Of the %d tablets chosen, %d may not complete this batch:"),
-                         nTablets, int(issues.size()));
+    prompt << FormatText(Tr(TTextId::PreCheckPrompt), nTablets, int(issues.size()));
     QStringList rules;
     if (lowBatteryPercent > 0)
-        rules << FormatText(DialogText("PRE_CHECK", "RULE_BATTERY", u"电量低于 %d%%", "battery below %d%%"), lowBatteryPercent);
+        rules << FormatText(Tr(TTextId::PreCheckRuleBattery), lowBatteryPercent);
     if (bytesToWrite > 0)
-        rules << FormatText(DialogText("PRE_CHECK", "RULE_STORAGE", u"剩余存储空间少于这次要写入的 %s",
-                                       "less free storage than the %s this batch writes"),
-                            FormatFileSize(bytesToWrite));
+        rules << FormatText(Tr(TTextId::PreCheckRuleStorage), FormatFileSize(bytesToWrite));
     if (!rules.isEmpty())
-        prompt << QStringLiteral("(") + rules.join(DialogText("PRE_CHECK", "RULE_SEPARATOR", u"；", "; ")) + QStringLiteral(")");
+        prompt << QStringLiteral("(") + rules.join(Tr(TTextId::PreCheckRuleSeparator)) + QStringLiteral(")");
     m_LabelPrompt->setText(prompt.join(QLatin1Char(' ')));
     layout->addWidget(m_LabelPrompt);
 
     m_List = new QTreeWidget(this);
     SetUpReportView(m_List, 28, true);
-    m_List->setHeaderLabels({DialogText("TASK_VIEW", "COL_TABLET", u"平板", "Tablet"),
-                             DialogText("PRE_CHECK", "COL_NAME", u"名称", "Name"),
-                             DialogText("PRE_CHECK", "COL_BATTERY", u"电量", "Battery"),
-                             DialogText("PRE_CHECK", "COL_FREE", u"剩余空间", "Free storage"),
-                             DialogText("PRE_CHECK", "COL_PROBLEM", u"问题", "Problem")});
-    const QString lowBattery = DialogText("PRE_CHECK", "LOW_BATTERY", u"电量低", "low battery");
-    const QString lowStorage = DialogText("PRE_CHECK", "LOW_STORAGE", u"存储空间不足", "not enough storage");
-    const QString unknown = DialogText("PRE_CHECK", "UNKNOWN", u"未知", "unknown");
+    m_List->setHeaderLabels({Tr(TTextId::TaskViewColTablet),
+                             Tr(TTextId::PreCheckColName),
+                             Tr(TTextId::PreCheckColBattery),
+                             Tr(TTextId::PreCheckColFree),
+                             Tr(TTextId::PreCheckColProblem)});
+    const QString lowBattery = Tr(TTextId::PreCheckLowBattery);
+    const QString lowStorage = Tr(TTextId::PreCheckLowStorage);
+    const QString unknown = Tr(TTextId::PreCheckUnknown);
     for (const TPreCheckIssue& issue : issues) {
         QStringList problems;
         if (issue.LowBattery)
@@ -78,7 +74,7 @@ TFormPreCheck::TFormPreCheck(const QList<TPreCheckIssue>& issues, const QHash<QS
             {labels.value(issue.DeviceId, issue.DeviceId), issue.DeviceName,
              issue.BatteryLevel >= 0 ? QString::number(issue.BatteryLevel) + QLatin1Char('%') : unknown,
              issue.FreeBytes >= 0 ? FormatFileSize(issue.FreeBytes) : unknown,
-             problems.join(DialogText("PRE_CHECK", "RULE_SEPARATOR", u"；", "; "))});
+             problems.join(Tr(TTextId::PreCheckRuleSeparator))});
         item->setToolTip(colTablet, issue.DeviceId);
         item->setForeground(colProblem, kProblemText);
         if (issue.LowBattery)
@@ -101,14 +97,13 @@ TFormPreCheck::TFormPreCheck(const QList<TPreCheckIssue>& issues, const QHash<QS
     commandLayout->setSpacing(1);
     const int nLeft = nTablets - int(issues.size());
     m_BtnLeaveOut = new QPushButton(
-        FormatText(DialogText("PRE_CHECK", "BTN_LEAVE_OUT", u"不含这些平板，继续（%d 台）", "Leave them out (%d tablets)"), nLeft),
-        commands);
+        FormatText(Tr(TTextId::PreCheckBtnLeaveOut), nLeft), commands);
     MarkPrimaryButton(m_BtnLeaveOut);
     m_BtnLeaveOut->setDefault(true);
     m_BtnLeaveOut->setEnabled(nLeft > 0);
     m_BtnGoOn = new QPushButton(
-        FormatText(DialogText("PRE_CHECK", "BTN_GO_ON", u"全部继续（%d 台）", "Go on with all (%d tablets)"), nTablets), commands);
-    m_BtnCancel = new QPushButton(DialogText("PRE_CHECK", "BTN_CANCEL", u"取消", "Cancel"), commands);
+        FormatText(Tr(TTextId::PreCheckBtnGoOn), nTablets), commands);
+    m_BtnCancel = new QPushButton(Tr(TTextId::PreCheckBtnCancel), commands);
     for (QPushButton* button : {m_BtnLeaveOut, m_BtnGoOn, m_BtnCancel}) {
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         commandLayout->addWidget(button, button == m_BtnLeaveOut ? 2 : 1);

@@ -8,7 +8,7 @@
 #include "AppBusiness.h"
 #include "CheckListPanel.h"
 #include "FormAppSelectBase.h"
-#include "SrsFunctionWidgets.h"
+#include "MessageBox.h"
 #include "SrsLanguage.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "DbMain.h"
-#include "FormAppSelectBase.h"  // DialogText
 #include "MenuEntry.h"
+#include "MessageBox.h"
 #include "SettingPageApp.h"
 #include "SettingPageDeviceNo.h"
 #include "SettingPageFile.h"
@@ -19,7 +19,6 @@
 #include "SettingPageOptions.h"
 #include "SettingPagePassword.h"
 #include "SettingProgressDialog.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
@@ -45,10 +44,7 @@ TFormSetting::TFormSetting(QWidget* parent)
     m_TitlePanel = new TTitlePanel(g_SrsLanguage->SysSetTitle(), this);
     layout->addWidget(m_TitlePanel);
     m_LabelReadOnly = new QLabel(
-        DialogText("SYS_SETTING", "PROMPT_DB_READ_ONLY",
-                   u"数据库只能读取：库、密码、线程数和设备编号的更改都无法保存。",
-                   "The database can only be read: changes to the libraries, the password, the thread count and the "
-                   "tablet numbers cannot be saved."),
+        Tr(TTextId::SysSetPromptDbReadOnly),
         this);
     m_LabelReadOnly->setWordWrap(true);
     m_LabelReadOnly->setContentsMargins(12, 6, 12, 6);
@@ -239,9 +235,7 @@ void TFormSetting::reject()
     }
     if (m_bCloseWhenIdle)  // asked already; closing once the job has stopped
         return;
-    const QString question = DialogText(
-        "SYS_SETTING", "PROMPT_STOP_AND_CLOSE", u"导入或删除尚未完成。要停止并关闭吗？已完成的项目会保留在库中。",
-        "An import or delete is still running. Stop it and close? What is done already stays in the library.");
+    const QString question = Tr(TTextId::SysSetPromptStopAndClose);
     if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes)
         return;
     m_bCloseWhenIdle = true;
@@ -253,13 +247,6 @@ void NoticeIfDatabaseReadOnly(QWidget* parent)
 {
     if (!Db.IsReadOnly())
         return;
-    const QString text = DialogText(
-        "MAIN", "PROMPT_DB_READ_ONLY",
-        u"数据库文件 %s 只能读取，不能写入。\n\n程序照常运行：可以登录、查看库并向设备分发；"
-        u"但对库、密码、线程数和设备编号的更改都无法保存。\n\n请检查该文件及其所在文件夹的写入权限，然后重新启动程序。",
-        "The database file %s can only be read, not written.\n\nThe program runs on: you can log in, see the libraries "
-        "and distribute them to the tablets; but changes to the libraries, the password, the thread count and the "
-        "tablet numbers cannot be saved.\n\nCheck the write permissions of the file and of its folder, then start the "
-        "program again.");
+    const QString text = Tr(TTextId::MainPromptDbReadOnly);
     ShowMsgBox(SrsFormat(text, {QDir::toNativeSeparators(Db.DbFileName())}), mbOk | mbIconWarning, parent);
 }

@@ -14,9 +14,10 @@
 #include <QVBoxLayout>
 
 #include "BatchControl.h"
+#include "Choosers.h"
 #include "FormAppSelectBase.h"
+#include "MessageBox.h"
 #include "ReportView.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "TaskExport.h"
 #include "TaskList.h"
@@ -42,27 +43,27 @@ constexpr int kTabletMaxWidth = 170;
 
 QString StartTimeCaption()
 {
-    return DialogText("TASK_VIEW", "COL_START_TIME", u"开始时间", "Started");
+    return Tr(TTextId::TaskViewColStartTime);
 }
 
 QString EndTimeCaption()
 {
-    return DialogText("TASK_VIEW", "COL_END_TIME", u"结束时间", "Ended");
+    return Tr(TTextId::TaskViewColEndTime);
 }
 
 QString ReasonCaption()
 {
-    return DialogText("TASK_VIEW", "COL_FAILURE_DETAIL", u"失败原因", "Reason for failure");
+    return Tr(TTextId::TaskViewColFailureDetail);
 }
 
 QString TabletCaption()
 {
-    return DialogText("TASK_VIEW", "COL_TABLET", u"平板", "Tablet");
+    return Tr(TTextId::TaskViewColTablet);
 }
 
 QString DetailsCaption()
 {
-    return DialogText("TASK_VIEW", "DETAILS", u"详情", "Details");
+    return Tr(TTextId::TaskViewDetails);
 }
 
 QStringList ColumnCaptions()
@@ -126,16 +127,16 @@ TFormTaskView::TFormTaskView(QWidget* parent)
     m_LabelTotals->setFont(totalsFont);
     SetTextColor(m_LabelTotals, UiColor::Text);
     barLayout->addWidget(m_LabelTotals, 1);
-    auto* showLabel = new QLabel(DialogText("TASK_VIEW", "SHOW", u"显示：", "Show:"), bar);
+    auto* showLabel = new QLabel(Tr(TTextId::TaskViewShow), bar);
     SetTextColor(showLabel, UiColor::Text);
     barLayout->addWidget(showLabel);
     m_BoxFilter = new QComboBox(bar);
-    m_BoxFilter->addItems({DialogText("TASK_VIEW", "FILTER_ALL", u"全部状态", "All states"),
-                           DialogText("TASK_VIEW", "FILTER_WAITING", u"等待中", "Waiting"),
-                           DialogText("TASK_VIEW", "FILTER_RUNNING", u"执行中", "Running"),
-                           DialogText("TASK_VIEW", "FILTER_SUCCEEDED", u"成功", "Succeeded"),
-                           DialogText("TASK_VIEW", "FILTER_FAILED", u"失败", "Failed"),
-                           DialogText("TASK_VIEW", "FILTER_CANCELLED", u"已取消", "Cancelled")});
+    m_BoxFilter->addItems({Tr(TTextId::TaskViewFilterAll),
+                           Tr(TTextId::TaskViewFilterWaiting),
+                           Tr(TTextId::TaskViewFilterRunning),
+                           Tr(TTextId::TaskViewFilterSucceeded),
+                           Tr(TTextId::TaskViewFilterFailed),
+                           Tr(TTextId::TaskViewFilterCancelled)});
     m_BoxFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     barLayout->addWidget(m_BoxFilter);
     layout->addWidget(bar);
@@ -178,18 +179,15 @@ TFormTaskView::TFormTaskView(QWidget* parent)
     commandLayout->setContentsMargins(0, 0, 0, 0);
     commandLayout->setSpacing(1);
     m_BtnRetryFailed = CommandButton(
-        DialogText("TASK_VIEW", "BTN_RETRY_FAILED", u"重试失败的任务", "Retry failed"),
-        DialogText("TASK_VIEW", "HINT_RETRY_FAILED", u"在仍然连接的平板上，把失败的任务作为新任务重新执行",
-                   "Runs the failed steps again, as new tasks, on the tablets that are still connected"),
+        Tr(TTextId::TaskViewBtnRetryFailed),
+        Tr(TTextId::TaskViewHintRetryFailed),
         commands);
-    m_BtnExport = CommandButton(DialogText("TASK_VIEW", "BTN_EXPORT_CSV", u"导出 CSV", "Export CSV"),
-                                DialogText("TASK_VIEW", "HINT_EXPORT_CSV", u"把显示的任务及其全部信息保存为 CSV 文件",
-                                           "Saves the tasks shown, with all their columns, as a CSV file"),
+    m_BtnExport = CommandButton(Tr(TTextId::TaskViewBtnExportCsv),
+                                Tr(TTextId::TaskViewHintExportCsv),
                                 commands);
     m_BtnCancelBatch = CommandButton(
-        DialogText("TASK_VIEW", "BTN_CANCEL_BATCH", u"取消批量任务", "Cancel batch"),
-        DialogText("TASK_VIEW", "HINT_CANCEL_BATCH", u"取消所选任务所属的、仍在执行的批量任务",
-                   "Cancels the running batch that the selected task belongs to"),
+        Tr(TTextId::TaskViewBtnCancelBatch),
+        Tr(TTextId::TaskViewHintCancelBatch),
         commands);
     m_BtnDelFinishedTask = new QPushButton(g_SrsLanguage->TaskViewBtnDelFinishedTask(), commands);
     MarkPrimaryButton(m_BtnDelFinishedTask);
@@ -229,9 +227,9 @@ QStringList TFormTaskView::CsvCaptions()
 {
     QStringList captions(csvColumnCount);
     captions[csvTablet] = TabletCaption();
-    captions[csvSerial] = DialogText("TASK_VIEW", "CSV_SERIAL", u"序列号", "Serial");
-    captions[csvBatch] = DialogText("TASK_VIEW", "CSV_BATCH", u"批次", "Batch");
-    captions[csvStep] = DialogText("TASK_VIEW", "CSV_STEP", u"步骤", "Step");
+    captions[csvSerial] = Tr(TTextId::TaskViewCsvSerial);
+    captions[csvBatch] = Tr(TTextId::TaskViewCsvBatch);
+    captions[csvStep] = Tr(TTextId::TaskViewCsvStep);
     captions[csvFile] = g_SrsLanguage->TaskViewColTaskFile();
     captions[csvTask] = g_SrsLanguage->TaskViewColTaskName();
     captions[csvState] = g_SrsLanguage->TaskViewColTaskState();
@@ -354,8 +352,7 @@ void TFormTaskView::ActionLoadTask()
 
 void TFormTaskView::ShowTotals(const TTaskTotals& totals)
 {
-    const QString text = FormatText(DialogText("TASK_VIEW", "TOTALS", u"等待 %d · 执行中 %d · 成功 %d · 失败 %d · 已取消 %d",
-                                               "Waiting %d · Running %d · Succeeded %d · Failed %d · Cancelled %d"),
+    const QString text = FormatText(Tr(TTextId::TaskViewTotals),
                                     totals.Waiting, totals.Running, totals.Succeeded, totals.Failed, totals.Cancelled);
     if (m_LabelTotals->text() != text)
         m_LabelTotals->setText(text);
@@ -464,10 +461,7 @@ void TFormTaskView::ActionCancelBatch()
     for (const TTaskInfo& task : TaskRows())
         nRunning += task.BatchId == nBatchId && task.Running() ? 1 : 0;
     const QString question = FormatText(
-        DialogText("TASK_VIEW", "PROMPT_CONFIRM_CANCEL_BATCH",
-                   u"取消所选任务所属的批量任务吗？正在执行的 %d 个任务将被中止（可能已在平板上完成），尚未开始的任务不再执行。",
-                   "Cancel the batch of the selected task? Its running tasks (%d) are stopped, they may have "
-                   "completed on the tablet; the tasks not yet begun are not carried out."),
+        Tr(TTextId::TaskViewPromptConfirmCancelBatch),
         nRunning);
     if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes)
         return;
@@ -486,7 +480,7 @@ void TFormTaskView::ActionRetryFailed()
 
 void TFormTaskView::ActionExportCsv()
 {
-    const QString file = PickSaveFile(this, DialogText("TASK_VIEW", "EXPORT_TITLE", u"导出任务列表", "Export the task list"),
+    const QString file = PickSaveFile(this, Tr(TTextId::TaskViewExportTitle),
                                       QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"),
                                       QStringLiteral("kestro-tasks-%1.csv")
                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
@@ -498,13 +492,11 @@ void TFormTaskView::ActionExportCsv()
         rows.append(ShownTask(n));
     QString error;
     if (!ExportTaskRowsCsv(file, rows, CsvCaptions(), &error)) {
-        ShowMsgBox(FormatText(DialogText("TASK_VIEW", "EXPORT_FAILED", u"无法写入文件 %s：%s", "%s could not be written: %s"),
-                              file, error),
+        ShowMsgBox(FormatText(Tr(TTextId::TaskViewExportFailed), file, error),
                    mbOk | mbIconError, this);
         return;
     }
-    ShowMsgBox(FormatText(DialogText("TASK_VIEW", "EXPORT_DONE", u"已将 %d 个任务导出到 %s。", "%d tasks were exported to %s."),
-                          int(rows.size()), file),
+    ShowMsgBox(FormatText(Tr(TTextId::TaskViewExportDone), int(rows.size()), file),
                mbOk, this);
 }
 

@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 
 #include "CheckListPanel.h"
-#include "FormAppSelectBase.h"  // DialogText
+#include "Choosers.h"
+#include "MessageBox.h"
 #include "SettingPageCommon.h"
 #include "SettingProgressDialog.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 TSettingPageApp::TSettingPageApp(QWidget* parent)
@@ -77,7 +77,7 @@ void TSettingPageApp::ActionImportNewAppExecute()
     for (const QString& file : files)
         entries.append(TLibraryEntry(file));
     m_Runner->Run(TLibraryJobKind::ImportApps, entries,
-                  DialogText("SYS_SETTING", "PROGRESS_IMPORT_APP", u"正在导入App", "Importing apps"),
+                  Tr(TTextId::SysSetProgressImportApp),
                   [this](const TLibraryJob& job) {
                       LoadAppList();
                       const QString notice =

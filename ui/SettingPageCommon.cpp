@@ -11,9 +11,8 @@
 
 #include "AppBusiness.h"
 #include "CheckListPanel.h"
-#include "FormAppSelectBase.h"  // DialogText
+#include "MessageBox.h"
 #include "SettingProgressDialog.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 
@@ -35,7 +34,7 @@ void RunAppDelete(TSettingJobRunner* runner, TCheckListPanel* list, const QList<
         entries.append(TLibraryEntry(list->Cell(nRow, alcAppId), list->Cell(nRow, alcApkName)));
     QPointer<TCheckListPanel> target(list);
     runner->Run(TLibraryJobKind::DeleteApps, entries,
-                DialogText("SYS_SETTING", "PROGRESS_DELETE_APP", u"正在删除App", "Deleting apps"),
+                Tr(TTextId::SysSetProgressDeleteApp),
                 [target, rows, after](const TLibraryJob& job) {
                     if (!target)
                         return;

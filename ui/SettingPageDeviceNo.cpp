@@ -15,8 +15,8 @@
 #include "Device.h"
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
+#include "MessageBox.h"
 #include "SettingPageCommon.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 

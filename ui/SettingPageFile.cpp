@@ -6,11 +6,10 @@
 
 #include "AppBusiness.h"
 #include "CheckListPanel.h"
-#include "FormAppSelectBase.h"  // DialogText
+#include "Choosers.h"
+#include "MessageBox.h"
 #include "SettingPageCommon.h"
 #include "SettingProgressDialog.h"
-#include "SrsFunction.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 
@@ -92,7 +91,7 @@ void TSettingPageFile::ActionImportFileExecute()
     for (const QString& file : files)
         entries.append(TLibraryEntry(file));
     m_Runner->Run(TLibraryJobKind::ImportFiles, entries,
-                  DialogText("SYS_SETTING", "PROGRESS_IMPORT_FILE", u"正在导入文件", "Importing files"),
+                  Tr(TTextId::SysSetProgressImportFile),
                   [this](const TLibraryJob& job) { ImportDone(job, g_SrsLanguage->SysSetPromptImportFileFailed()); });
 }
 
@@ -104,7 +103,7 @@ void TSettingPageFile::ActionImportPathExecute()
     if (folder.isEmpty())
         return;
     m_Runner->Run(TLibraryJobKind::ImportFolder, {TLibraryEntry(folder)},
-                  DialogText("SYS_SETTING", "PROGRESS_IMPORT_PATH", u"正在导入目录", "Importing a folder"),
+                  Tr(TTextId::SysSetProgressImportPath),
                   [this](const TLibraryJob& job) { ImportDone(job, g_SrsLanguage->SysSetPromptImportPathFailed()); });
 }
 
@@ -119,11 +118,11 @@ void TSettingPageFile::ActionDeleteFileExecute()
     for (int nRow : rows)
         entries.append(TLibraryEntry(m_ListFile->Cell(nRow, flcFileId), m_ListFile->Cell(nRow, flcFileName)));
     m_Runner->Run(TLibraryJobKind::DeleteFiles, entries,
-                  DialogText("SYS_SETTING", "PROGRESS_DELETE_FILE", u"正在删除文件", "Deleting files"),
+                  Tr(TTextId::SysSetProgressDeleteFile),
                   [this, rows](const TLibraryJob& job) {
                       RemoveDoneRows(m_ListFile, rows, job.Results());
                       const QString notice = LibraryFailureNotice(
-                          DialogText("SYS_SETTING", "PROMPT_DEL_FILE_FAILED", u"删除文件失败！", "Deleting files failed!"),
+                          Tr(TTextId::SysSetPromptDelFileFailed),
                           job.Results());
                       if (!notice.isEmpty())
                           ShowMsgBox(notice, mbOk, this);

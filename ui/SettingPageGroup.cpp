@@ -6,14 +6,13 @@
 
 #include "AppBusiness.h"
 #include "CheckListPanel.h"
-#include "FormAppSelectBase.h"  // DialogText
 #include "FormGroupEdit.h"
 #include "FormGroupSelect.h"
 #include "Log.h"
 #include "MenuEntry.h"
+#include "MessageBox.h"
 #include "SettingPageCommon.h"
 #include "SettingProgressDialog.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 
@@ -191,7 +190,7 @@ void TSettingPageGroup::ActionDeleteGroupExecute()
     const QString groupId = m_ListGroup->Cell(nRow, gcGroupId);
     const QString groupName = m_ListGroup->Cell(nRow, gcGroupName);
     m_Runner->Run(TLibraryJobKind::DeleteGroup, {TLibraryEntry(groupId, groupName)},
-                  DialogText("SYS_SETTING", "PROGRESS_DELETE_GROUP", u"正在删除分组", "Deleting a group"),
+                  Tr(TTextId::SysSetProgressDeleteGroup),
                   [this, groupId](const TLibraryJob& job) {
                       const QList<TLibraryStepResult> results = job.Results();
                       // The group's row first, then one result per app of the group.

@@ -11,12 +11,11 @@
 #include "PreCheck.h"
 #include "Config.h"
 #include "SettingPageCommon.h"
+#include "Settings.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 
 namespace {
-constexpr int kMinThreads = 3;
-constexpr int kMaxThreads = 100;
 constexpr int kShownBeforeLoad = 10;
 constexpr int kFieldWidth = 220;
 } // namespace
@@ -26,7 +25,7 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent)
 {
     QFormLayout* form = MakeFieldPage(this);
     m_SpinThreadCount = new QSpinBox(this);
-    m_SpinThreadCount->setRange(kMinThreads, kMaxThreads);
+    m_SpinThreadCount->setRange(kMinThreadCount, kMaxThreadCount);
     m_SpinThreadCount->setSingleStep(1);
     m_SpinThreadCount->setValue(kShownBeforeLoad);
     m_SpinThreadCount->setFixedWidth(110);
@@ -37,25 +36,19 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent)
     // number of tablets worked on at once.
     m_SpinInstallLimit = new QSpinBox(this);
     m_SpinInstallLimit->setRange(kMinInstallLimitMinutes, kMaxInstallLimitMinutes);
-    m_SpinInstallLimit->setSuffix(DialogText("SYS_SETTING", "UNIT_MINUTES", u" 分钟", " min"));
+    m_SpinInstallLimit->setSuffix(Tr(TTextId::SysSetUnitMinutes));
     m_SpinInstallLimit->setValue(kDefaultInstallLimitMinutes);
     m_SpinInstallLimit->setFixedWidth(110);
-    m_SpinInstallLimit->setToolTip(DialogText("SYS_SETTING", "HINT_INSTALL_LIMIT",
-                                              u"APK 发送到平板后，平板完成安装的最长时间；超时的安装记为失败",
-                                              "How long a tablet may take to install an APK once it has received "
-                                              "it; an install that takes longer is recorded as failed"));
-    form->addRow(DialogText("SYS_SETTING", "SETTING_INSTALL_LIMIT", u"安装时限：", "Install time limit:"),
-                 m_SpinInstallLimit);
+    m_SpinInstallLimit->setToolTip(Tr(TTextId::SysSetHintInstallLimit));
+    form->addRow(Tr(TTextId::SysSetSettingInstallLimit), m_SpinInstallLimit);
     form->addRow(g_SrsLanguage->SysSetSettingResPathName(), m_EditResPathName);
     m_SpinLowBattery = new QSpinBox(this);
     m_SpinLowBattery->setRange(0, 100);
     m_SpinLowBattery->setSuffix(QStringLiteral(" %"));
     m_SpinLowBattery->setValue(kDefaultLowBatteryPercent);
     m_SpinLowBattery->setFixedWidth(110);
-    m_SpinLowBattery->setToolTip(DialogText("SYS_SETTING", "HINT_LOW_BATTERY",
-                                            u"安装或分发前，列出电量低于此值的平板；设为 0 则不检查",
-                                            "Before an install or a send, tablets below this battery level are listed; 0: no check"));
-    form->addRow(DialogText("SYS_SETTING", "SETTING_LOW_BATTERY", u"低电量提醒：", "Low battery below:"), m_SpinLowBattery);
+    m_SpinLowBattery->setToolTip(Tr(TTextId::SysSetHintLowBattery));
+    form->addRow(Tr(TTextId::SysSetSettingLowBattery), m_SpinLowBattery);
     m_BtnConfirm = AddFieldPageButton(this, form, g_SrsLanguage->SysSetModifyPwd());
 
     connect(m_SpinThreadCount, &QSpinBox::valueChanged, this, [this] { m_BtnConfirm->setEnabled(true); });
@@ -80,17 +73,14 @@ bool TSettingPageOptions::IsValidResPathName(const QString& name)
 
 void TSettingPageOptions::LoadOptions()
 {
-    bool ok = false;
-    const int nThreads = GetSysConfig(QStringLiteral("2")).trimmed().toInt(&ok);
-    if (ok)
-        m_SpinThreadCount->setValue(nThreads);  // the box keeps it within 3..100
+    m_SpinThreadCount->setValue(Settings().Number(TSettingKey::ThreadCount));
     QString pathName = g_AppPaths.PathName;
     if (pathName.isEmpty() && g_Config)
-        pathName = g_Config->PathName();
+        pathName = Settings().Text(TSettingKey::PathName);
     m_EditResPathName->setText(pathName);
     if (g_Config) {
-        m_SpinLowBattery->setValue(g_Config->LowBatteryPercent());
-        m_SpinInstallLimit->setValue(g_Config->InstallLimitMinutes());
+        m_SpinLowBattery->setValue(Settings().Number(TSettingKey::LowBatteryPercent));
+        m_SpinInstallLimit->setValue(Settings().Number(TSettingKey::InstallLimitMinutes));
     }
     m_BtnConfirm->setEnabled(false);
 }
@@ -106,11 +96,11 @@ void TSettingPageOptions::ActionSaveOptionsExecute()
     m_EditResPathName->setText(name);
     if (IsValidResPathName(name)) {
         // Neither store reports to the operator, as before.
-        UpdateSysConfig(QStringLiteral("2"), QString::number(m_SpinThreadCount->value()));
+        Settings().Set(TSettingKey::ThreadCount, m_SpinThreadCount->value());
         if (g_Config) {
-            g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), name);
-            g_Config->SetLowBatteryPercent(m_SpinLowBattery->value());
-            g_Config->SetInstallLimitMinutes(m_SpinInstallLimit->value());
+            Settings().Set(TSettingKey::PathName, name);
+            Settings().Set(TSettingKey::LowBatteryPercent, m_SpinLowBattery->value());
+            Settings().Set(TSettingKey::InstallLimitMinutes, m_SpinInstallLimit->value());
         }
     }
     m_BtnConfirm->setEnabled(false);

@@ -6,8 +6,9 @@
 
 #include "AppBusiness.h"
 #include "Config.h"
+#include "MessageBox.h"
 #include "SettingPageCommon.h"
-#include "SrsFunctionWidgets.h"
+#include "Settings.h"
 #include "SrsLanguage.h"
 
 namespace {
@@ -36,7 +37,7 @@ TSettingPagePassword::TSettingPagePassword(QWidget* parent)
 
     // The pre-fill is a setting (empty: none), never a password written into the program.
     if (g_Config)
-        m_EditOriginal->setText(g_Config->DefaultPassword());
+        m_EditOriginal->setText(Settings().Text(TSettingKey::DefaultPassword));
 
     connect(m_BtnConfirm, &QPushButton::clicked, this, &TSettingPagePassword::ActionModifyPwdExecute);
 }

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "AppPaths.h"
-#include "FormAppSelectBase.h"  // DialogText
-#include "SrsFunction.h"
-#include "SrsFunctionWidgets.h"
+#include "FileCopy.h"
+#include "Format.h"
+#include "ModalScript.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 
@@ -21,11 +21,6 @@ constexpr int kPollMs = 100;
 constexpr int kBarSteps = 1000;
 // Lines of failed entries a notice lists before it only counts the rest.
 constexpr int kNoticeLines = 12;
-
-QString Text(const char* key, const char16_t* chinese, const char* english)
-{
-    return DialogText("SYS_SETTING", key, chinese, english);
-}
 
 // Keeps a long name to one line, its end (the extension) in view.
 QString Elided(const QLabel* label, const QString& text, int width)
@@ -73,7 +68,7 @@ TSettingProgressDialog::TSettingProgressDialog(const QString& title, QWidget* pa
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_BtnCancel = new QPushButton(Text("PROGRESS_BTN_STOP", u"停止", "Stop"), this);
+    m_BtnCancel = new QPushButton(Tr(TTextId::SysSetProgressBtnStop), this);
     m_BtnCancel->setMinimumWidth(96);
     buttons->addWidget(m_BtnCancel);
     layout->addLayout(buttons);
@@ -92,12 +87,11 @@ void TSettingProgressDialog::ShowProgress(const TLibraryProgress& p)
     const int width = m_LabelCurrent->width() > 0 ? m_LabelCurrent->width() : kWindowWidth - 36;
     QString current;
     if (p.Cancelling)
-        current = Text("PROGRESS_STOPPING", u"正在停止…", "Stopping…");
+        current = Tr(TTextId::SysSetProgressStopping);
     else if (p.WaitingForDatabase)
-        current = Text("PROGRESS_WAITING_DB", u"数据库正被其他程序占用，正在等待…",
-                       "The database is in use by another program; waiting…");
+        current = Tr(TTextId::SysSetProgressWaitingDb);
     else if (p.Phase == TLibraryProgress::Scanning || p.Phase == TLibraryProgress::Asking)
-        current = Text("PROGRESS_SCANNING", u"正在查看要处理的文件…", "Looking at the files…");
+        current = Tr(TTextId::SysSetProgressScanning);
     else
         current = p.Current;
     m_LabelCurrent->setText(Elided(m_LabelCurrent, current, width));
@@ -112,7 +106,7 @@ void TSettingProgressDialog::ShowProgress(const TLibraryProgress& p)
             share = double(p.EntriesDone) / double(p.EntriesTotal);
         m_Bar->setValue(int(qBound(0.0, share, 1.0) * kBarSteps));
         m_LabelCount->setText(
-            SrsFormat(Text("PROGRESS_COUNTS", u"文件 %d / %d      %s / %s", "Files %d of %d      %s of %s"),
+            SrsFormat(Tr(TTextId::SysSetProgressCounts),
                       {p.FilesDone, p.FilesTotal, FormatFileSize(p.BytesDone), FormatFileSize(p.BytesTotal)}));
     } else {
         m_Bar->setRange(0, 0);  // moving to and fro: the amount is not known yet
@@ -262,33 +256,33 @@ QString LibraryFaultText(TLibraryFault fault)
     case TLibraryFault::None:
         return {};
     case TLibraryFault::Cancelled:
-        return Text("REASON_CANCELLED", u"已停止", "stopped");
+        return Tr(TTextId::SysSetReasonCancelled);
     case TLibraryFault::NameNotAllowed:
-        return Text("REASON_NAME", u"名称不能用于库", "its name cannot be used in the library");
+        return Tr(TTextId::SysSetReasonName);
     case TLibraryFault::SourceMissing:
-        return Text("REASON_SOURCE_MISSING", u"找不到或无法读取", "not found or not readable");
+        return Tr(TTextId::SysSetReasonSourceMissing);
     case TLibraryFault::AlreadyInLibrary:
-        return Text("REASON_IN_LIBRARY", u"库中已有同名项", "the library already holds one of that name");
+        return Tr(TTextId::SysSetReasonInLibrary);
     case TLibraryFault::KindClash:
-        return Text("REASON_KIND_CLASH", u"库中同名的是文件夹（或文件）", "the library holds a folder (or file) of that name");
+        return Tr(TTextId::SysSetReasonKindClash);
     case TLibraryFault::InsideLibrary:
-        return Text("REASON_INSIDE_LIBRARY", u"该文件夹包含库或位于库中", "the folder holds the library or lies in it");
+        return Tr(TTextId::SysSetReasonInsideLibrary);
     case TLibraryFault::NotAnApk:
-        return Text("REASON_NOT_APK", u"无法读取应用信息（不是有效的 APK）", "its app details cannot be read (no valid APK)");
+        return Tr(TTextId::SysSetReasonNotApk);
     case TLibraryFault::DiskFull:
-        return Text("REASON_DISK_FULL", u"磁盘空间不足", "the disk is full");
+        return Tr(TTextId::SysSetReasonDiskFull);
     case TLibraryFault::WriteFailed:
-        return Text("REASON_WRITE", u"无法写入库文件夹", "it could not be written into the library folder");
+        return Tr(TTextId::SysSetReasonWrite);
     case TLibraryFault::ReadFailed:
-        return Text("REASON_READ", u"读取文件出错", "a file could not be read");
+        return Tr(TTextId::SysSetReasonRead);
     case TLibraryFault::DatabaseBusy:
-        return Text("REASON_DB_BUSY", u"数据库被其他程序占用", "the database is held by another program");
+        return Tr(TTextId::SysSetReasonDbBusy);
     case TLibraryFault::DatabaseReadOnly:
-        return Text("REASON_DB_READ_ONLY", u"数据库只读，无法保存更改", "the database can only be read");
+        return Tr(TTextId::SysSetReasonDbReadOnly);
     case TLibraryFault::DatabaseFailed:
-        return Text("REASON_DB", u"数据库无法保存", "the database could not store it");
+        return Tr(TTextId::SysSetReasonDb);
     case TLibraryFault::MoveFailed:
-        return Text("REASON_MOVE", u"无法移动库中的文件", "a file in the library could not be moved");
+        return Tr(TTextId::SysSetReasonMove);
     }
     return {};
 }
@@ -302,13 +296,12 @@ QString LibraryFailureNotice(const QString& headline, const QList<TLibraryStepRe
             continue;
         ++failed;
         if (lines.size() < kNoticeLines)
-            lines.append(SrsFormat(Text("PROMPT_ENTRY_FAILED", u"%s：%s", "%s: %s"),
+            lines.append(SrsFormat(Tr(TTextId::SysSetPromptEntryFailed),
                                    {result.Name, LibraryFaultText(result.Fault)}));
     }
     if (failed == 0)
         return {};
     if (failed > lines.size())
-        lines.append(SrsFormat(Text("PROMPT_MORE_FAILED", u"……另有 %d 项", "… and %d more"),
-                               {failed - int(lines.size())}));
+        lines.append(SrsFormat(Tr(TTextId::SysSetPromptMoreFailed), {failed - int(lines.size())}));
     return headline + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }

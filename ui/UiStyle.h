@@ -10,7 +10,7 @@
 #include <QSize>
 #include <QString>
 
-#include "SrsFunction.h"  // TResType
+#include "LibraryNames.h"
 
 class QApplication;
 class QPushButton;

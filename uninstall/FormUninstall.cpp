@@ -1,9 +1,10 @@
 #include "FormUninstall.h"
 
+#include "DialogLanguage.h"
+#include "MessageBox.h"
 #include "SetupWidgets.h"
-#include "SrsFunctionWidgets.h"
+#include "SrsLanguage.h"
 #include "UiStyle.h"
-#include "UninstallTexts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -73,7 +74,7 @@ TFormUninstall::TFormUninstall(const QString& programDir, QWidget* parent)
 
     m_BtnClose = new QToolButton(this);
     m_BtnClose->setText(QStringLiteral("✕"));
-    m_BtnClose->setToolTip(uninstalltext::HintClose(m_Language));
+    m_BtnClose->setToolTip(m_Language.UninstallHintClose());
     m_BtnClose->setAutoRaise(true);
     m_BtnClose->setFocusPolicy(Qt::NoFocus);
     m_BtnClose->setCursor(Qt::PointingHandCursor);
@@ -150,9 +151,9 @@ void TFormUninstall::OnPreflight(const TUninstallPreflight& preflight)
         const QString folder = preflight.Check.Folder;
         const QString question =
             preflight.Running.Steps && *preflight.Running.Steps > 0
-                ? FormatText(uninstalltext::PromptCloseRunningSteps(m_Language), m_strTitle, folder,
+                ? FormatText(m_Language.UninstallPromptCloseRunningSteps(), m_strTitle, folder,
                              *preflight.Running.Steps)
-                : FormatText(uninstalltext::PromptCloseRunning(m_Language), m_strTitle, folder);
+                : FormatText(m_Language.UninstallPromptCloseRunning(), m_strTitle, folder);
         if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes) {
             BackToReady();
             return;
@@ -170,7 +171,7 @@ void TFormUninstall::StartRemoval()
             this,
             [this, phase] {
                 m_LabelPrompt->setText(phase == TUninstallPhase::WaitingForProgram
-                                           ? FormatText(uninstalltext::PromptWaitingForClose(m_Language), m_strTitle)
+                                           ? FormatText(m_Language.UninstallPromptWaitingClose(), m_strTitle)
                                            : FormatText(m_Language.UninstallPromptUninstalling(), m_strTitle));
             },
             Qt::QueuedConnection);

@@ -15,7 +15,6 @@
 #include "SilentRun.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
-#include "UninstallTexts.h"
 #include "UninstallWork.h"
 
 #include <QApplication>
@@ -37,7 +36,7 @@ int RunSilent()
     TUninstaller uninstaller(dir, lang.SystemTitle());
     uninstaller.SetPhaseHandler([&lang](TUninstallPhase phase) {
         if (phase == TUninstallPhase::WaitingForProgram) {
-            const QString text = FormatText(uninstalltext::PromptWaitingForClose(lang), lang.SystemTitle());
+            const QString text = FormatText(lang.UninstallPromptWaitingClose(), lang.SystemTitle());
             std::fprintf(stderr, "UnInstall: %s\n", text.toLocal8Bit().constData());
         }
     });

@@ -10,7 +10,6 @@
 #include "Platform.h"
 #include "SetupFiles.h"
 #include "SrsLanguage.h"
-#include "UninstallTexts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -127,17 +126,17 @@ QString OutcomeText(const TUninstallOutcome& outcome, const TSrsLanguage& lang)
 {
     switch (outcome.Status) {
     case TUninstallStatus::Removed: {
-        QString text = FormatText(uninstalltext::PromptRemoved(lang), outcome.Check.Folder);
+        QString text = FormatText(lang.UninstallPromptRemoved(), outcome.Check.Folder);
         if (!outcome.LeftOthers.isEmpty())
             text += QStringLiteral("\n\n")
-                    + FormatText(uninstalltext::PromptLeftOthers(lang), outcome.LeftOthers.size(),
+                    + FormatText(lang.UninstallPromptLeftOthers(), outcome.LeftOthers.size(),
                                  outcome.Check.Folder, Listed(outcome.LeftOthers));
         return text;
     }
     case TUninstallStatus::Incomplete:
-        return FormatText(uninstalltext::PromptLeftBehind(lang), Listed(outcome.LeftBehind));
+        return FormatText(lang.UninstallPromptLeftBehind(), Listed(outcome.LeftBehind));
     case TUninstallStatus::Busy:
-        return FormatText(uninstalltext::PromptBusy(lang), outcome.Check.Folder);
+        return FormatText(lang.UninstallPromptBusy(), outcome.Check.Folder);
     case TUninstallStatus::Stopped:
         return QString();
     case TUninstallStatus::Refused:
@@ -146,24 +145,24 @@ QString OutcomeText(const TUninstallOutcome& outcome, const TSrsLanguage& lang)
     QString reason;
     switch (outcome.Check.Refusal) {
     case TUninstallRefusal::UnsafeFolder:
-        reason = FormatText(uninstalltext::ReasonUnsafeFolder(lang), outcome.Check.Detail);
+        reason = FormatText(lang.UninstallReasonUnsafeFolder(), outcome.Check.Detail);
         break;
     case TUninstallRefusal::NoProgram:
-        reason = FormatText(uninstalltext::ReasonNoProgram(lang), outcome.Check.Detail);
+        reason = FormatText(lang.UninstallReasonNoProgram(), outcome.Check.Detail);
         break;
     case TUninstallRefusal::NoRecord:
-        reason = FormatText(uninstalltext::ReasonNoRecord(lang), outcome.Check.Detail);
+        reason = FormatText(lang.UninstallReasonNoRecord(), outcome.Check.Detail);
         break;
     case TUninstallRefusal::RecordElsewhere:
-        reason = FormatText(uninstalltext::ReasonRecordElsewhere(lang), outcome.Check.Detail);
+        reason = FormatText(lang.UninstallReasonRecordElsewhere(), outcome.Check.Detail);
         break;
     case TUninstallRefusal::ForAnotherUser:
-        reason = FormatText(uninstalltext::ReasonForAnotherUser(lang), outcome.Check.Detail);
+        reason = FormatText(lang.UninstallReasonForAnotherUser(), outcome.Check.Detail);
         break;
     case TUninstallRefusal::None:
         break;
     }
-    return FormatText(uninstalltext::PromptRefused(lang), reason);
+    return FormatText(lang.UninstallPromptRefused(), reason);
 }
 
 TUninstallPreflight PreflightUninstall(const QString& programDir, const QString& title)
@@ -242,7 +241,7 @@ TUninstallOutcome TUninstaller::Run()
     // under the name the operator may have given it since) and the installers' work
     // folders left by a run that never ended.
     QStringList owned = list.Paths(TListedKind::Owned);
-    const QString library = TConfig(folder).PathName();
+    const QString library = TConfig(folder).Text(TSettingKey::PathName);
     if (IsOwnedFolderName(library) && !owned.contains(library))
         owned.append(library);
     owned += QDir(folder).entryList({TInstallJournal::WorkFolderPrefix() + QLatin1Char('*')},

@@ -31,11 +31,11 @@
 
 #include "AppPaths.h"
 #include "CheckListPanel.h"
+#include "FileCopy.h"
 #include "FormSetting.h"
 #include "ModalScript.h"
 #include "SettingPageFile.h"
 #include "SettingProgressDialog.h"
-#include "SrsFunctionWidgets.h"
 #include "WidgetTestEnv.h"
 
 namespace {

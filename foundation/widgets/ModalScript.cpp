@@ -1,6 +1,6 @@
 #include "ModalScript.h"
 
-#include "SrsFunctionWidgets.h"
+#include "MessageBox.h"
 
 #include <QMutexLocker>
 

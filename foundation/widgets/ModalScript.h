@@ -1,5 +1,5 @@
 #pragma once
-// Scripted answers for the modal helpers of SrsFunctionWidgets.h, for tests.
+// Scripted answers for the modal helpers (MessageBox.h, Choosers.h, FileCopy.h), for tests.
 //
 // While a TModalScript object lives, ShowMsgBox, PickFolder, PickOpenFiles and the
 // replace question of ShellCopy open no window: each takes the next queued answer of

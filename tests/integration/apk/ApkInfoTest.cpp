@@ -4,6 +4,7 @@
 
 #include "AppBusiness.h"
 #include "DbMain.h"
+#include "Format.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

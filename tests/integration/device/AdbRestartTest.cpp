@@ -5,7 +5,7 @@
 #include "DeviceAdb.h"
 #include "DeviceTestUtil.h"
 #include "Platform.h"
-#include "SrsFunction.h"
+#include "RunCommand.h"
 
 #include <gtest/gtest.h>
 

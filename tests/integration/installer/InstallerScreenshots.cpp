@@ -11,10 +11,11 @@
 #include "InstallerTestEnv.h"
 
 #include "Config.h"
+#include "DialogLanguage.h"
 #include "FormInstall.h"
 #include "FormUninstall.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "TestSupport.h"
 #include "UiStyle.h"
 

@@ -150,7 +150,7 @@ TEST_F(SilentSetup, InstallingAgainKeepsTheOperatorsConfigurationAndLibraryAndRe
     const QList<QByteArray> configAfter = ReadAll(dir + "Config.ini").split('\n');
     for (const QByteArray& line : config.split('\n'))
         EXPECT_TRUE(configAfter.contains(line)) << line.toStdString();
-    EXPECT_EQ(TConfig(dir).PathName(), "Bibliothek");
+    EXPECT_EQ(TConfig(dir).Text(TSettingKey::PathName), "Bibliothek");
     EXPECT_EQ(ReadAll(dir + "Bibliothek/app/[game].apk"), "apk");
     EXPECT_EQ(ReadAll(dir + "Language_EN.ini"), ReadAll(SourceDir() + "/resources/Language_EN.ini"));
     EXPECT_EQ(ReadAll(dir + "Kestro"), program);

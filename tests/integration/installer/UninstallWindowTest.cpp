@@ -6,9 +6,9 @@
 #include "DesktopShell.h"
 #include "FileSystemFaults.h"
 #include "FormUninstall.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
 #include "SetupWidgets.h"
-#include "SrsFunctionWidgets.h"
 #include "TestSupport.h"
 #include "WidgetTestEnv.h"
 

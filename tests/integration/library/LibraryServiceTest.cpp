@@ -7,7 +7,7 @@
 #include "AppBusiness.h"
 #include "DbMain.h"
 #include "FileSystemFaults.h"
-#include "SrsFunction.h"
+#include "Format.h"
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>

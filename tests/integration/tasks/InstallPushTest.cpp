@@ -7,7 +7,6 @@
 #include "ApkFixture.h"
 #include "InstallAppThread.h"
 #include "PushFileThread.h"
-#include "SrsFunction.h"
 
 #include <QFile>
 #include <QSet>

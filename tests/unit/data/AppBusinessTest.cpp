@@ -3,6 +3,7 @@
 
 #include "AppBusiness.h"
 #include "DbMain.h"
+#include "Format.h"
 
 #include <QFile>
 #include <QSet>

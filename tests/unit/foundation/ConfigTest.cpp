@@ -31,8 +31,8 @@ TEST(ShippedConfigIni, IsGbkWithCrLfWithoutBomAndCarriesEveryKey)
 
     const TConfig config(folder);
     EXPECT_EQ(config.Language(), "CN");
-    EXPECT_EQ(config.PathName(), "管理文件");
-    EXPECT_EQ(config.DefaultPassword(), "416203");
+    EXPECT_EQ(config.Text(TSettingKey::PathName), "管理文件");
+    EXPECT_EQ(config.Text(TSettingKey::DefaultPassword), "416203");
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(config.GetConfigValue("USB", QStringLiteral("usb%1").arg(i), ""), QString::number(i));
 }
@@ -49,8 +49,8 @@ TEST_F(ConfigTest, MissingFileGivesTheDefaults)
     const TConfig config(Folder());
     EXPECT_EQ(config.FileName(), Folder() + "Config.ini");
     EXPECT_EQ(config.Language(), "CN");
-    EXPECT_EQ(config.PathName(), "syncfile");
-    EXPECT_EQ(config.DefaultPassword(), "");
+    EXPECT_EQ(config.Text(TSettingKey::PathName), "syncfile");
+    EXPECT_EQ(config.Text(TSettingKey::DefaultPassword), "");
     EXPECT_EQ(config.GetConfigValue("USB", "usb1", ""), "");
 }
 
@@ -68,7 +68,7 @@ TEST_F(ConfigTest, BlankPathNameMeansSyncfileAndValuesAreTrimmed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line.constData());
         ASSERT_TRUE(WriteAll(Folder() + "Config.ini", "[system]\r\n" + c.Line + "\r\n"));
-        EXPECT_EQ(TConfig(Folder()).PathName(), c.Expected);
+        EXPECT_EQ(TConfig(Folder()).Text(TSettingKey::PathName), c.Expected);
     }
 }
 
@@ -107,23 +107,23 @@ TEST_F(ConfigTest, WindowPlacementTileSizeAndLowBatteryLevelRoundTripWithSafeDef
     // Missing: no stored geometry, large tiles, 15 %.
     EXPECT_FALSE(config.MainWindowPlacement().Geometry.isValid());
     EXPECT_FALSE(config.MainWindowPlacement().Maximized);
-    EXPECT_EQ(config.TileSize(), 0);
-    EXPECT_EQ(config.LowBatteryPercent(), 15);
+    EXPECT_EQ(config.Number(TSettingKey::TileSize), 0);
+    EXPECT_EQ(config.Number(TSettingKey::LowBatteryPercent), 15);
 
     ASSERT_TRUE(config.SetMainWindowPlacement({QRect(-20, 35, 1600, 900), true}));
-    ASSERT_TRUE(config.SetTileSize(1));
-    ASSERT_TRUE(config.SetLowBatteryPercent(0));
+    ASSERT_TRUE(config.Set(TSettingKey::TileSize, 1));
+    ASSERT_TRUE(config.Set(TSettingKey::LowBatteryPercent, 0));
     const TConfig reader(Folder());
     EXPECT_EQ(reader.MainWindowPlacement().Geometry, QRect(-20, 35, 1600, 900));
     EXPECT_TRUE(reader.MainWindowPlacement().Maximized);
-    EXPECT_EQ(reader.TileSize(), 1);
-    EXPECT_EQ(reader.LowBatteryPercent(), 0);
+    EXPECT_EQ(reader.Number(TSettingKey::TileSize), 1);
+    EXPECT_EQ(reader.Number(TSettingKey::LowBatteryPercent), 0);
     EXPECT_TRUE(ReadAll(config.FileName()).contains("[WINDOW]\r\nMAIN_LEFT=-20\r\nMAIN_TOP=35\r\n"));
 
     // Damaged or out-of-range values fall back alone.
     ASSERT_TRUE(WriteAll(config.FileName(), "[WINDOW]\r\nMAIN_LEFT=10\r\nMAIN_TOP=x\r\nMAIN_WIDTH=800\r\nMAIN_HEIGHT=600\r\n"
                                             "TILE_SIZE=7\r\n[SYSTEM]\r\nLOW_BATTERY_PERCENT=250\r\n"));
     EXPECT_FALSE(reader.MainWindowPlacement().Geometry.isValid());
-    EXPECT_EQ(reader.TileSize(), 0);
-    EXPECT_EQ(reader.LowBatteryPercent(), 15);
+    EXPECT_EQ(reader.Number(TSettingKey::TileSize), 0);
+    EXPECT_EQ(reader.Number(TSettingKey::LowBatteryPercent), 15);
 }

@@ -24,7 +24,7 @@ TEST(CorruptText, ADamagedConfigValueFallsBackAloneAndAWriteKeepsTheRest)
     ASSERT_TRUE(WriteAll(folder + "Config.ini", content));
     TTraceCapture trace;
     TConfig config(folder);
-    EXPECT_EQ(config.PathName(), "syncfile");
+    EXPECT_EQ(config.Text(TSettingKey::PathName), "syncfile");
     EXPECT_EQ(config.Language(), "EN");
     EXPECT_EQ(config.GetConfigValue("USB", "usb1", ""), "3");
     EXPECT_TRUE(trace.Contains("[SYSTEM] PATH_NAME holds bytes that are no GBK")) << trace.Lines().join('\n').toStdString();

@@ -1,4 +1,8 @@
-#include "SrsFunction.h"
+#include "FileDelete.h"
+#include "Format.h"
+#include "IconBitmap.h"
+#include "LibraryNames.h"
+#include "Paths.h"
 
 #include "TestSupport.h"
 
@@ -93,17 +97,27 @@ TEST_F(FileHelpersTest, MissingFolderOrListAddsNothingAndLinkLoopsEnd)
 
 // ---- Folders and sizes -----------------------------------------------------
 
-TEST_F(FileHelpersTest, WellKnownFoldersAndShortPaths)
+TEST_F(FileHelpersTest, WellKnownFoldersAndClosingSlashes)
 {
     EXPECT_TRUE(GetTempDir().endsWith('/'));
     EXPECT_TRUE(QFileInfo(GetTempDir()).isDir());
     EXPECT_TRUE(GetLocalAppDataDir().endsWith('/'));
 
-    Make({"with blank/file"});
-    EXPECT_EQ(ToShortPath(Root() + "/with blank/"), Root() + "/with blank/");
-    EXPECT_EQ(ToShortPath(Root() + "/with blank/file"), Root() + "/with blank/file");
-    EXPECT_EQ(ToShortPath(Root() + "/missing/"), "");
-    EXPECT_EQ(ToShortPath(""), "");
+    const struct
+    {
+        QString Path, With, Without;
+    } cases[] = {
+        {"/a/with blank", "/a/with blank/", "/a/with blank"},
+        {"/a/b/", "/a/b/", "/a/b"},
+        {"/a/b//", "/a/b//", "/a/b"},
+        {"/", "/", "/"},
+        {"", "", ""},  // no path never becomes the root
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        EXPECT_EQ(WithSlash(c.Path), c.With);
+        EXPECT_EQ(WithoutSlash(c.Path), c.Without);
+    }
 }
 
 TEST_F(FileHelpersTest, FileSizes)

@@ -1,5 +1,6 @@
+#include "Format.h"
 #include "Platform.h"
-#include "SrsFunction.h"
+#include "RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -235,13 +236,6 @@ TEST(Md5Hex, DigestsAsciiAndCountsOtherCharactersAsQuestionMarks)
     EXPECT_EQ(Md5Hex("com.example.app"), "a163ec9b9996caee009dcdac1b7e0722");
     EXPECT_EQ(Md5Hex("应用x"), "6bfd3116ba58965be43a405e7ae115a7"); // md5 of "??x"
     EXPECT_EQ(Md5Hex("é"), Md5Hex("?"));
-}
-
-TEST(IfThenValue, ChoosesByCondition)
-{
-    EXPECT_EQ(IfThenValue(true, "a", "b"), "a");
-    EXPECT_EQ(IfThenValue(false, "a", "b"), "b");
-    EXPECT_EQ(IfThenValue(false, 1, 2), 2);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Platform.h"
-#include "SrsFunction.h"
+#include "RunCommand.h"
+#include "StrayProcesses.h"
 
 #include <gtest/gtest.h>
 

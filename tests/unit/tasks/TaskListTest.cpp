@@ -132,8 +132,10 @@ TEST_F(TaskListTest, ACancelledTaskIsFinishedWithItsOwnResultAndReasonOnce)
 TEST_F(TaskListTest, LanguageSwitchGivesNewTextsToNewTasksAndClearingStillFindsOldFinishedOnes)
 {
     TSrsLanguage language(testsupport::SourceDir() + "/resources/");
+    TSrsLanguage* const saved = g_SrsLanguage;
+    g_SrsLanguage = &language;
     language.SetLanguage("EN");
-    ApplyTaskTexts(&language);
+    ApplyTaskTexts();
     EXPECT_EQ(g_strTaskStateExecute, "Executing");
     EXPECT_EQ(g_strTaskStateFinished, "Finished");
     EXPECT_EQ(g_strTaskResultSuccessed, "Successed");
@@ -146,7 +148,7 @@ TEST_F(TaskListTest, LanguageSwitchGivesNewTextsToNewTasksAndClearingStillFindsO
     const TTaskHandle runningAcross = AddTask();
 
     language.SetLanguage("CN");
-    ApplyTaskTexts(&language);
+    ApplyTaskTexts();
     EXPECT_EQ(g_strTaskStateExecute, QString::fromUtf16(u"执行中"));
     EXPECT_EQ(g_strTaskStateFinished, QString::fromUtf16(u"已完成"));
     EXPECT_EQ(g_strTaskResultCancelled, QString::fromUtf16(u"已取消"));
@@ -165,6 +167,7 @@ TEST_F(TaskListTest, LanguageSwitchGivesNewTextsToNewTasksAndClearingStillFindsO
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].State, QString::fromUtf16(u"执行中"));
     g_TaskList.Clear();
+    g_SrsLanguage = saved;
 }
 
 TEST_F(TaskListTest, AHandleStaysValidAfterItsRowWasDeleted)

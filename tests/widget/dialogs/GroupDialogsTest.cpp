@@ -12,8 +12,8 @@
 #include "DialogTestEnv.h"
 #include "FormGroupEdit.h"
 #include "FormGroupSelect.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 namespace {

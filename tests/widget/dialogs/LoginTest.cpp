@@ -10,8 +10,8 @@
 #include "DialogTestEnv.h"
 #include "FormLogin.h"
 #include "IniFile.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 namespace {

@@ -19,10 +19,11 @@
 #include <thread>
 
 #include "AdbTestEnv.h"
+#include "Choosers.h"
 #include "DialogTestEnv.h"
 #include "FormTaskView.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "TaskExport.h"
 #include "TaskList.h"

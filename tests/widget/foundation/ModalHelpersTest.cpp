@@ -1,5 +1,7 @@
+#include "Choosers.h"
+#include "FileCopy.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 #include "TestSupport.h"

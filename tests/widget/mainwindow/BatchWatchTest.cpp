@@ -10,8 +10,8 @@
 #include "FormPreCheck.h"
 #include "FormTaskView.h"
 #include "DeviceImage.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "TitlePanel.h"
 #include "WidgetTestEnv.h"
 

@@ -8,10 +8,10 @@
 #include "DeviceTileView.h"
 #include "FormLogin.h"
 #include "FormMain.h"
+#include "MessageBox.h"
 #include "ModalAnswer.h"
 #include "ModalScript.h"
 #include "ProgramRun.h"
-#include "SrsFunctionWidgets.h"
 #include "TaskList.h"
 
 #include <QLineEdit>

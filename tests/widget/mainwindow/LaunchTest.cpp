@@ -13,10 +13,11 @@
 #include "FormSetting.h"
 #include "FormTaskView.h"
 #include "FormUninstallApp.h"
+#include "MessageBox.h"
+#include "Settings.h"
 #include "TitlePanel.h"
 #include "MenuEntry.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 #include <QAbstractButton>
@@ -322,16 +323,21 @@ TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
 }
 
 // After the settings dialog the window uses the resource folder, thread count, install
-// limit and tablet numbers it leaves behind.
-TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
+// limit, low-battery level and tablet numbers it leaves behind.
+TEST_F(LaunchTest, SettingsDialogChangesTakeEffectByTheTimeItCloses)
 {
     TModalAnswer<TFormSetting> driver([&](TFormSetting* dialog) {
         EXPECT_EQ(dialog->m_Device, g_Device);
         EXPECT_EQ(dialog->m_strAppIconPath, g_AppPaths.AppIconPath);
         // What the options and number pages store.
         g_Config->SetConfigValue(QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QStringLiteral(" shared "));
-        UpdateSysConfig(QStringLiteral("2"), QStringLiteral("7"));
-        g_Config->SetInstallLimitMinutes(25);
+        Settings().Set(TSettingKey::ThreadCount, QStringLiteral("7"));
+        Settings().Set(TSettingKey::InstallLimitMinutes, 25);
+        Settings().Set(TSettingKey::LowBatteryPercent, 30);
+        // The settings the window follows as they change: before the dialog closes.
+        EXPECT_EQ(m_Env->Form().ThreadCount(), 7);
+        EXPECT_EQ(InstallPhaseLimitMs(), 25 * 60 * 1000);
+        EXPECT_EQ(m_Env->Model()->LowBatteryPercent(), 30);
         SaveDeviceNumber(Serial(2), QStringLiteral("0"));
         g_Device->SetDeviceNumberText(Serial(2), QStringLiteral("0"));
         dialog->reject();
@@ -346,6 +352,7 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
     EXPECT_EQ(m_Env->Form().ThreadCount(), 7);
     EXPECT_EQ(g_Device->ThreadCount(), 7);
     EXPECT_EQ(InstallPhaseLimitMs(), 25 * 60 * 1000);
+    EXPECT_EQ(m_Env->Model()->LowBatteryPercent(), 30);
     EXPECT_EQ(m_Env->Model()->DeviceIds(), QStringList({Serial(2), Serial(0), Serial(1)}));
 }
 

@@ -48,7 +48,7 @@ TEST(RoomView, TheThreeSizesAreSwitchedFromTheStatusLineAndByCtrlWheelAndRemembe
     QTest::mouseClick(form.TileSizeButton(tsCompact), Qt::LeftButton);
     EXPECT_TRUE(form.DeviceView()->IsCompact());
     EXPECT_EQ(env.View()->visualRect(env.Model()->index(0)).size(), TDeviceTileView::kCompactCell);
-    EXPECT_EQ(TConfig(env.Dir().Dir()).TileSize(), tsCompact);
+    EXPECT_EQ(TConfig(env.Dir().Dir()).Number(TSettingKey::TileSize), tsCompact);
     EXPECT_TRUE(form.TileSizeButton(tsCompact)->isChecked());
     EXPECT_FALSE(form.TileSizeButton(tsLarge)->isChecked());
 
@@ -68,7 +68,7 @@ TEST(RoomView, TheThreeSizesAreSwitchedFromTheStatusLineAndByCtrlWheelAndRemembe
     // A wheel without Ctrl scrolls and changes nothing.
     CtrlWheel(form.DeviceView()->viewport(), 0);
     QTest::mouseClick(form.TileSizeButton(tsList), Qt::LeftButton);
-    EXPECT_EQ(TConfig(env.Dir().Dir()).TileSize(), tsList);
+    EXPECT_EQ(TConfig(env.Dir().Dir()).Number(TSettingKey::TileSize), tsList);
     form.close();
     env.DestroyForm();
 

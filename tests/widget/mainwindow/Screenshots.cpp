@@ -11,8 +11,8 @@
 // otherwise (xvfb-run works too).
 #include "MainWindowTestUtil.h"
 
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
 #include "UiStyle.h"
 
 #include <QApplication>

@@ -7,8 +7,9 @@
 #include "DbMain.h"
 #include "DeviceImage.h"
 #include "MenuEntry.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunctionWidgets.h"
+#include "Settings.h"
 #include "SrsLanguage.h"
 #include "TitlePanel.h"
 
@@ -33,7 +34,7 @@ bool StoreThreadSetting(const QString& dbFile, const QString& value)
 {
     if (!Db.ConnectDb(dbFile))
         return false;
-    const bool ok = UpdateSysConfig(QStringLiteral("2"), value);
+    const bool ok = Settings().Set(TSettingKey::ThreadCount, value);
     Db.DisconnectDb();
     return ok;
 }

@@ -4,9 +4,9 @@
 
 #include "DeviceImage.h"
 #include "InstallAppThread.h"
+#include "LibraryNames.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
-#include "SrsFunction.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 #include <QAction>

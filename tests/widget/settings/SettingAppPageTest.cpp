@@ -15,18 +15,19 @@
 
 #include "AppBusiness.h"
 #include "AppPaths.h"
+#include "Choosers.h"
 #include "DatabaseLock.h"
 #include "FormAppSelectBase.h"
 #include "CheckListPanel.h"
 #include "FormSetting.h"
+#include "LibraryNames.h"
 #include "MenuEntry.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
 #include "SettingPageApp.h"
 #include "SettingPageCommon.h"
 #include "SettingProgressDialog.h"
 #include "SettingTestEnv.h"
-#include "SrsFunction.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "TestSupport.h"
 #include "UiStyle.h"
@@ -253,10 +254,9 @@ TEST_F(SettingAppPage, WhileTheDatabaseIsHeldTheProgressWindowSaysSoAndStopsOnRe
     ASSERT_TRUE(WaitFor([&] { return runner->Dialog() && runner->Dialog()->isVisible()
                                      && runner->Job()->Progress().WaitingForDatabase; }));
     TSettingProgressDialog* dialog = runner->Dialog();
-    const QString waiting = DialogText("SYS_SETTING", "PROGRESS_WAITING_DB", u"数据库正被其他程序占用，正在等待…",
-                                       "The database is in use by another program; waiting…");
+    const QString waiting = Tr(TTextId::SysSetProgressWaitingDb);
     ASSERT_TRUE(WaitFor([&] { return dialog->CurrentLabel()->text() == waiting; }));
-    EXPECT_EQ(dialog->windowTitle(), DialogText("SYS_SETTING", "PROGRESS_IMPORT_APP", u"正在导入App", "Importing apps"));
+    EXPECT_EQ(dialog->windowTitle(), Tr(TTextId::SysSetProgressImportApp));
     EXPECT_EQ(dialog->Bar()->value(), dialog->Bar()->maximum()) << "copied and read; only the row waits";
     MaybeSaveShot(dialog, "progress-waiting");
     QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
@@ -287,7 +287,7 @@ TEST_F(SettingAppPage, ClosingDuringAnImportAsksThenStopsItAndLeavesNoUnrecorded
     m_Form->reject();
     ASSERT_EQ(script.Requests().size(), 2);
     EXPECT_EQ(script.Requests()[1].Text,
-              DialogText("SYS_SETTING", "PROMPT_STOP_AND_CLOSE", u"导入或删除尚未完成。要停止并关闭吗？已完成的项目会保留在库中。", ""));
+              Tr(TTextId::SysSetPromptStopAndClose));
     EXPECT_EQ(script.Requests()[1].Flags, 36);
     EXPECT_TRUE(m_Form->isVisible());
     EXPECT_TRUE(Busy(*m_Form));

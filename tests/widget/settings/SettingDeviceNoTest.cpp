@@ -17,10 +17,10 @@
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
 #include "FormSetting.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
 #include "SettingPageDeviceNo.h"
 #include "SettingTestEnv.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 namespace {

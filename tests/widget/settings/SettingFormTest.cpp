@@ -26,6 +26,7 @@
 #include "SettingPageOptions.h"
 #include "SettingPagePassword.h"
 #include "SettingTestEnv.h"
+#include "Settings.h"
 #include "SrsLanguage.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
@@ -69,7 +70,7 @@ TEST(SettingForm, ShowingAndMenuEntriesLoadWhatThePagesShow)
     ASSERT_TRUE(QFile::copy(apk, g_AppPaths.AppLibraryDir + "clock.apk"));
     ASSERT_TRUE(AddApp("0", "clock.apk", env.AppIconPath()));
     ASSERT_TRUE(SaveDeviceNumber("SER-1", "8"));
-    ASSERT_TRUE(UpdateSysConfig("2", "42"));
+    ASSERT_TRUE(Settings().Set(TSettingKey::ThreadCount, 42));
 
     TFormSetting form;
     form.m_strAppIconPath = env.AppIconPath();

@@ -15,13 +15,13 @@
 #include "FormGroupEdit.h"
 #include "FormGroupSelect.h"
 #include "FormSetting.h"
+#include "LibraryNames.h"
 #include "MenuEntry.h"
+#include "MessageBox.h"
 #include "ModalScript.h"
 #include "SettingPageCommon.h"
 #include "SettingPageGroup.h"
 #include "SettingTestEnv.h"
-#include "SrsFunction.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 namespace {

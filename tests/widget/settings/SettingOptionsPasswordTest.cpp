@@ -15,8 +15,8 @@
 #include "ModalScript.h"
 #include "SettingPageOptions.h"
 #include "SettingPagePassword.h"
+#include "Settings.h"
 #include "SettingTestEnv.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 
 namespace {
@@ -70,7 +70,7 @@ TEST_F(SettingOptions, ShowingLoadsTheStoredValuesWithTheButtonDisabled)
     EXPECT_FALSE(Page()->ConfirmButton()->isEnabled());
 
     // Before anything is loaded the box shows 10; a setting that is no number leaves it.
-    ASSERT_TRUE(UpdateSysConfig("2", "many"));
+    ASSERT_TRUE(Settings().Set(TSettingKey::ThreadCount, "many"));
     TFormSetting fresh;
     EXPECT_EQ(fresh.PageOptions()->ThreadCountBox()->value(), 10);
     fresh.show();
@@ -93,9 +93,9 @@ TEST_F(SettingOptions, ConfirmStoresTheCountAndTheTrimmedName)
     Page()->ResPathNameBox()->setText("  school files ");
     Page()->ConfirmButton()->click();
 
-    EXPECT_EQ(GetSysConfig("2"), "7");
+    EXPECT_EQ(GetSysConfig(SettingName(TSettingKey::ThreadCount)), "7");
     EXPECT_EQ(StoredPathName(), "school files");
-    EXPECT_EQ(g_Config->PathName(), "school files");
+    EXPECT_EQ(g_Config->Text(TSettingKey::PathName), "school files");
     EXPECT_EQ(Page()->ResPathNameBox()->text(), "school files");
     EXPECT_FALSE(Page()->ConfirmButton()->isEnabled());
 }
@@ -119,14 +119,14 @@ TEST_F(SettingOptions, TheInstallLimitIsLoadedAndStoredInMinutes)
     EXPECT_TRUE(Page()->ConfirmButton()->isEnabled());
     Page()->ConfirmButton()->click();
     EXPECT_EQ(IniReadValue(g_AppPaths.ConfigFile, "SYSTEM", "INSTALL_LIMIT_MINUTES", QString()), "25");
-    EXPECT_EQ(g_Config->InstallLimitMinutes(), 25);
+    EXPECT_EQ(g_Config->Number(TSettingKey::InstallLimitMinutes), 25);
 
     // Shown again as stored; a value out of range is taken as the default.
     Page()->InstallLimitBox()->setValue(3);
     Page()->LoadOptions();
     EXPECT_EQ(Page()->InstallLimitBox()->value(), 25);
     ASSERT_TRUE(g_Config->SetConfigValue("SYSTEM", "INSTALL_LIMIT_MINUTES", "0"));
-    EXPECT_EQ(g_Config->InstallLimitMinutes(), 10);
+    EXPECT_EQ(g_Config->Number(TSettingKey::InstallLimitMinutes), 10);
 }
 
 TEST_F(SettingOptions, ANameThatIsNoPlainFolderNameStoresNothing)
@@ -140,7 +140,7 @@ TEST_F(SettingOptions, ANameThatIsNoPlainFolderNameStoresNothing)
         Page()->ThreadCountBox()->setValue(Page()->ThreadCountBox()->value() == 5 ? 6 : 5);
         Page()->ResPathNameBox()->setText(name);
         Page()->ActionSaveOptionsExecute();
-        EXPECT_EQ(GetSysConfig("2"), "100");
+        EXPECT_EQ(GetSysConfig(SettingName(TSettingKey::ThreadCount)), "100");
         EXPECT_EQ(StoredPathName(), before);
         EXPECT_EQ(Page()->ResPathNameBox()->text(), name.trimmed());
         EXPECT_FALSE(Page()->ConfirmButton()->isEnabled());
@@ -149,7 +149,7 @@ TEST_F(SettingOptions, ANameThatIsNoPlainFolderNameStoresNothing)
 
 TEST_F(SettingPassword, TheCurrentPasswordBoxStartsWithTheConfiguredPassword)
 {
-    EXPECT_EQ(Pwd()->OriginalPwdBox()->text(), g_Config->DefaultPassword());
+    EXPECT_EQ(Pwd()->OriginalPwdBox()->text(), g_Config->Text(TSettingKey::DefaultPassword));
     EXPECT_EQ(Pwd()->OriginalPwdBox()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(Pwd()->NewPwdBox()->text().isEmpty());
 
@@ -208,7 +208,7 @@ TEST_F(SettingPassword, AWrongCurrentPasswordFailsAndEmptiesTheBoxes)
 TEST_F(SettingPassword, AChangeMakesTheNextLoginNeedTheNewPassword)
 {
     // Blanks are characters like any other: they are kept, not trimmed.
-    Fill(g_Config->DefaultPassword(), " s3cret ", " s3cret ");
+    Fill(g_Config->Text(TSettingKey::DefaultPassword), " s3cret ", " s3cret ");
     {
         TModalScript script;
         Pwd()->ActionModifyPwdExecute();

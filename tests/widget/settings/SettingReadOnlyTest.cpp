@@ -14,6 +14,7 @@
 #include "FormLogin.h"
 #include "FormMain.h"
 #include "FormSetting.h"
+#include "MessageBox.h"
 #include "ModalAnswer.h"
 #include "ModalScript.h"
 #include "ProgramDirFixture.h"
@@ -24,7 +25,6 @@
 #include "SettingPageOptions.h"
 #include "SettingPagePassword.h"
 #include "SettingTestEnv.h"
-#include "SrsFunctionWidgets.h"
 #include "TestSupport.h"
 
 using testsupport::TScopedEnv;

@@ -21,18 +21,18 @@
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
 #include "FormAppSelectBase.h"
+#include "Format.h"
 #include "FormSetting.h"
 #include "MenuEntry.h"
+#include "MessageBox.h"
 #include "SettingPageApp.h"
 #include "SettingPageDeviceNo.h"
 #include "SettingPageFile.h"
 #include "SettingPageGroup.h"
 #include "SettingPagePassword.h"
 #include "SettingProgressDialog.h"
-#include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
 #include "SettingTestEnv.h"
-#include "SrsFunction.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         form.MenuEntry(TFormSetting::spFileManage)->clicked();
         QApplication::processEvents();
         TSettingProgressDialog progress(
-            DialogText("SYS_SETTING", "PROGRESS_IMPORT_PATH", u"正在导入目录", "Importing a folder"), &form);
+            Tr(TTextId::SysSetProgressImportPath), &form);
         TLibraryProgress p;
         p.Phase = TLibraryProgress::Working;
         p.FilesDone = 37;

@@ -36,7 +36,7 @@ TWidgetTestEnv::TWidgetTestEnv(const QString& language)
     g_AppPaths.LocalDataDir = m_LocalData.path() + QStringLiteral("/Kestro/");
     g_AppPaths.DeviceImagePath = m_LocalData.path() + QStringLiteral("/device_thumb/");
     g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
-    g_AppPaths.PathName = g_Config->PathName();
+    g_AppPaths.PathName = g_Config->Text(TSettingKey::PathName);
     g_AppPaths.AppLibraryDir = m_Dir->AppLibraryDir();
     g_AppPaths.FileLibraryDir = m_Dir->FileLibraryDir();
     g_AppPaths.DbFile = m_Dir->DbFile();

@@ -24,7 +24,8 @@
 
 #include <memory>
 
-#include "SrsFunctionWidgets.h"
+#include "DialogLanguage.h"
+#include "MessageBox.h"
 #include "UiStyle.h"
 
 namespace {
