@@ -566,9 +566,9 @@ void TFormMain::InitSystem(const QString& programDir)
     g_AppPaths.DeviceImagePath = PrepareScreenshotFolder();
 
     // Database and tools.
-    if (Db.IsConnected())
-        Db.DisconnectDb();
-    if (!Db.ConnectDb(g_AppPaths.DbFile))
+    if (g_Db.IsConnected())
+        g_Db.DisconnectDb();
+    if (!g_Db.ConnectDb(g_AppPaths.DbFile))
         KestroTrace(QStringLiteral("Connect database failed: ") + g_AppPaths.DbFile);
     SetToolsDir(g_AppPaths.ToolsDir);
 
@@ -1526,7 +1526,7 @@ void TFormMain::EndWithoutDisplay()
     const bool idle = StopBackgroundWork(nullptr);
     if (!idle)
         KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     KestroTrace(QStringLiteral("Close: database closed"));
 }
 
@@ -1582,6 +1582,6 @@ void TFormMain::FormClose()
         // notices the closing flag, so configuration and catalogue stay for the process's end.
         KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
     }
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     KestroTrace(QStringLiteral("Close: database closed"));
 }

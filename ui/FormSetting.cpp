@@ -150,7 +150,7 @@ void TFormSetting::showEvent(QShowEvent* event)
     m_PageGroup->SetAppIconPath(m_strAppIconPath);
     m_PageDeviceNo->SetDevice(m_Device);
     // Found when the database was connected: every change would fail, so none is offered.
-    const bool bReadOnly = Db.IsReadOnly();
+    const bool bReadOnly = g_Db.IsReadOnly();
     m_LabelReadOnly->setVisible(bReadOnly);
     m_PageApp->SetReadOnly(bReadOnly);
     m_PageGroup->SetReadOnly(bReadOnly);
@@ -251,7 +251,7 @@ void TFormSetting::reject()
 
 void NoticeIfDatabaseReadOnly(QWidget* parent)
 {
-    if (!Db.IsReadOnly())
+    if (!g_Db.IsReadOnly())
         return;
     const QString text = DialogText(
         "MAIN", "PROMPT_DB_READ_ONLY",
@@ -261,5 +261,5 @@ void NoticeIfDatabaseReadOnly(QWidget* parent)
         "and distribute them to the tablets; but changes to the libraries, the password, the thread count and the "
         "tablet numbers cannot be saved.\n\nCheck the write permissions of the file and of its folder, then start the "
         "program again.");
-    ShowMsgBox(SrsFormat(text, {QDir::toNativeSeparators(Db.DbFileName())}), mbOk | mbIconWarning, parent);
+    ShowMsgBox(SrsFormat(text, {QDir::toNativeSeparators(g_Db.DbFileName())}), mbOk | mbIconWarning, parent);
 }

@@ -55,12 +55,12 @@ using testsupport::WaitWorkersEnded;
 // Stores hand-given tablet numbers in a program folder's database before the window opens.
 inline bool StoreDeviceNumbers(const QString& dbFile, const QList<QPair<QString, QString>>& numbers)
 {
-    if (!Db.ConnectDb(dbFile))
+    if (!g_Db.ConnectDb(dbFile))
         return false;
     bool ok = true;
     for (const auto& n : numbers)
         ok = SaveDeviceNumber(n.first, n.second) && ok;
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     return ok;
 }
 

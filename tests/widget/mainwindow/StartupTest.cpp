@@ -31,10 +31,10 @@ namespace {
 // Writes database setting 2 (thread count) of a program folder before the window opens.
 bool StoreThreadSetting(const QString& dbFile, const QString& value)
 {
-    if (!Db.ConnectDb(dbFile))
+    if (!g_Db.ConnectDb(dbFile))
         return false;
     const bool ok = UpdateSysConfig(QStringLiteral("2"), value);
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     return ok;
 }
 
@@ -71,7 +71,7 @@ TEST(MainWindowStartup, FoldersDatabaseAndRegistryAreReadyBeforeLogin)
     EXPECT_FALSE(QFile::exists(thumbs + QStringLiteral("old.png")));
     EXPECT_EQ(GetAppLibraryDir(), g_AppPaths.AppLibraryDir);
     EXPECT_EQ(GetToolsDir(), dir + QStringLiteral("tools/"));
-    EXPECT_TRUE(Db.IsConnected());
+    EXPECT_TRUE(g_Db.IsConnected());
     ASSERT_NE(g_Device, nullptr);
     EXPECT_EQ(g_Device->Adb().ResPathName(), g_AppPaths.PathName);
     EXPECT_EQ(CatalogueLanguage(), QStringLiteral("EN"));
@@ -85,7 +85,7 @@ TEST(MainWindowStartup, FoldersDatabaseAndRegistryAreReadyBeforeLogin)
     EXPECT_EQ(g_Device, nullptr);
     EXPECT_EQ(g_Config, nullptr);
     EXPECT_EQ(g_SrsLanguage, nullptr);
-    EXPECT_FALSE(Db.IsConnected());
+    EXPECT_FALSE(g_Db.IsConnected());
 }
 
 TEST(MainWindowStartup, LinksPlantedWhereScreenshotsGoLeaveTheirTargetsUntouched)
@@ -174,7 +174,7 @@ TEST(MainWindowLogin, RefusedOrCancelledLoginClosesWithoutTouchingTablets)
         EXPECT_FALSE(form.IsLoggedIn());
         // The close took the program down; the monitor never ran.
         EXPECT_EQ(g_Device, nullptr);
-        EXPECT_FALSE(Db.IsConnected());
+        EXPECT_FALSE(g_Db.IsConnected());
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(env.Adb().Tablet(0).CommandLog().isEmpty()) << env.Adb().Tablet(0).CommandLog().join(", ").toStdString();
@@ -189,10 +189,10 @@ TEST(MainWindowLogin, AMissingOrUnusableDatabaseIsNamedInsteadOfAWrongPassword)
 {
     // Makes a database of the file (SQLite takes an empty file for one), runs sql in it.
     auto makeDatabase = [](const QString& file, const QString& sql) {
-        if (!QFile::remove(file) || !testsupport::WriteAll(file, {}) || !Db.ConnectDb(file))
+        if (!QFile::remove(file) || !testsupport::WriteAll(file, {}) || !g_Db.ConnectDb(file))
             return false;
-        const bool ok = Db.ExecSQL(sql);
-        Db.DisconnectDb();
+        const bool ok = g_Db.ExecSQL(sql);
+        g_Db.DisconnectDb();
         return ok;
     };
     struct TCase

@@ -22,7 +22,7 @@ TWidgetTestEnv::TWidgetTestEnv(const QString& language)
         m_strError = QStringLiteral("no temporary folder");
         return;
     }
-    if (!Db.ConnectDb(m_Dir->DbFile())) {
+    if (!g_Db.ConnectDb(m_Dir->DbFile())) {
         m_strError = QStringLiteral("cannot open ") + m_Dir->DbFile();
         return;
     }
@@ -51,7 +51,7 @@ TWidgetTestEnv::TWidgetTestEnv(const QString& language)
 
 TWidgetTestEnv::~TWidgetTestEnv()
 {
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     delete g_SrsLanguage;
     g_SrsLanguage = nullptr;
     delete g_Config;
