@@ -74,23 +74,13 @@ constexpr QSize kRefreshButtonSize{125, 31};
 constexpr int kMenuLabelLeft = 62;
 constexpr int kMenuLabelRightRoom = 12;
 constexpr int kTaskHintMs = 3000;
-// Closing waits this long for passes and batch steps to stop, then ends the adb
-// commands still running and waits as long again ...
-constexpr int kCloseWaitMs = 5000;
-// ... and says so when it takes longer than a moment.
+// The close says it is waiting for the work still running when that takes longer
+// than a moment.
 constexpr int kClosingNoticeMs = 300;
 // The refresh button comes back by itself if no refresh pass reports back.
 constexpr int kRefreshFallbackMs = 20000;
 // The status line reads the running batches' progress this often.
 constexpr int kProgressMs = 500;
-
-QString WithSlash(const QString& dir)
-{
-    QString d = QDir::fromNativeSeparators(dir);
-    if (!d.endsWith(QLatin1Char('/')))
-        d += QLatin1Char('/');
-    return d;
-}
 
 // Texts the catalogue has no entry for, in the two languages it ships.
 QString LocalText(const char16_t* chinese, const char* english)
@@ -194,10 +184,10 @@ QList<QRect> ScreenAreas()
 
 } // namespace
 
-TFormMain::TFormMain(const QString& programDir, QWidget* parent) : QWidget(parent)
+TFormMain::TFormMain(TProgramLife& program, QWidget* parent) : QWidget(parent), m_Program(program)
 {
     CreateControls();
-    InitSystem(programDir);
+    AttachProgram();
 }
 
 TFormMain::~TFormMain()
@@ -212,7 +202,7 @@ TFormTaskView* TFormMain::TaskView() const
 
 QString TFormMain::ProgramDir() const
 {
-    return m_strProgramDir;
+    return m_Program.ProgramDir();
 }
 
 // ---- Controls ---------------------------------------------------------------------
@@ -544,42 +534,14 @@ void TFormMain::ShowTaskHint()
 
 // ---- Start-up ---------------------------------------------------------------------
 
-void TFormMain::InitSystem(const QString& programDir)
+void TFormMain::AttachProgram()
 {
-    // Folders.
-    m_strProgramDir = WithSlash(QDir(programDir).absolutePath());
-    g_AppPaths = TAppPaths();
-    g_AppPaths.ProgramDir = m_strProgramDir;
-    g_AppPaths.LocalDataDir = WithSlash(GetLocalAppDataDir()) + QStringLiteral("Kestro/");
-    g_bClosing = false;
-    g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
-    g_AppPaths.DbFile = m_strProgramDir + QStringLiteral("data/data.db");
-    g_AppPaths.ConfigFile = m_strProgramDir + QStringLiteral("Config.ini");
-    g_AppPaths.ToolsDir = m_strProgramDir + QStringLiteral("tools/");
-
+    // The tile picture the device layer starts with; ChangeLanguage swaps it.
     m_DeviceDefaultImage = CreateDefaultDeviceImage(TTileLanguage::Chinese);
-    LoadResPath();
-    for (const QString& dir : {g_AppPaths.LocalDataDir, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
-                               g_AppPaths.FileLibraryDir})
-        QDir().mkpath(dir);
-    // Private to this user and emptied here only when an earlier run made it.
-    g_AppPaths.DeviceImagePath = PrepareScreenshotFolder();
-
-    // Database and tools.
-    if (g_Db.IsConnected())
-        g_Db.DisconnectDb();
-    if (!g_Db.ConnectDb(g_AppPaths.DbFile))
-        KestroTrace(QStringLiteral("Connect database failed: ") + g_AppPaths.DbFile);
-    SetToolsDir(g_AppPaths.ToolsDir);
-
-    // Registry, configuration, catalogue.
-    g_Device = new TDevice(g_AppPaths.DeviceImagePath);
-    g_Device->SetProgramDir(m_strProgramDir);
-    g_Device->SetResPathName(g_AppPaths.PathName);
-    g_Device->SetDeviceDefaultImage(m_DeviceDefaultImage);
-    g_Config = new TConfig(m_strProgramDir);
-    g_SrsLanguage = new TSrsLanguage(m_strProgramDir);
-    g_SrsLanguage->SetLanguage(g_Config->Language());
+    if (!g_Device || !g_Config || !g_SrsLanguage) {
+        KestroTrace(QStringLiteral("Main window made without a started program"));
+        return;
+    }
 
     m_ListViewDevice->setModel(g_Device->ListModel());
     m_TableDevice->SetTiles(g_Device->ListModel());
@@ -594,10 +556,6 @@ void TFormMain::InitSystem(const QString& programDir)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TFormMain::UpdateCountLabel);
     connect(g_Device, &TDevice::DeviceListChanged, this, &TFormMain::OnDeviceListChanged);
 
-    // USB tree and port mapping.
-    g_Device->LoadUsbDevice();
-    g_Device->LoadUsbMapping(g_AppPaths.ConfigFile);
-
     // Captions.
     setWindowTitle(QString());
     QGuiApplication::setApplicationDisplayName(g_SrsLanguage->SystemTitle());
@@ -606,10 +564,6 @@ void TFormMain::InitSystem(const QString& programDir)
 
     ChangeLanguage(g_Config->Language());
 
-    // Tablet numbers and the thread-count setting, from the database.
-    g_DeviceNumbers.Clear();
-    LoadDeviceNumbers();
-    LoadThreadCount();
     LoadLowBatteryPercent();
     SetTileSize(g_Config->TileSize());
 
@@ -683,32 +637,6 @@ void TFormMain::SavePlacement()
     g_Config->SetMainWindowPlacement(placement);
 }
 
-void TFormMain::LoadResPath()
-{
-    // Read from the file itself: the settings dialog may just have changed it.
-    const TConfig config(m_strProgramDir);
-    g_AppPaths.PathName = config.PathName();
-    g_AppPaths.AppLibraryDir = m_strProgramDir + g_AppPaths.PathName + QStringLiteral("/app/");
-    g_AppPaths.FileLibraryDir = m_strProgramDir + g_AppPaths.PathName + QStringLiteral("/file/");
-    SetAppLibraryDir(g_AppPaths.AppLibraryDir);
-    if (g_Device)
-        g_Device->SetResPathName(g_AppPaths.PathName);
-}
-
-void TFormMain::LoadThreadCount()
-{
-    bool ok = false;
-    int count = GetSysConfig(QStringLiteral("2")).trimmed().toInt(&ok);
-    if (!ok)
-        count = 10;
-    m_nThreadCount = std::clamp(count, 3, 100);
-    if (g_Device)
-        g_Device->SetThreadCount(m_nThreadCount);
-    // The install limit is set beside it on the options page, and read with it.
-    const TConfig config(m_strProgramDir);
-    SetInstallPhaseLimitMs(config.InstallLimitMinutes() * 60 * 1000);
-}
-
 void TFormMain::LoadLowBatteryPercent()
 {
     if (g_Device && g_Config)
@@ -777,9 +705,7 @@ void TFormMain::FormShow()
     if (result == QDialog::Accepted && g_Device && !m_bClosed) {
         if (dbReconnected) {
             // The database came only with the login: what start-up reads from it.
-            g_DeviceNumbers.Clear();
-            LoadDeviceNumbers();
-            LoadThreadCount();
+            m_Program.ReloadFromDatabase();
             NoticeIfDatabaseReadOnly(this);
         }
         m_bLoggedIn = true;
@@ -1106,8 +1032,7 @@ void TFormMain::ActionSysSettingExecute()
     if (m_bClosed || !g_Device)
         return;
     // The dialog may have changed PATH_NAME, the thread count and tablet numbers.
-    LoadResPath();
-    LoadThreadCount();
+    m_Program.ReloadSettings();
     LoadLowBatteryPercent();
     g_Device->SortDevices();
 }
@@ -1199,7 +1124,7 @@ void TFormMain::ActionRetryFailedExecute()
         if (devices.isEmpty())
             continue;
         // The batch holds its tablets from its creation.
-        if (TBatchThread* thread = CreateRetryBatch(plan, devices, m_strProgramDir, g_Device->Adb(), m_nThreadCount))
+        if (TBatchThread* thread = CreateRetryBatch(plan, devices, m_Program.ProgramDir(), g_Device->Adb(), m_Program.ThreadCount()))
             thread->Start();
     }
     ShowTaskHint();
@@ -1362,9 +1287,9 @@ void TFormMain::ActionInstallAppExecute()
         }
         files = dialog.m_FileList;
     }
-    if (!RunPreCheck(devices, LocalBytes(AppLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
+    if (!RunPreCheck(devices, LocalBytes(AppLibraryPaths(m_Program.ProgramDir(), g_AppPaths.PathName, files))))
         return;
-    auto* thread = new TInstallAppThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
+    auto* thread = new TInstallAppThread(devices, m_Program.ProgramDir(), files, g_Device->Adb(), m_Program.ThreadCount());
     // The per-tablet workers give their tablets back; the list only goes.
     thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
     StartBatch(thread, devices);
@@ -1393,7 +1318,7 @@ void TFormMain::ActionUninstallAppExecute()
 
 TBatchThread* TFormMain::NewUninstall(const TDeviceList& devices, const QStringList& packages)
 {
-    auto* thread = new TUninstallAppThread(devices, packages, g_Device->Adb(), m_nThreadCount);
+    auto* thread = new TUninstallAppThread(devices, packages, g_Device->Adb(), m_Program.ThreadCount());
     // The batch gives each tablet back when its steps there are done; the list only goes.
     thread->SetOnUninstallAppFinished([](std::unique_ptr<TDeviceList>) {});
     return thread;
@@ -1416,9 +1341,9 @@ void TFormMain::ActionSendFileExecute()
         }
         files = dialog.m_FileList;
     }
-    if (!RunPreCheck(devices, LocalBytes(FileLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
+    if (!RunPreCheck(devices, LocalBytes(FileLibraryPaths(m_Program.ProgramDir(), g_AppPaths.PathName, files))))
         return;
-    auto* thread = new TPushFileThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
+    auto* thread = new TPushFileThread(devices, m_Program.ProgramDir(), files, g_Device->Adb(), m_Program.ThreadCount());
     thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
     StartBatch(thread, devices);
 }
@@ -1440,7 +1365,7 @@ void TFormMain::ActionDeleteFileExecute()
         ReturnToIdle(devices);
         return;
     }
-    auto* thread = new TDeleteFileThread(devices, g_Device->Adb(), m_nThreadCount);
+    auto* thread = new TDeleteFileThread(devices, g_Device->Adb(), m_Program.ThreadCount());
     thread->SetOnDeleteFileFinished([](std::unique_ptr<TDeviceList>) {});
     StartBatch(thread, devices);
 }
@@ -1459,7 +1384,7 @@ void TFormMain::ActionShutdownExecute()
         ReturnToIdle(devices);
         return;
     }
-    auto* thread = new TShutdownThread(devices, g_Device->Adb(), m_nThreadCount);
+    auto* thread = new TShutdownThread(devices, g_Device->Adb(), m_Program.ThreadCount());
     thread->SetOnShutdownFinished([](std::unique_ptr<TDeviceList>) {});
     StartBatch(thread, devices);
 }
@@ -1481,59 +1406,10 @@ void TFormMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool TFormMain::StopBackgroundWork(const std::function<void(qint64)>& whileWaiting)
-{
-    g_UsbTree.Clear();
-    g_bClosing = true;
-    QString adbProgram;
-    if (g_Device) {
-        g_Device->StopMonitor();
-        adbProgram = g_Device->Adb().AdbProgram();
-    }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    bool bKilled = false;
-    bool idle = true;
-    while (!TRunningWorkers::WaitAll(std::chrono::milliseconds(30))) {
-        if (!bKilled && elapsed.elapsed() >= kCloseWaitMs) {
-            // A step that outlasts the wait (a long install or push) is cut short: its adb
-            // ends, the step is recorded as failed and the batch stops at its next test.
-            bKilled = true;
-            const int killed = KillRunningChildren(adbProgram);
-            KestroTrace(QStringLiteral("Close: ended %1 running adb command(s)").arg(killed));
-        } else if (bKilled && elapsed.elapsed() >= 2 * kCloseWaitMs) {
-            idle = false;
-            break;
-        }
-        if (whileWaiting)
-            whileWaiting(elapsed.elapsed());
-    }
-    const TTaskTotals steps = g_TaskList.Totals();
-    KestroTrace(QStringLiteral("Close: steps succeeded %1, failed %2, cancelled %3, waiting %4, still executing %5")
-                    .arg(steps.Succeeded)
-                    .arg(steps.Failed)
-                    .arg(steps.Cancelled)
-                    .arg(steps.Waiting)
-                    .arg(steps.Running));
-    return idle;
-}
-
-void TFormMain::EndWithoutDisplay()
-{
-    // No window may be touched (the display has gone) and no event processed: the
-    // work stops and the database closes, the rest ends with the process.
-    KestroTrace(QStringLiteral("Display lost: closing without the window"));
-    const bool idle = StopBackgroundWork(nullptr);
-    if (!idle)
-        KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
-    g_Db.DisconnectDb();
-    KestroTrace(QStringLiteral("Close: database closed"));
-}
-
 bool TFormMain::WaitForWorkers()
 {
     bool bNotice = false;
-    const bool idle = StopBackgroundWork([this, &bNotice](qint64 elapsedMs) {
+    const bool idle = m_Program.StopWork([this, &bNotice](qint64 elapsedMs) {
         if (!bNotice && elapsedMs >= kClosingNoticeMs) {
             bNotice = true;
             m_LabelClosing->setGeometry(m_PanelClient->rect());
@@ -1562,26 +1438,14 @@ void TFormMain::FormClose()
     m_TimerHideHint->stop();
     if (m_FormTaskView)
         m_FormTaskView->hide();
-    const bool idle = WaitForWorkers();
+    WaitForWorkers();
     if (m_nLocating > 0) {
         m_nLocating = 0;
         QApplication::restoreOverrideCursor();
     }
 
+    // The views let go of the device layer's model before the program ends it.
     m_ListViewDevice->setModel(nullptr);
     m_TableDevice->SetTiles(nullptr);
-    delete g_Device;
-    g_Device = nullptr;
-    if (idle) {
-        delete g_Config;
-        g_Config = nullptr;
-        delete g_SrsLanguage;
-        g_SrsLanguage = nullptr;
-    } else {
-        // A step still running past the wait may read the catalogue once more before it
-        // notices the closing flag, so configuration and catalogue stay for the process's end.
-        KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
-    }
-    g_Db.DisconnectDb();
-    KestroTrace(QStringLiteral("Close: database closed"));
+    m_Program.End();
 }

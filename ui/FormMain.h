@@ -4,11 +4,12 @@
 // with its selection toolbar, the no-tablet prompt and the task hint, and the
 // status line (tablet count, the progress of running batches, maker line).
 //
-// Creating the window starts the program (InitSystem): folders, Config.ini,
-// catalogue, database, registry, USB tree, tablet numbers and language. When it
-// is first shown it asks for the password; only after a successful login does
-// the device monitor start. Closing it stops the monitor, waits (bounded) for
-// running passes and batch steps and then takes the program's objects down.
+// The window is made for a started program (TProgramLife: folders, database,
+// configuration, catalogue, device layer) and attaches itself to it: the device
+// list, the captions and the language. When it is first shown it asks for the
+// password; only after a successful login does the device monitor start. Closing
+// it asks the program to stop its work (a bounded wait, with a visible closing
+// state) and to end.
 //
 // The window only starts things: the registry, the batches and the library
 // queries do the work, and nothing here waits for adb. Every question that acts
@@ -26,6 +27,7 @@
 #include <memory>
 
 #include "Device.h"
+#include "ProgramLife.h"
 
 class QAction;
 class QCloseEvent;
@@ -46,8 +48,8 @@ class TFormMain : public QWidget
 {
     Q_OBJECT
 public:
-    // programDir: the program folder (Config.ini, data/data.db, tools/, the libraries).
-    explicit TFormMain(const QString& programDir, QWidget* parent = nullptr);
+    // program: started; it outlives the window.
+    explicit TFormMain(TProgramLife& program, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     // Title bar icons, in the order they are added (from the right).
@@ -97,7 +99,7 @@ public:
 
     // The folders, PATH_NAME and the thread count as they are now.
     QString ProgramDir() const;
-    int ThreadCount() const { return m_nThreadCount; }
+    int ThreadCount() const { return m_Program.ThreadCount(); }
 
     // ---- Parts, for tests and screenshots -----------------------------------------
     TTitlePanel* TitlePanel() const { return m_PanelTitle; }
@@ -151,11 +153,6 @@ public:
     // (the login box first of all) over it: a second start from the program folder asks
     // for this.
     void BringToFront();
-    // The close when the display has gone under the program: the monitor stops, the
-    // passes and batch steps stop as at a close (the steps still running are ended and
-    // recorded as failed), the database closes. Touches no window and processes no
-    // event; the process ends right after it.
-    static void EndWithoutDisplay();
 
 signals:
     // After ApplyLanguageTexts has set every caption (tests, screenshots).
@@ -170,14 +167,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Start-up, shown, closed.
-    void InitSystem(const QString& programDir);
+    // Start-up (the window's part), shown, closed.
+    void AttachProgram();
     void FormShow();
     void FormClose();
     void CreateControls();
-    void LoadResPath();
-    // The thread count (database) and the install limit (Config.ini), for the batches.
-    void LoadThreadCount();
     // WM_APPLY_LANGUAGE and WM_DEVICE_LIST_CHANGED.
     void ApplyLanguageTexts();
     void OnDeviceListChanged();
@@ -204,10 +198,6 @@ private:
     // Starts a batch made on the launch's tablets, which then no longer need the launch's hold.
     void StartBatch(TBatchThread* thread, const TDeviceList& devices);
     TBatchThread* NewUninstall(const TDeviceList& devices, const QStringList& packages);
-    // What any close stops: the USB tree goes, the closing flag rises, the monitor stops;
-    // passes and batch steps get kCloseWaitMs to stop, then their adb commands are ended
-    // and they get as long again. whileWaiting runs between the checks. True when all stopped.
-    static bool StopBackgroundWork(const std::function<void(qint64 elapsedMs)>& whileWaiting);
     // The bounded wait of the close, with a visible closing state.
     bool WaitForWorkers();
     // Before an install or a send: tablets with a low battery or less free storage
@@ -228,8 +218,7 @@ private:
     void SavePlacement();
     void PlaceTaskView();
 
-    QString m_strProgramDir;
-    int m_nThreadCount = 10;
+    TProgramLife& m_Program;
     bool m_bShownOnce = false;
     bool m_bLoggedIn = false;
     bool m_bClosed = false;

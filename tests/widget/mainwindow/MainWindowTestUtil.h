@@ -14,6 +14,7 @@
 #include "FormMain.h"
 #include "Lifecycle.h"
 #include "ModalAnswer.h"
+#include "ProgramContext.h"
 #include "ProgramDirFixture.h"
 #include "TaskList.h"
 #include "TestSupport.h"
@@ -120,6 +121,7 @@ public:
     ~TMainWindowEnv()
     {
         m_Form.reset();
+        m_Program.reset();
         WaitWorkersEnded();
         m_Adb.reset();
     }
@@ -131,10 +133,15 @@ public:
     TAdbTestEnv& Adb() { return *m_Adb; }
     QString PrivateDir() const { return m_Private.path(); }
 
-    // Creates the window (without showing it).
+    // Starts the program and creates its window (without showing it); a window made
+    // before goes first, with its program.
     TFormMain& Create()
     {
-        m_Form = std::make_unique<TFormMain>(m_Dir.Dir());
+        m_Form.reset();
+        m_Program.reset();
+        m_Program = std::make_unique<TProgramContext>(m_Dir.Dir());
+        m_Program->Start();
+        m_Form = std::make_unique<TFormMain>(*m_Program);
         return *m_Form;
     }
     TFormMain& Form() { return *m_Form; }
@@ -193,6 +200,7 @@ private:
     TScopedEnv m_Runtime;
     TScopedEnv m_Cache;
     std::unique_ptr<TAdbTestEnv> m_Adb;
+    std::unique_ptr<TProgramContext> m_Program;
     std::unique_ptr<TFormMain> m_Form;
 };
 

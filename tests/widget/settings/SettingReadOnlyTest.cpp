@@ -16,6 +16,7 @@
 #include "FormSetting.h"
 #include "ModalAnswer.h"
 #include "ModalScript.h"
+#include "ProgramContext.h"
 #include "ProgramDirFixture.h"
 #include "SettingPageApp.h"
 #include "SettingPageDeviceNo.h"
@@ -60,7 +61,9 @@ TEST(SettingReadOnly, TheOperatorIsToldAtStartUpBeforeTheLogin)
     TModalScript script;
     script.AnswerMessage(idOk);
     TModalAnswer<TFormLogin> login([](TFormLogin* dialog) { dialog->reject(); });
-    auto form = std::make_unique<TFormMain>(dir.Dir());
+    TProgramContext program(dir.Dir());
+    program.Start();
+    auto form = std::make_unique<TFormMain>(program);
     EXPECT_TRUE(g_Db.IsReadOnly());
     form->show();
     ASSERT_TRUE(testsupport::WaitFor([&] { return login.Handled(); }));
