@@ -2,10 +2,11 @@
 
 #include "AppBusiness.h"
 #include "AppPaths.h"
+#include "BatchControl.h"
+#include "BatchLauncher.h"
 #include "CommonThread.h"
 #include "Config.h"
 #include "DbMain.h"
-#include "DeleteFileThread.h"
 #include "DeviceImage.h"
 #include "DeviceModel.h"
 #include "DeviceNumbers.h"
@@ -21,14 +22,11 @@
 #include "FormSetting.h"
 #include "FormTaskView.h"
 #include "FormUninstallApp.h"
-#include "InstallAppThread.h"
 #include "Lifecycle.h"
 #include "Log.h"
 #include "MenuEntry.h"
 #include "PreCheck.h"
-#include "PushFileThread.h"
 #include "RetryPlan.h"
-#include "ShutdownThread.h"
 #include "SrsFunction.h"
 #include "SrsFunctionWidgets.h"
 #include "SrsLanguage.h"
@@ -36,7 +34,6 @@
 #include "TileActivity.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
-#include "UninstallAppThread.h"
 #include "UsbUtils.h"
 #include "WindowPlacement.h"
 
@@ -182,9 +179,74 @@ QList<QRect> ScreenAreas()
     return areas;
 }
 
+// The command button of an operation dialog says how many tablets it acts on.
+void ShowTabletCount(QPushButton* button, int tablets)
+{
+    if (!button)
+        return;
+    button->setText(tablets == 1 ? FormatText(DialogText("MAIN", "COMMAND_ONE_TABLET", u"%s（1 台平板）", "%s (1 tablet)"),
+                                              button->text())
+                                 : FormatText(DialogText("MAIN", "COMMAND_TABLETS", u"%s（%d 台平板）", "%s (%d tablets)"),
+                                              button->text(), tablets));
+}
+
 } // namespace
 
-TFormMain::TFormMain(TProgramLife& program, QWidget* parent) : QWidget(parent), m_Program(program)
+// The batch launcher's questions, answered with the window's dialogs.
+class TWindowQuestions : public TOperatorQuestions
+{
+public:
+    explicit TWindowQuestions(QWidget* parent) : m_Parent(parent) {}
+    // The window the questions sit over.
+    void SetParent(QWidget* parent) { m_Parent = parent; }
+
+    void Notice(const QString& text) override { ShowMsgBox(text, mbOk, m_Parent); }
+    bool Confirm(const QString& question) override
+    {
+        return ShowMsgBox(question, mbYesNo | mbIconQuestion, m_Parent) == idYes;
+    }
+    QStringList ChooseItems(TStepKind kind, int tablets) override
+    {
+        if (kind == TStepKind::Install) {
+            TFormInstallApp dialog(m_Parent);
+            dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+            ShowTabletCount(dialog.CommandButton(), tablets);
+            return dialog.exec() == QDialog::Accepted ? dialog.m_FileList : QStringList();
+        }
+        if (kind == TStepKind::Uninstall) {
+            TFormUninstallApp dialog(m_Parent);
+            dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+            ShowTabletCount(dialog.CommandButton(), tablets);
+            return dialog.exec() == QDialog::Accepted ? dialog.m_PackageList : QStringList();
+        }
+        TFormSendFile dialog(m_Parent);
+        ShowTabletCount(dialog.CommandButton(), tablets);
+        return dialog.exec() == QDialog::Accepted ? dialog.m_FileList : QStringList();
+    }
+    TPreCheckAnswer AnswerPreCheck(const TPreCheckQuestion& question) override
+    {
+        TFormPreCheck box(question.Issues, question.Labels, question.Tablets, question.Bytes,
+                          question.LowBatteryPercent, m_Parent);
+        const int choice = box.exec();
+        if (choice == TFormPreCheck::pcGoOn)
+            return TPreCheckAnswer::GoOn;
+        return choice == TFormPreCheck::pcLeaveOut ? TPreCheckAnswer::LeaveOut : TPreCheckAnswer::Cancel;
+    }
+
+private:
+    QWidget* m_Parent;
+};
+
+TFormMain::TFormMain(TProgramLife& program, QWidget* parent)
+    : QWidget(parent), m_Program(program), m_Questions(std::make_unique<TWindowQuestions>(this)),
+      m_Launcher(std::make_unique<TBatchLauncher>(*m_Questions, [this] {
+          TLaunchSettings settings;
+          settings.ProgramDir = m_Program.ProgramDir();
+          settings.ResPathName = g_AppPaths.PathName;
+          settings.ThreadCount = m_Program.ThreadCount();
+          settings.LowBatteryPercent = g_Config ? g_Config->LowBatteryPercent() : kDefaultLowBatteryPercent;
+          return settings;
+      }))
 {
     CreateControls();
     AttachProgram();
@@ -1074,59 +1136,13 @@ void TFormMain::ActionRetryFailedExecute()
 {
     if (m_bClosed || !g_Device)
         return;
-    QWidget* asker = m_FormTaskView && m_FormTaskView->isVisible() ? static_cast<QWidget*>(m_FormTaskView) : this;
-    const QList<TRetryBatch> plans = PlanRetry(TaskRows());
-    // The steps of tablets still connected run again; the others are left out.
-    int nSteps = 0;
-    int nLeftSteps = 0;
-    QSet<QString> tablets;
-    QSet<QString> gone;
-    for (const TRetryBatch& plan : plans) {
-        for (const QString& id : plan.DeviceIds) {
-            // Every adb state has a record: only a tablet that can take a batch counts.
-            const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
-            if (info && info->CanTakeBatch()) {
-                tablets.insert(id);
-                nSteps += plan.DeviceSteps.value(id);
-            } else {
-                gone.insert(id);
-                nLeftSteps += plan.DeviceSteps.value(id);
-            }
-        }
-    }
-    if (nSteps == 0) {
-        ShowMsgBox(plans.isEmpty() ? DialogText("TASK_VIEW", "PROMPT_NOTHING_TO_RETRY", u"没有需要重试的失败任务。",
-                                                "There is no failed task to retry.")
-                                   : DialogText("TASK_VIEW", "PROMPT_RETRY_NONE_CONNECTED",
-                                                u"有失败任务的平板都已不再连接，无法重试。",
-                                                "None of the tablets with failed tasks is connected any more."),
-                   mbOk, asker);
+    // Asked over the task view when the command came from there.
+    m_Questions->SetParent(m_FormTaskView && m_FormTaskView->isVisible() ? static_cast<QWidget*>(m_FormTaskView)
+                                                                         : this);
+    const bool started = m_Launcher->RetryFailed();
+    m_Questions->SetParent(this);
+    if (!started)
         return;
-    }
-    QString question = FormatText(DialogText("TASK_VIEW", "PROMPT_CONFIRM_RETRY", u"重试 %d 个失败的任务（%d 台平板）吗？",
-                                             "Retry %d failed tasks on %d tablets?"),
-                                  nSteps, int(tablets.size()));
-    if (!gone.isEmpty())
-        question += QLatin1Char('\n')
-                    + FormatText(DialogText("TASK_VIEW", "PROMPT_RETRY_LEFT_OUT",
-                                            u"另有 %d 台平板已不再连接，它们的 %d 个任务不会重试。",
-                                            "%d tablets are no longer connected; their %d tasks are left out."),
-                                 int(gone.size()), nLeftSteps);
-    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, asker) != idYes || m_bClosed || !g_Device)
-        return;
-    for (const TRetryBatch& plan : plans) {
-        TDeviceList devices;
-        for (const QString& id : plan.DeviceIds) {
-            const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
-            if (info && info->CanTakeBatch())
-                devices.append(info);
-        }
-        if (devices.isEmpty())
-            continue;
-        // The batch holds its tablets from its creation.
-        if (TBatchThread* thread = CreateRetryBatch(plan, devices, m_Program.ProgramDir(), g_Device->Adb(), m_Program.ThreadCount()))
-            thread->Start();
-    }
     ShowTaskHint();
     UpdateBatchProgress();
 }
@@ -1169,233 +1185,45 @@ void TFormMain::UpdateBatchProgress()
 
 TDeviceList TFormMain::GetSelectedDevices()
 {
-    TDeviceList devices;
-    if (m_bClosed || !g_Device)
-        return devices;
-    const TDeviceListModel* model = g_Device->ListModel();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const TDeviceTile& tile = model->Tile(row);
-        if (!tile.Checked)
-            continue;
-        // A tablet that stopped being ready since it was ticked is left out.
-        if (TDeviceInfoPtr info = g_Device->GetDeviceById(tile.DeviceId); info && info->CanTakeBatch()) {
-            g_DeviceReservations.Reserve(info);
-            devices.append(info);
-        }
-    }
-    return devices;
-}
-
-bool TFormMain::CollectDevices(TDeviceList& devices, const QString& emptyPrompt)
-{
-    devices = GetSelectedDevices();
-    if (!devices.isEmpty())
-        return true;
-    ShowMsgBox(emptyPrompt, mbOk, this);
-    return false;
-}
-
-void TFormMain::ReturnToIdle(const TDeviceList& devices)
-{
-    // The launch's own hold; a batch started meanwhile holds the tablets itself, and a
-    // tablet another batch works on stays busy.
-    g_DeviceReservations.Release(devices);
-}
-
-void TFormMain::StartBatch(TBatchThread* thread, const TDeviceList& devices)
-{
-    // The batch reserved its tablets when it was made: the launch's hold goes.
-    thread->Start();
-    ReturnToIdle(devices);
-    ShowTaskHint();
-}
-
-QString TFormMain::DeviceLabel(const TDeviceInfoPtr& info)
-{
-    if (!info)
-        return QString();
-    const QString number = g_DeviceNumbers.NumberText(info->DeviceId);
-    return number.isEmpty() ? info->DeviceId : number;
-}
-
-QString TFormMain::TabletQuestion(const TDeviceList& devices, const QString& one, const QString& many) const
-{
-    return devices.size() == 1 ? FormatText(one, DeviceLabel(devices.first())) : FormatText(many, int(devices.size()));
-}
-
-void TFormMain::ShowTabletCount(QPushButton* button, int nTablets)
-{
-    if (!button)
-        return;
-    button->setText(nTablets == 1 ? FormatText(DialogText("MAIN", "COMMAND_ONE_TABLET", u"%s（1 台平板）", "%s (1 tablet)"),
-                                               button->text())
-                                  : FormatText(DialogText("MAIN", "COMMAND_TABLETS", u"%s（%d 台平板）", "%s (%d tablets)"),
-                                               button->text(), nTablets));
-}
-
-bool TFormMain::RunPreCheck(TDeviceList& devices, qint64 bytes)
-{
-    const int lowBattery = g_Config ? g_Config->LowBatteryPercent() : kDefaultLowBatteryPercent;
-    QList<TDeviceInfo> copies;
-    QHash<QString, QString> labels;
-    for (const TDeviceInfoPtr& info : std::as_const(devices)) {
-        copies.append(TDevice::CopyOf(info));
-        labels.insert(info->DeviceId, DeviceLabel(info));
-    }
-    const QList<TPreCheckIssue> issues = PreCheckDevices(copies, lowBattery, bytes);
-    if (issues.isEmpty())
-        return true;
-    int choice = TFormPreCheck::pcCancel;
-    {
-        TFormPreCheck box(issues, labels, int(devices.size()), bytes, lowBattery, this);
-        choice = box.exec();
-    }
-    if (m_bClosed || !g_Device || choice == TFormPreCheck::pcCancel) {
-        ReturnToIdle(devices);
-        return false;
-    }
-    if (choice == TFormPreCheck::pcGoOn)
-        return true;
-    // Left out: those tablets are not touched and are free again.
-    QSet<QString> flagged;
-    for (const TPreCheckIssue& issue : issues)
-        flagged.insert(issue.DeviceId);
-    TDeviceList kept;
-    TDeviceList left;
-    for (const TDeviceInfoPtr& info : std::as_const(devices))
-        (flagged.contains(info->DeviceId) ? left : kept).append(info);
-    ReturnToIdle(left);
-    devices = kept;
-    return !devices.isEmpty();
+    if (m_bClosed)
+        return {};
+    return TBatchLauncher::ReserveTicked();
 }
 
 void TFormMain::ActionInstallAppExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelInstallAppDevice()))
-        return;
-    QStringList files;
-    {
-        TFormInstallApp dialog(this);
-        dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
-        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
-        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
-            ReturnToIdle(devices);
-            return;
-        }
-        files = dialog.m_FileList;
-    }
-    if (!RunPreCheck(devices, LocalBytes(AppLibraryPaths(m_Program.ProgramDir(), g_AppPaths.PathName, files))))
-        return;
-    auto* thread = new TInstallAppThread(devices, m_Program.ProgramDir(), files, g_Device->Adb(), m_Program.ThreadCount());
-    // The per-tablet workers give their tablets back; the list only goes.
-    thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
-    StartBatch(thread, devices);
+    if (!m_bClosed && m_Launcher->Install())
+        ShowTaskHint();
 }
 
 void TFormMain::ActionUninstallAppExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelUninstallAppDevice()))
-        return;
-    QStringList packages;
-    {
-        TFormUninstallApp dialog(this);
-        dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
-        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
-        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
-            ReturnToIdle(devices);
-            return;
-        }
-        packages = dialog.m_PackageList;
-    }
-    StartBatch(NewUninstall(devices, packages), devices);
-}
-
-TBatchThread* TFormMain::NewUninstall(const TDeviceList& devices, const QStringList& packages)
-{
-    auto* thread = new TUninstallAppThread(devices, packages, g_Device->Adb(), m_Program.ThreadCount());
-    // The batch gives each tablet back when its steps there are done; the list only goes.
-    thread->SetOnUninstallAppFinished([](std::unique_ptr<TDeviceList>) {});
-    return thread;
+    if (!m_bClosed && m_Launcher->Uninstall())
+        ShowTaskHint();
 }
 
 void TFormMain::ActionSendFileExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelSendFileDevice()))
-        return;
-    QStringList files;
-    {
-        TFormSendFile dialog(this);
-        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
-        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
-            ReturnToIdle(devices);
-            return;
-        }
-        files = dialog.m_FileList;
-    }
-    if (!RunPreCheck(devices, LocalBytes(FileLibraryPaths(m_Program.ProgramDir(), g_AppPaths.PathName, files))))
-        return;
-    auto* thread = new TPushFileThread(devices, m_Program.ProgramDir(), files, g_Device->Adb(), m_Program.ThreadCount());
-    thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
-    StartBatch(thread, devices);
+    if (!m_bClosed && m_Launcher->Send())
+        ShowTaskHint();
 }
 
 void TFormMain::ActionDeleteFileExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelDelFileDevice()))
-        return;
-    const QString question = TabletQuestion(
-        devices,
-        DialogText("MAIN", "PROMPT_CONFIRM_DEL_FILE_ONE", u"确定要回收平板 %s 上分发的文件吗？",
-                   "Recycle the distributed files on tablet %s?"),
-        DialogText("MAIN", "PROMPT_CONFIRM_DEL_FILE_COUNT", u"确定要回收 %d 台平板上分发的文件吗？",
-                   "Recycle the distributed files on %d tablets?"));
-    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
-        ReturnToIdle(devices);
-        return;
-    }
-    auto* thread = new TDeleteFileThread(devices, g_Device->Adb(), m_Program.ThreadCount());
-    thread->SetOnDeleteFileFinished([](std::unique_ptr<TDeviceList>) {});
-    StartBatch(thread, devices);
+    if (!m_bClosed && m_Launcher->Recycle())
+        ShowTaskHint();
 }
 
 void TFormMain::ActionShutdownExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelShutdownDevice()))
-        return;
-    const QString question = TabletQuestion(
-        devices, DialogText("MAIN", "PROMPT_CONFIRM_SHUTDOWN_ONE", u"确定要关闭平板 %s 吗？", "Shut down tablet %s?"),
-        DialogText("MAIN", "PROMPT_CONFIRM_SHUTDOWN_COUNT", u"确定要关闭 %d 台平板吗？", "Shut down %d tablets?"));
-    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
-        ReturnToIdle(devices);
-        return;
-    }
-    auto* thread = new TShutdownThread(devices, g_Device->Adb(), m_Program.ThreadCount());
-    thread->SetOnShutdownFinished([](std::unique_ptr<TDeviceList>) {});
-    StartBatch(thread, devices);
+    if (!m_bClosed && m_Launcher->Shutdown())
+        ShowTaskHint();
 }
 
 void TFormMain::UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages)
 {
-    if (m_bClosed || !g_Device || !device || packages.isEmpty())
-        return;
-    // No launch hold here: the batch holds the tablet itself.
-    NewUninstall(TDeviceList{device}, packages)->Start();
-    ShowTaskHint();
+    if (!m_bClosed && m_Launcher->UninstallOn(device, packages))
+        ShowTaskHint();
 }
 
 // ---- Closing ------------------------------------------------------------------------

@@ -36,7 +36,8 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class TBatchThread;
+class TBatchLauncher;
+class TWindowQuestions;
 class TFormTaskView;
 class TDeviceTileView;
 class TDeviceTableView;
@@ -94,7 +95,8 @@ public:
     void ChangeLanguage(const QString& code);
 
     // The ticked tablets that are still registered, in display order, each held by the
-    // launch (busy) until its batch holds it or the launch is given up (ReturnToIdle).
+    // launch (busy) until its batch holds it or the launch is given up
+    // (TBatchLauncher::ReserveTicked).
     TDeviceList GetSelectedDevices();
 
     // The folders, PATH_NAME and the thread count as they are now.
@@ -191,26 +193,8 @@ private:
     void LoadLowBatteryPercent();
     // WM_UNINSTALL_DEVICE_APP: a one-tablet uninstall batch asked for by the device detail dialog.
     void UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages);
-    // Launch steps shared by the five commands.
-    bool CollectDevices(TDeviceList& devices, const QString& emptyPrompt);
-    // Gives back the launch's hold of the tablets.
-    static void ReturnToIdle(const TDeviceList& devices);
-    // Starts a batch made on the launch's tablets, which then no longer need the launch's hold.
-    void StartBatch(TBatchThread* thread, const TDeviceList& devices);
-    TBatchThread* NewUninstall(const TDeviceList& devices, const QStringList& packages);
     // The bounded wait of the close, with a visible closing state.
     bool WaitForWorkers();
-    // Before an install or a send: tablets with a low battery or less free storage
-    // than bytes are listed; the operator leaves them out (they go back to idle), goes
-    // on, or cancels (every tablet back to idle, false).
-    bool RunPreCheck(TDeviceList& devices, qint64 bytes);
-    // How the operator names a tablet: its number, else its serial.
-    static QString DeviceLabel(const TDeviceInfoPtr& info);
-    // A question about the tablets of a batch: the one-tablet form names it, the
-    // other counts them.
-    QString TabletQuestion(const TDeviceList& devices, const QString& one, const QString& many) const;
-    // The command button of an operation dialog says how many tablets it acts on.
-    static void ShowTabletCount(QPushButton* button, int nTablets);
     // Window placement: restored at start (wholly on a screen), stored at the close.
     void RestorePlacement();
     // Moved wholly onto a screen again once the window system has framed it.
@@ -219,6 +203,10 @@ private:
     void PlaceTaskView();
 
     TProgramLife& m_Program;
+    // The five commands and the retry start their batches through the launcher, which
+    // asks the operator through the window's dialogs.
+    std::unique_ptr<TWindowQuestions> m_Questions;
+    std::unique_ptr<TBatchLauncher> m_Launcher;
     bool m_bShownOnce = false;
     bool m_bLoggedIn = false;
     bool m_bClosed = false;

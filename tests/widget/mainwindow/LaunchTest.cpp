@@ -4,6 +4,7 @@
 // batch runs.
 #include "MainWindowTestUtil.h"
 
+#include "BatchLauncher.h"
 #include "BatchThread.h"
 #include "Config.h"
 #include "DeviceReservation.h"
@@ -398,6 +399,103 @@ TEST_F(LaunchTest, NothingTickedSaysSoAndOpensNoDialog)
         EXPECT_EQ(script.Requests()[0].Flags, 64);
     }
     EXPECT_EQ(g_TaskList.Count(), 0);
+}
+
+// Answers of the launcher's questions as a test scripts them, each question recorded
+// with what the ticked tablets' holds were while it was open.
+class TScriptedQuestions : public TOperatorQuestions
+{
+public:
+    struct TAsked
+    {
+        QString What;  // the text, or the kind and count of a choice
+        QList<TDeviceState> States;  // of the tablets watched, while asked
+    };
+    TDeviceList Watched;
+    bool ConfirmAnswer = false;
+    QStringList Items;
+    QList<TAsked> Asked;
+    QStringList Notices;
+
+    void Notice(const QString& text) override { Notices.append(text); }
+    bool Confirm(const QString& question) override
+    {
+        Record(question);
+        return ConfirmAnswer;
+    }
+    QStringList ChooseItems(TStepKind kind, int tablets) override
+    {
+        Record(QStringLiteral("choose %1 for %2").arg(int(kind)).arg(tablets));
+        return Items;
+    }
+    TPreCheckAnswer AnswerPreCheck(const TPreCheckQuestion& question) override
+    {
+        Record(QStringLiteral("pre-check of %1").arg(question.Tablets));
+        return TPreCheckAnswer::Cancel;
+    }
+
+private:
+    void Record(const QString& what)
+    {
+        TAsked asked{what, {}};
+        for (const TDeviceInfoPtr& info : std::as_const(Watched))
+            asked.States.append(info->DeviceState.load());
+        Asked.append(asked);
+    }
+};
+
+// The launcher without the window's dialogs: every question comes through the
+// interface, with the ticked tablets held (busy) while it is open and only those;
+// a launch given up gives them back and starts nothing; a yes starts the batch.
+TEST_F(LaunchTest, TheLauncherHoldsTheTickedTabletsWhileItAsksAndGivesThemBackWhenGivenUp)
+{
+    TScriptedQuestions questions;
+    TBatchLauncher launcher(questions, [] {
+        TLaunchSettings settings;
+        settings.ProgramDir = g_AppPaths.ProgramDir;
+        settings.ResPathName = g_AppPaths.PathName;
+        return settings;
+    });
+    questions.Watched = {Record(0), Record(1), Record(2)};
+    Tick({0, 1});
+    const struct
+    {
+        bool (TBatchLauncher::*Launch)();
+        QString Asked;
+    } cases[] = {
+        {&TBatchLauncher::Install, QStringLiteral("choose %1 for 2").arg(int(TStepKind::Install))},
+        {&TBatchLauncher::Uninstall, QStringLiteral("choose %1 for 2").arg(int(TStepKind::Uninstall))},
+        {&TBatchLauncher::Send, QStringLiteral("choose %1 for 2").arg(int(TStepKind::Push))},
+        {&TBatchLauncher::Recycle, QStringLiteral("Recycle the distributed files on 2 tablets?")},
+        {&TBatchLauncher::Shutdown, QStringLiteral("Shut down 2 tablets?")},
+    };
+    const QList<TDeviceState> held{dsBusy, dsBusy, dsIdle};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Asked.toStdString());
+        questions.Asked.clear();
+        EXPECT_FALSE((launcher.*c.Launch)());
+        ASSERT_EQ(questions.Asked.size(), 1);
+        EXPECT_EQ(questions.Asked[0].What, c.Asked);
+        EXPECT_EQ(questions.Asked[0].States, held);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Record(i)->DeviceState, dsIdle) << i;
+    }
+    EXPECT_EQ(g_TaskList.Count(), 0);
+    EXPECT_TRUE(questions.Notices.isEmpty());
+
+    // Nothing failed yet: the retry only says so.
+    EXPECT_FALSE(launcher.RetryFailed());
+    EXPECT_EQ(questions.Notices, QStringList{QStringLiteral("There is no failed task to retry.")});
+
+    // A choice made: the batch runs on the ticked tablets and gives them back.
+    questions.Items = {kChess};
+    EXPECT_TRUE(launcher.Uninstall());
+    ASSERT_TRUE(WaitBatch(2)) << TaskRows().size();
+    ExpectSucceeded(1, 1);
+    ExpectSucceeded(2, 1);
+    EXPECT_FALSE(Tablet(0).HasPackage(kChess));
+    EXPECT_FALSE(Tablet(1).HasPackage(kChess));
+    EXPECT_TRUE(Tablet(2).HasPackage(kChess));
 }
 
 // A tablet unplugged after it was ticked is left out of the next launch.
