@@ -57,6 +57,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -274,6 +275,36 @@ void TFormMain::CreateControls()
     resize(kInitialSize);
     setMinimumSize(kMinimumSize);
 
+    // The window's commands as actions: their keys work anywhere in the window, and the
+    // buttons, the menu column, the title bar and the context menu trigger them.
+    auto newAction = [this](const QList<QKeySequence>& keys, void (TFormMain::*command)()) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, command);
+        addAction(action);
+        return action;
+    };
+    m_SelectAllAction = newAction(QKeySequence::keyBindings(QKeySequence::SelectAll), &TFormMain::ActionSelectAllExecute);
+    m_SelectInvertAction = newAction({QKeySequence(Qt::CTRL | Qt::Key_I)}, &TFormMain::ActionSelectInvertExecute);
+    // Escape stays with the views and the dialogs.
+    m_SelectCancelAction =
+        newAction({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}, &TFormMain::ActionSelectCancelExecute);
+    m_RefreshAction = newAction(QKeySequence::keyBindings(QKeySequence::Refresh), &TFormMain::ActionRefreshDeviceExecute);
+    m_TaskViewAction = newAction({QKeySequence(Qt::CTRL | Qt::Key_T)}, &TFormMain::ActionTaskViewExecute);
+    // The commands that only open a dialog have keys; recycle and shutdown, which act
+    // after a yes, are left to the mouse so that no stray key starts them.
+    const QList<QKeySequence> commandKeys[mnCount] = {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+                                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+                                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                                                      {},
+                                                      {}};
+    void (TFormMain::*commands[mnCount])() = {&TFormMain::ActionInstallAppExecute,
+                                              &TFormMain::ActionUninstallAppExecute, &TFormMain::ActionSendFileExecute,
+                                              &TFormMain::ActionDeleteFileExecute, &TFormMain::ActionShutdownExecute};
+    for (int i = 0; i < mnCount; ++i)
+        m_CommandActions.append(newAction(commandKeys[i], commands[i]));
+
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -290,7 +321,7 @@ void TFormMain::CreateControls()
             ActionSysSettingExecute();
             break;
         case tiTaskView:
-            ActionTaskViewExecute();
+            m_TaskViewAction->trigger();
             break;
         case tiLanguage:
             ActionLanguageExecute();
@@ -315,12 +346,9 @@ void TFormMain::CreateControls()
     menu->setSpacing(0);
     const TUiIcon icons[mnCount] = {TUiIcon::MenuInstallApp, TUiIcon::MenuUninstallApp, TUiIcon::MenuSendFile,
                                     TUiIcon::MenuDeleteFile, TUiIcon::MenuShutdown};
-    void (TFormMain::*actions[mnCount])() = {&TFormMain::ActionInstallAppExecute, &TFormMain::ActionUninstallAppExecute,
-                                            &TFormMain::ActionSendFileExecute, &TFormMain::ActionDeleteFileExecute,
-                                            &TFormMain::ActionShutdownExecute};
     for (int i = 0; i < mnCount; ++i) {
         auto* entry = new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(icons[i]), QString(), m_PanelMenu);
-        connect(entry, &TMenuEntry::clicked, this, actions[i]);
+        connect(entry, &TMenuEntry::clicked, m_CommandActions[i], &QAction::trigger);
         menu->addWidget(entry);
         m_MenuEntries.append(entry);
     }
@@ -329,7 +357,7 @@ void TFormMain::CreateControls()
     m_BtnRefresh->setFixedSize(kRefreshButtonSize);
     m_BtnRefresh->setIcon(UiIcon(TUiIcon::Refresh));
     m_BtnRefresh->setIconSize(UiIconSize(TUiIcon::Refresh));
-    connect(m_BtnRefresh, &QPushButton::clicked, this, &TFormMain::ActionRefreshDeviceExecute);
+    connect(m_BtnRefresh, &QPushButton::clicked, m_RefreshAction, &QAction::trigger);
     auto* refreshRow = new QHBoxLayout;
     refreshRow->setContentsMargins(10, 0, 0, 0);
     refreshRow->addWidget(m_BtnRefresh);
@@ -398,11 +426,11 @@ void TFormMain::CreateControls()
     toolbar->addWidget(m_BtnSelectFailed, 1);
     toolbar->addWidget(m_BtnSelectIdle, 1);
     toolbar->addWidget(m_BtnSelectCancel);
-    connect(m_BtnSelectAll, &QPushButton::clicked, this, &TFormMain::ActionSelectAllExecute);
-    connect(m_BtnSelectInvert, &QPushButton::clicked, this, &TFormMain::ActionSelectInvertExecute);
+    connect(m_BtnSelectAll, &QPushButton::clicked, m_SelectAllAction, &QAction::trigger);
+    connect(m_BtnSelectInvert, &QPushButton::clicked, m_SelectInvertAction, &QAction::trigger);
     connect(m_BtnSelectFailed, &QPushButton::clicked, this, &TFormMain::ActionSelectFailedExecute);
     connect(m_BtnSelectIdle, &QPushButton::clicked, this, &TFormMain::ActionSelectIdleExecute);
-    connect(m_BtnSelectCancel, &QPushButton::clicked, this, &TFormMain::ActionSelectCancelExecute);
+    connect(m_BtnSelectCancel, &QPushButton::clicked, m_SelectCancelAction, &QAction::trigger);
     m_PanelToolbar->hide();
     client->addWidget(m_PanelToolbar);
     body->addWidget(m_PanelClient, 1);
@@ -526,6 +554,61 @@ void TFormMain::CreateControls()
     m_ActionRemoteControl = m_MenuDevice->addAction(QString());
     m_ActionRemoteControl->setEnabled(false);
     connect(m_ActionRemoteControl, &QAction::triggered, this, &TFormMain::ActionRemoteControlExecute);
+    // The selection and refresh commands with their keys, also here.
+    m_MenuDevice->addSeparator();
+    m_MenuDevice->addActions({m_SelectAllAction, m_SelectInvertAction, m_SelectCancelAction});
+    m_MenuDevice->addSeparator();
+    m_MenuDevice->addAction(m_RefreshAction);
+
+    // The names tests and screenshots find the parts by.
+    const std::pair<QObject*, const char*> names[] = {
+        {m_PanelTitle, "titlePanel"},
+        {m_PanelMenu, "menuColumn"},
+        {m_BtnRefresh, "refreshButton"},
+        {m_PanelClient, "clientArea"},
+        {m_ListViewDevice, "deviceTiles"},
+        {m_TableDevice, "deviceTable"},
+        {m_BtnSelectAll, "selectAllButton"},
+        {m_BtnSelectInvert, "selectInvertButton"},
+        {m_BtnSelectFailed, "selectFailedButton"},
+        {m_BtnSelectIdle, "selectIdleButton"},
+        {m_BtnSelectCancel, "selectCancelButton"},
+        {m_PanelNoDevice, "noDevicePrompt"},
+        {m_LabelNoDevice, "noDevicePromptLabel"},
+        {m_PanelTaskHint, "taskHint"},
+        {m_LabelTaskHint, "taskHintLabel"},
+        {m_LabelCount, "countLabel"},
+        {m_LabelCopyright, "copyrightLabel"},
+        {m_PanelProgress, "progressPanel"},
+        {m_BarProgress, "progressBar"},
+        {m_LabelProgress, "progressLabel"},
+        {m_LabelClosing, "closingLabel"},
+        {m_MenuLanguage, "languageMenu"},
+        {m_NLangChinese, "chineseAction"},
+        {m_NLangEnglish, "englishAction"},
+        {m_MenuDevice, "deviceMenu"},
+        {m_ActionLocate, "locateAction"},
+        {m_ActionDetails, "detailsAction"},
+        {m_ActionRemoteControl, "remoteControlAction"},
+        {m_SelectAllAction, "selectAllAction"},
+        {m_SelectInvertAction, "selectInvertAction"},
+        {m_SelectCancelAction, "selectCancelAction"},
+        {m_RefreshAction, "refreshAction"},
+        {m_TaskViewAction, "taskViewAction"},
+    };
+    for (const auto& [object, name] : names)
+        object->setObjectName(QLatin1String(name));
+    const char* const entryNames[mnCount] = {"installAppEntry", "uninstallAppEntry", "sendFileEntry", "recycleEntry",
+                                             "shutdownEntry"};
+    const char* const commandNames[mnCount] = {"installAppAction", "uninstallAppAction", "sendFileAction",
+                                               "recycleAction", "shutdownAction"};
+    for (int i = 0; i < mnCount; ++i) {
+        m_MenuEntries[i]->setObjectName(QLatin1String(entryNames[i]));
+        m_CommandActions[i]->setObjectName(QLatin1String(commandNames[i]));
+    }
+    const char* const sizeNames[] = {"largeTilesButton", "compactTilesButton", "listButton"};
+    for (int i = 0; i < m_BtnTileSize.size() && i < 3; ++i)
+        m_BtnTileSize[i]->setObjectName(QLatin1String(sizeNames[i]));
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
@@ -833,14 +916,28 @@ void TFormMain::ApplyLanguageTexts()
 
     const QString menuTexts[mnCount] = {lang.MainMenuInstallApp(), lang.MainMenuUninstallApp(), lang.MainMenuSendFile(),
                                         lang.MainMenuDelFile(), lang.MainMenuShutdown()};
-    for (int i = 0; i < mnCount; ++i)
+    // A command's tool tip names its key: "Select All (Ctrl+A)".
+    auto name = [](QAction* action, const QString& text) {
+        action->setText(text);
+        const QKeySequence key = action->shortcut();
+        action->setToolTip(key.isEmpty() ? text
+                                         : FormatText(DialogText("MAIN", "HINT_WITH_KEY", u"%s（%s）", "%s (%s)"), text,
+                                                      key.toString(QKeySequence::NativeText)));
+        return action->toolTip();
+    };
+    for (int i = 0; i < mnCount; ++i) {
         m_MenuEntries[i]->SetText(menuTexts[i]);
+        m_MenuEntries[i]->setToolTip(name(m_CommandActions[i], menuTexts[i]));
+    }
     FitMenuColumn();
     m_LabelTaskHint->setText(lang.MainTaskHint());
     m_LabelNoDevice->setText(lang.MainNotDetectedDevice());
     m_BtnSelectAll->setText(lang.MainBtnSelectAll());
     m_BtnSelectInvert->setText(lang.MainBtnSelectInvert());
     m_BtnSelectCancel->setText(lang.MainBtnSelectCancel());
+    m_BtnSelectAll->setToolTip(name(m_SelectAllAction, lang.MainBtnSelectAll()));
+    m_BtnSelectInvert->setToolTip(name(m_SelectInvertAction, lang.MainBtnSelectInvert()));
+    m_BtnSelectCancel->setToolTip(name(m_SelectCancelAction, lang.MainBtnSelectCancel()));
     m_BtnSelectFailed->setText(DialogText("MAIN", "BTN_SELECT_FAILED", u"选择失败的", "Select Failed"));
     m_BtnSelectIdle->setText(DialogText("MAIN", "BTN_SELECT_IDLE", u"选择空闲的", "Select Idle"));
     m_BtnSelectFailed->setToolTip(DialogText("MAIN", "HINT_SELECT_FAILED", u"勾选最近一次任务中有步骤失败的平板",
@@ -860,11 +957,12 @@ void TFormMain::ApplyLanguageTexts()
                                DialogText("MAIN", "LIST_STATE", u"状态", "State"),
                                DialogText("MAIN", "LIST_RESULT", u"上次结果", "Last result")});
     m_BtnRefresh->setText(lang.MainBtnRefresh());
+    m_BtnRefresh->setToolTip(name(m_RefreshAction, lang.MainBtnRefresh()));
 
     UpdateCountLabel();
 
     m_PanelTitle->SetIconHint(tiLanguage, lang.MainHintSelectLanguage());
-    m_PanelTitle->SetIconHint(tiTaskView, lang.MainHintTaskDetail());
+    m_PanelTitle->SetIconHint(tiTaskView, name(m_TaskViewAction, lang.MainHintTaskDetail()));
     m_PanelTitle->SetIconHint(tiSysSetting, lang.MainHintSysSet());
 
     m_LabelCopyright->setText(FormatText(lang.SystemCopyright(), lang.SystemCompany()));
@@ -972,11 +1070,13 @@ void TFormMain::ActionRefreshDeviceExecute()
     // The button stays disabled until the refresh that follows the server's end reports back.
     m_bRestartingAdb = true;
     m_BtnRefresh->setEnabled(false);
+    m_RefreshAction->setEnabled(false);
     auto done = std::make_shared<QMetaObject::Connection>();
     auto enable = [this, done] {
         QObject::disconnect(*done);
         m_bRestartingAdb = false;
         m_BtnRefresh->setEnabled(true);
+        m_RefreshAction->setEnabled(true);
     };
     *done = connect(g_Device, &TDevice::RefreshPassFinished, this, enable);
     QTimer::singleShot(kRefreshFallbackMs, this, [this, enable] {

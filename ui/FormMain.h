@@ -245,6 +245,13 @@ private:
     QMenu* m_MenuLanguage = nullptr;
     QAction* m_NLangChinese = nullptr;
     QAction* m_NLangEnglish = nullptr;
+    // The window's commands, each with the keys a desktop user expects where it has one.
+    QAction* m_SelectAllAction = nullptr;
+    QAction* m_SelectInvertAction = nullptr;
+    QAction* m_SelectCancelAction = nullptr;
+    QAction* m_RefreshAction = nullptr;
+    QAction* m_TaskViewAction = nullptr;
+    QList<QAction*> m_CommandActions;  // the menu column's, in TMenu order
     QMenu* m_MenuDevice = nullptr;
     QAction* m_ActionRemoteControl = nullptr;
     QPointer<TFormTaskView> m_FormTaskView;

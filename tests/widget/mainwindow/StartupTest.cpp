@@ -304,7 +304,9 @@ TEST(MainWindowLayout, MenuColumnTitleIconsAndStatusLineHaveTheirPlaces)
     EXPECT_GT(inForm(form.CopyrightLabel()).right(), 1059 - 20);
     // Hints of the three title icons, from the right: settings, task details, language.
     EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiSysSetting)->toolTip(), g_SrsLanguage->MainHintSysSet());
-    EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiTaskView)->toolTip(), g_SrsLanguage->MainHintTaskDetail());
+    // The task view's hint names its key.
+    EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiTaskView)->toolTip(),
+              g_SrsLanguage->MainHintTaskDetail() + QStringLiteral("（Ctrl+T）"));
     EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiLanguage)->toolTip(),
               g_SrsLanguage->MainHintSelectLanguage());
     const int settings = form.TitlePanel()->IconRect(TFormMain::tiSysSetting).left();
@@ -377,7 +379,10 @@ TEST(MainWindowLanguage, SwitchRewritesConfigCaptionsHintsTaskTextsAndTilePictur
         EXPECT_EQ(form.NoDevicePromptLabel()->text(), expected.MainNotDetectedDevice());
         EXPECT_EQ(form.TaskHintLabel()->text(), expected.MainTaskHint());
         EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiLanguage)->toolTip(), expected.MainHintSelectLanguage());
-        EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiTaskView)->toolTip(), expected.MainHintTaskDetail());
+        EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiTaskView)->toolTip(),
+                  expected.MainHintTaskDetail()
+                      + (QString::fromLatin1(c.To) == QLatin1String("CN") ? QStringLiteral("（Ctrl+T）")
+                                                                         : QStringLiteral(" (Ctrl+T)")));
         EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiSysSetting)->toolTip(), expected.MainHintSysSet());
         EXPECT_EQ(form.CountLabel()->text(), FormatText(expected.MainSelDeviceCount(), 1, 1));
         EXPECT_EQ(form.CopyrightLabel()->text(), FormatText(expected.SystemCopyright(), expected.SystemCompany()));
