@@ -258,11 +258,6 @@ TFormMain::~TFormMain()
     FormClose();
 }
 
-TFormTaskView* TFormMain::TaskView() const
-{
-    return m_FormTaskView;
-}
-
 QString TFormMain::ProgramDir() const
 {
     return m_Program.ProgramDir();
@@ -560,14 +555,14 @@ void TFormMain::CreateControls()
     m_MenuDevice->addSeparator();
     m_MenuDevice->addAction(m_RefreshAction);
 
-    // The names tests and screenshots find the parts by.
+    // The names tests and screenshots find the parts by (besides those the style sheets
+    // use: "deviceView", "deviceTable", "selectionToolbar", "batchProgress", "tileSize<n>",
+    // "closingNotice").
     const std::pair<QObject*, const char*> names[] = {
         {m_PanelTitle, "titlePanel"},
         {m_PanelMenu, "menuColumn"},
         {m_BtnRefresh, "refreshButton"},
         {m_PanelClient, "clientArea"},
-        {m_ListViewDevice, "deviceTiles"},
-        {m_TableDevice, "deviceTable"},
         {m_BtnSelectAll, "selectAllButton"},
         {m_BtnSelectInvert, "selectInvertButton"},
         {m_BtnSelectFailed, "selectFailedButton"},
@@ -580,9 +575,7 @@ void TFormMain::CreateControls()
         {m_LabelCount, "countLabel"},
         {m_LabelCopyright, "copyrightLabel"},
         {m_PanelProgress, "progressPanel"},
-        {m_BarProgress, "progressBar"},
         {m_LabelProgress, "progressLabel"},
-        {m_LabelClosing, "closingLabel"},
         {m_MenuLanguage, "languageMenu"},
         {m_NLangChinese, "chineseAction"},
         {m_NLangEnglish, "englishAction"},
@@ -606,9 +599,6 @@ void TFormMain::CreateControls()
         m_MenuEntries[i]->setObjectName(QLatin1String(entryNames[i]));
         m_CommandActions[i]->setObjectName(QLatin1String(commandNames[i]));
     }
-    const char* const sizeNames[] = {"largeTilesButton", "compactTilesButton", "listButton"};
-    for (int i = 0; i < m_BtnTileSize.size() && i < 3; ++i)
-        m_BtnTileSize[i]->setObjectName(QLatin1String(sizeNames[i]));
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)

@@ -103,42 +103,9 @@ public:
     QString ProgramDir() const;
     int ThreadCount() const { return m_Program.ThreadCount(); }
 
-    // ---- Parts, for tests and screenshots -----------------------------------------
-    TTitlePanel* TitlePanel() const { return m_PanelTitle; }
-    TMenuEntry* MenuEntry(int nMenu) const { return m_MenuEntries.value(nMenu); }
-    TDeviceTileView* DeviceView() const { return m_ListViewDevice; }
-    QPushButton* RefreshButton() const { return m_BtnRefresh; }
-    QPushButton* SelectAllButton() const { return m_BtnSelectAll; }
-    QPushButton* SelectInvertButton() const { return m_BtnSelectInvert; }
-    QPushButton* SelectCancelButton() const { return m_BtnSelectCancel; }
-    QPushButton* SelectFailedButton() const { return m_BtnSelectFailed; }
-    QPushButton* SelectIdleButton() const { return m_BtnSelectIdle; }
-    // The list form of the device view (shown instead of the tiles in list size).
-    TDeviceTableView* DeviceTable() const { return m_TableDevice; }
-    // The three size buttons of the status line, in TTileSize order.
-    QAbstractButton* TileSizeButton(int nSize) const { return m_BtnTileSize.value(nSize); }
-    QAction* LocateAction() const { return m_ActionLocate; }
-    QAction* DetailsAction() const { return m_ActionDetails; }
-    QWidget* SelectionToolbar() const { return m_PanelToolbar; }
-    QWidget* NoDevicePrompt() const { return m_PanelNoDevice; }
-    QLabel* NoDevicePromptLabel() const { return m_LabelNoDevice; }
-    QWidget* TaskHint() const { return m_PanelTaskHint; }
-    QLabel* TaskHintLabel() const { return m_LabelTaskHint; }
-    QWidget* ClientArea() const { return m_PanelClient; }
-    QLabel* CountLabel() const { return m_LabelCount; }
-    QLabel* CopyrightLabel() const { return m_LabelCopyright; }
-    QMenu* LanguageMenu() const { return m_MenuLanguage; }
-    QAction* LangChineseAction() const { return m_NLangChinese; }
-    QAction* LangEnglishAction() const { return m_NLangEnglish; }
-    QMenu* DeviceContextMenu() const { return m_MenuDevice; }
-    QAction* RemoteControlAction() const { return m_ActionRemoteControl; }
-    QLabel* ClosingLabel() const { return m_LabelClosing; }
-    // The task view, once opened (it stays until the main window closes).
-    TFormTaskView* TaskView() const;
-    // The progress of the running batches in the status line (hidden while none runs).
-    QWidget* ProgressPanel() const { return m_PanelProgress; }
-    QProgressBar* ProgressBar() const { return m_BarProgress; }
-    QLabel* ProgressLabel() const { return m_LabelProgress; }
+    // Tests and screenshots find the window's parts by their object names
+    // (findChild<QPushButton*>("selectAllButton")); CreateControls names them.
+
     // Reads the running batches' progress into the status line now (a timer does it
     // twice a second).
     void UpdateBatchProgress();

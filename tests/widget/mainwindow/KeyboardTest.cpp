@@ -58,8 +58,8 @@ TEST(MainWindowKeys, TheRoomIsWorkedFromTheKeyboard)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
-    ASSERT_NE(form.TaskView(), nullptr);
-    EXPECT_TRUE(WaitFor([&] { return form.TaskView()->isVisible(); }));
+    ASSERT_NE(TaskViewOf(form), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return TaskViewOf(form)->isVisible(); }));
 
     // Every key is named where the command is offered (the parts found by name).
     auto* selectAll = form.findChild<QPushButton*>(QStringLiteral("selectAllButton"));

@@ -112,7 +112,7 @@ protected:
     QString Serial(int i) const { return m_Env->Adb().Serial(i); }
     TSimTablet& Tablet(int i) { return m_Env->Adb().Tablet(i); }
     TDeviceInfoPtr Record(int i) const { return g_Device->GetDeviceById(Serial(i)); }
-    void ClickMenu(int menu) { QTest::mouseClick(m_Env->Form().MenuEntry(menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30)); }
+    void ClickMenu(int menu) { QTest::mouseClick(MenuEntryOf(m_Env->Form(), menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30)); }
     // Waits for the launched batch: every task finished and the tablets idle again.
     bool WaitBatch(int expectedRows)
     {
@@ -165,7 +165,7 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     EXPECT_TRUE(script.Requests().isEmpty());
     offered.sort();
     EXPECT_EQ(offered, QStringList({QStringLiteral("chess.apk"), QStringLiteral("reader.apk")}));
-    EXPECT_TRUE(m_Env->Form().TaskHint()->isVisible());
+    EXPECT_TRUE(Part<QWidget>(m_Env->Form(), "taskHint")->isVisible());
 
     // Two installs on each ticked tablet (the library check adds rows only for missing files).
     ASSERT_TRUE(WaitBatch(4)) << TaskRows().size();
@@ -181,8 +181,8 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     // The task view, opened from the title bar, shows the four rows finished, the
     // tablets by their numbers; the install button said how many tablets it acts on.
     EXPECT_EQ(installButton, "Install (2 tablets)");
-    QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
-    TFormTaskView* view = m_Env->Form().TaskView();
+    QTest::mouseClick(Part<TTitlePanel>(m_Env->Form(), "titlePanel")->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
+    TFormTaskView* view = TaskViewOf(m_Env->Form());
     ASSERT_TRUE(view && view->isVisible());
     EXPECT_FALSE(view->isModal());
     ASSERT_TRUE(WaitFor([&] { return view->ShownRowCount() == 4; }, 10000));
@@ -195,7 +195,7 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     EXPECT_EQ(tablets, QStringList({"1", "1", "3", "3"}));
     view->close();
     // The hint goes away by itself.
-    EXPECT_TRUE(WaitFor([&] { return m_Env->Form().TaskHint()->isHidden(); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return Part<QWidget>(m_Env->Form(), "taskHint")->isHidden(); }, 15000));
 }
 
 TEST_F(LaunchTest, UninstallRemovesTheTickedPackagesFromTheTickedTablets)
@@ -286,7 +286,7 @@ TEST_F(LaunchTest, ShutdownPowersOffTheTickedTabletsAfterYes)
     // The next refresh takes its tile away.
     g_Device->RefreshDevice();
     EXPECT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 2; }));
-    EXPECT_EQ(m_Env->Form().CountLabel()->text(), FormatText(g_SrsLanguage->MainSelDeviceCount(), 2, 0));
+    EXPECT_EQ(Part<QLabel>(m_Env->Form(), "countLabel")->text(), FormatText(g_SrsLanguage->MainSelDeviceCount(), 2, 0));
 }
 
 // The details button of a tile: the dialog lists the tablet's apps, and its uninstall
@@ -311,7 +311,7 @@ TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
     ASSERT_TRUE(driver.Handled());
     listed.sort();
     EXPECT_EQ(listed, QStringList({QStringLiteral("Chess"), QStringLiteral("Reader")}));
-    EXPECT_TRUE(m_Env->Form().TaskHint()->isVisible());
+    EXPECT_TRUE(Part<QWidget>(m_Env->Form(), "taskHint")->isVisible());
     ASSERT_TRUE(WaitBatch(1)) << TaskRows().size();
     ExpectSucceeded(2, 1);
     EXPECT_FALSE(Tablet(1).HasPackage(kReader));
@@ -337,7 +337,7 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectWhenItCloses)
         g_Device->SetDeviceNumberText(Serial(2), QStringLiteral("0"));
         dialog->reject();
     });
-    QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiSysSetting), Qt::LeftButton);
+    QTest::mouseClick(Part<TTitlePanel>(m_Env->Form(), "titlePanel")->IconButton(TFormMain::tiSysSetting), Qt::LeftButton);
     ASSERT_TRUE(driver.Handled());
     EXPECT_EQ(g_AppPaths.PathName, QStringLiteral("shared"));
     EXPECT_EQ(g_AppPaths.AppLibraryDir, m_Env->Dir().Dir() + QStringLiteral("shared/app/"));
@@ -370,7 +370,7 @@ TEST_F(LaunchTest, CancelledLaunchesLeaveTabletsIdleAndNoTask)
         EXPECT_EQ(script.Requests().size(), asksQuestion ? 1 : 0);
         EXPECT_EQ(Record(0)->DeviceState, dsIdle);
         EXPECT_EQ(Record(1)->DeviceState, dsIdle);
-        EXPECT_TRUE(m_Env->Form().TaskHint()->isHidden());
+        EXPECT_TRUE(Part<QWidget>(m_Env->Form(), "taskHint")->isHidden());
     }
     for (int i = 0; i < 30; ++i)
         QCoreApplication::processEvents();
@@ -582,12 +582,12 @@ TEST_F(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
     // The wait says what it is doing while it lasts.
     QString notice;
     QTimer::singleShot(1500, &env.Form(), [&] {
-        if (env.Form().ClosingLabel()->isVisible())
-            notice = env.Form().ClosingLabel()->text();
+        if (Part<QLabel>(env.Form(), "closingNotice")->isVisible())
+            notice = Part<QLabel>(env.Form(), "closingNotice")->text();
     });
     env.Form().close();
     EXPECT_EQ(notice, QStringLiteral("Closing…"));
-    EXPECT_TRUE(env.Form().ClosingLabel()->isHidden());
+    EXPECT_TRUE(Part<QLabel>(env.Form(), "closingNotice")->isHidden());
     EXPECT_EQ(TRunningWorkers::Count(), 0);
     EXPECT_TRUE(RunningChildren().isEmpty());
     const QList<TTaskInfo> rows = RowsOf(0);

@@ -159,7 +159,7 @@ int SaveStates(const QString& out)
     form.ActionSelectAllExecute();
     ok = Save(&form, out + QStringLiteral("/main-states-cn.png")) && ok;
     QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-    form.LangEnglishAction()->trigger();
+    Part<QAction>(form, "englishAction")->trigger();
     WaitFor([&] { return applied.count() > 0; });
     WaitForThumbnails();
     ok = Save(&form, out + QStringLiteral("/main-states-en.png")) && ok;
@@ -236,7 +236,7 @@ int SaveRoom(const QString& out)
     for (const char* language : {"cn", "en"}) {
         if (QString::fromLatin1(language) == QLatin1String("en")) {
             QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-            form.LangEnglishAction()->trigger();
+            Part<QAction>(form, "englishAction")->trigger();
             WaitFor([&] { return applied.count() > 0; });
             WaitForThumbnails();
         }
@@ -250,7 +250,7 @@ int SaveRoom(const QString& out)
         form.SetTileSize(tsCompact);
         form.setGeometry(0, 0, 1060, 1040);
         form.ActionTaskViewExecute();
-        TFormTaskView* view = form.TaskView();
+        TFormTaskView* view = TaskViewOf(form);
         view->setGeometry(1070, 0, 850, 1040);
         WaitFor([&] { return view->isVisible(); });
         QCoreApplication::processEvents();
@@ -347,14 +347,14 @@ int main(int argc, char** argv)
         script.AnswerMessage(idNo);
         form.ActionDeleteFileExecute();  // answered No: nothing runs
         QMetaObject::invokeMethod(&form, [&form] { form.ActionLanguageExecute(); }, Qt::QueuedConnection);
-        WaitFor([&] { return form.LanguageMenu()->isVisible(); }, 10000);
-        ok = SaveWithPopup(form, form.LanguageMenu(), out + QStringLiteral("/main-cn-menu.png")) && ok;
-        form.LanguageMenu()->close();
+        WaitFor([&] { return Part<QMenu>(form, "languageMenu")->isVisible(); }, 10000);
+        ok = SaveWithPopup(form, Part<QMenu>(form, "languageMenu"), out + QStringLiteral("/main-cn-menu.png")) && ok;
+        Part<QMenu>(form, "languageMenu")->close();
         ok = SaveKeys(env, QStringLiteral("cn"), out) && ok;
     }
 
     QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-    form.LangEnglishAction()->trigger();
+    Part<QAction>(form, "englishAction")->trigger();
     WaitFor([&] { return applied.count() > 0; });
     WaitForThumbnails();
     ok = Save(&form, out + QStringLiteral("/main-en.png")) && ok;
