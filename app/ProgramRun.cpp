@@ -5,6 +5,7 @@
 #include "KestroVersion.h"
 #include "Log.h"
 #include "Platform.h"
+#include "ProgramContext.h"
 #include "TaskList.h"
 #include "UiStyle.h"
 #include "UsbMonitor.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -73,6 +75,8 @@ int RunProgram(int argc, char** argv, const TProgramRun& run)
         }
     }
     int result = 0;
+    // Outlives the application object: the display may go away until the very end.
+    std::unique_ptr<TProgramContext> program;
     {
         TKestroApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Kestro"));
@@ -118,11 +122,18 @@ int RunProgram(int argc, char** argv, const TProgramRun& run)
             else
                 QCoreApplication::exit(0);
         });
+        // The program-wide objects, started in order just before the window that
+        // shows them, and ended by the window's close (or below).
+        program = std::make_unique<TProgramContext>(programDir);
         // The display going away ends the process from inside the event loop; what the
         // close does without a window is done first.
-        platform::WatchDisplayLoss([] { TFormMain::EndWithoutDisplay(); });
+        platform::WatchDisplayLoss([&program] {
+            if (program)
+                program->EndWithoutDisplay();
+        });
         {
-            TFormMain formMain(programDir);
+            program->Start();
+            TFormMain formMain(*program);
             window = &formMain;
             instance.SetRunningSteps([] { return g_TaskList.ExecutingCount(); });
             QObject::connect(&instance, &TInstanceGuard::RaiseRequested, &formMain, &TFormMain::BringToFront);
@@ -131,10 +142,12 @@ int RunProgram(int argc, char** argv, const TProgramRun& run)
                 run.OnShown(formMain);
             result = app.exec();
         }
+        program->End();
         platform::StopWatchingQuitRequests();
         DestroyUsbMonitor();
     }
     // Only now: the application object's end may still meet a display that has gone.
     platform::StopWatchingDisplayLoss();
+    program.reset();
     return result;
 }

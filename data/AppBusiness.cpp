@@ -50,7 +50,7 @@ bool ExecWithId(const QString& sql, QVariantList params, const QString& id)
     if (!idValue)
         return false;
     params.append(*idValue);
-    return Db.ExecSQL(sql, params);
+    return g_Db.ExecSQL(sql, params);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ QString GetSysConfig(const QString& cfgType)
     const auto id = IdParam(cfgType);
     if (!id)
         return {};
-    auto table = Db.OpenQuery(QStringLiteral("SELECT cfg_value FROM srs_config WHERE cfg_type = ?"), {*id});
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT cfg_value FROM srs_config WHERE cfg_type = ?"), {*id});
     if (!table || table->RowCount() == 0)
         return {};
     return table->FieldAsString(QStringLiteral("cfg_value"));
@@ -119,7 +119,7 @@ bool CheckPassword(const QString& password)
 bool ModifyPassword(const QString& oldPassword, const QString& newPassword)
 {
     // Check and change as one step against a concurrent change.
-    TDbLocker locker(Db);
+    TDbLocker locker(g_Db);
     if (!CheckPassword(oldPassword))
         return false;
     return Settings().Set(TSettingKey::PasswordDigest, Md5Hex(newPassword));
@@ -131,13 +131,13 @@ bool AddGroup(const QString& groupName)
 {
     if (IsBlank(groupName))
         return false;
-    return Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES (?)"), {groupName});
+    return g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES (?)"), {groupName});
 }
 
 QList<TGroupInfo> GetGroupList()
 {
     QList<TGroupInfo> list;
-    auto table = Db.OpenQuery(QStringLiteral("SELECT * FROM srs_app_group ORDER BY group_name ASC"));
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT * FROM srs_app_group ORDER BY group_name ASC"));
     if (!table || table->RowCount() == 0)
         return list;
     const int colId = table->FieldIndex(QStringLiteral("id"));
@@ -175,7 +175,7 @@ bool InsertAppRecord(const QString& groupId, const QString& apkName, const TAppI
     const QString group = IsBlank(groupId) ? QStringLiteral("0") : groupId;
     // group_id is bound as the text given; the column's INTEGER affinity stores digits
     // as an integer.
-    const bool ok = Db.ExecSQL(
+    const bool ok = g_Db.ExecSQL(
         QStringLiteral("INSERT INTO srs_app (group_id, apk_name, app_name, version, package) VALUES (?, ?, ?, ?, ?)"),
         {group, apkName, info.AppName, info.Version, info.PackageName});
     if (!ok)
@@ -185,7 +185,7 @@ bool InsertAppRecord(const QString& groupId, const QString& apkName, const TAppI
 
 bool HasAppRecord(const QString& apkName)
 {
-    auto table = Db.OpenQuery(QStringLiteral("SELECT id FROM srs_app WHERE apk_name = ?"), {apkName});
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT id FROM srs_app WHERE apk_name = ?"), {apkName});
     return table && table->RowCount() > 0;
 }
 
@@ -200,7 +200,7 @@ QList<TApkInfo> GetLibraryAppList(const QString& groupId)
     }
     sql += QStringLiteral(" ORDER BY a.group_id ASC, a.app_name ASC");
 
-    auto table = Db.OpenQuery(sql, params);
+    auto table = g_Db.OpenQuery(sql, params);
     if (!table || table->RowCount() == 0)
         return list;
     const int colId = table->FieldIndex(QStringLiteral("id"));
@@ -227,7 +227,7 @@ QList<TApkInfo> GetLibraryAppList(const QString& groupId)
 void GetAppByPackage(const QString& packageName, TApkInfo& apkInfo)
 {
     apkInfo = TApkInfo();
-    auto table = Db.OpenQuery(QStringLiteral("SELECT * FROM srs_app WHERE package = ?"), {packageName});
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT * FROM srs_app WHERE package = ?"), {packageName});
     if (!table || table->RowCount() == 0)
         return;
     // The last row wins.
@@ -270,13 +270,14 @@ bool AddFileRecord(const QString& fileName, const QString& fileSize)
 {
     if (IsBlank(fileName) || IsBlank(fileSize))
         return false;
-    return Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES (?, ?)"), {fileName, fileSize});
+    return g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES (?, ?)"),
+                        {fileName, fileSize});
 }
 
 QList<TFileInfo> GetFileList()
 {
     QList<TFileInfo> list;
-    auto table = Db.OpenQuery(QStringLiteral("SELECT *FROM srs_file ORDER BY filename ASC"));
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT *FROM srs_file ORDER BY filename ASC"));
     if (!table || table->RowCount() == 0)
         return list;
     const int colId = table->FieldIndex(QStringLiteral("id"));
@@ -302,7 +303,7 @@ bool DeleteFileRecord(const QString& fileId)
 
 QString FileRecordId(const QString& fileName)
 {
-    auto table = Db.OpenQuery(QStringLiteral("SELECT id FROM srs_file WHERE filename = ?"), {fileName});
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT id FROM srs_file WHERE filename = ?"), {fileName});
     if (!table || table->RowCount() == 0)
         return {};
     return table->FieldAsString(0);
@@ -319,7 +320,7 @@ bool UpdateFileRecordSize(const QString& fileId, const QString& fileSize)
 
 bool LoadDeviceNumbers()
 {
-    auto table = Db.OpenQuery(QStringLiteral("SELECT * FROM srs_device_config"));
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT * FROM srs_device_config"));
     if (!table)
         return false;
     if (table->RowCount() == 0)
@@ -342,11 +343,12 @@ bool SaveDeviceNumber(const QString& deviceId, const QString& deviceNo)
 
     // Statement and dictionary change together: the choice between UPDATE and INSERT
     // is made from the dictionary.
-    TDbLocker locker(Db);
+    TDbLocker locker(g_Db);
     const bool ok = g_DeviceNumbers.Contains(deviceId)
-        ? Db.ExecSQL(QStringLiteral("UPDATE srs_device_config SET device_no = ? WHERE deviceid = ?"), {number, deviceId})
-        : Db.ExecSQL(QStringLiteral("INSERT INTO srs_device_config(deviceid, device_no) VALUES (?, ?)"),
-                     {deviceId, number});
+        ? g_Db.ExecSQL(QStringLiteral("UPDATE srs_device_config SET device_no = ? WHERE deviceid = ?"),
+                       {number, deviceId})
+        : g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_device_config(deviceid, device_no) VALUES (?, ?)"),
+                       {deviceId, number});
     if (ok)
         g_DeviceNumbers.Set({deviceId, deviceNo});
     return ok;
@@ -354,8 +356,8 @@ bool SaveDeviceNumber(const QString& deviceId, const QString& deviceNo)
 
 bool ClearDeviceNumbers()
 {
-    TDbLocker locker(Db);
-    const bool ok = Db.ExecSQL(QStringLiteral("DELETE FROM srs_device_config"));
+    TDbLocker locker(g_Db);
+    const bool ok = g_Db.ExecSQL(QStringLiteral("DELETE FROM srs_device_config"));
     if (ok)
         g_DeviceNumbers.Clear();
     return ok;
@@ -363,8 +365,8 @@ bool ClearDeviceNumbers()
 
 bool DeleteDeviceNumber(const QString& deviceId)
 {
-    TDbLocker locker(Db);
-    const bool ok = Db.ExecSQL(QStringLiteral("DELETE FROM srs_device_config WHERE deviceid = ?"), {deviceId});
+    TDbLocker locker(g_Db);
+    const bool ok = g_Db.ExecSQL(QStringLiteral("DELETE FROM srs_device_config WHERE deviceid = ?"), {deviceId});
     if (ok)
         g_DeviceNumbers.Remove(deviceId);
     return ok;

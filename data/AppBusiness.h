@@ -1,7 +1,7 @@
 #pragma once
 // The library's queries (settings, password, app groups, app library, file library,
 // tablet numbers) and APK inspection. Plain functions over the one database
-// gateway `Db`; every value reaches SQLite as a bound parameter.
+// gateway `g_Db`; every value reaches SQLite as a bound parameter.
 //
 // "Blank" below means empty after trimming. Lists are never missing, only empty
 // (also when the query failed); a Boolean is the statement's success.

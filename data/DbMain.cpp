@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-TDb Db;
+TDb g_Db;
 
 namespace {
 

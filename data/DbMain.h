@@ -178,4 +178,4 @@ private:
 };
 
 // The program's one database gateway.
-extern TDb Db;
+extern TDb g_Db;

@@ -535,7 +535,7 @@ bool TJobRunner::RunDb(const std::function<bool()>& statement, TLibraryFault* fa
             *fault = TLibraryFault::Cancelled;
         else if (busy)
             *fault = TLibraryFault::DatabaseBusy;
-        else if (code == SQLITE_READONLY || Db.IsReadOnly())
+        else if (code == SQLITE_READONLY || g_Db.IsReadOnly())
             *fault = TLibraryFault::DatabaseReadOnly;
         else if (code == SQLITE_CONSTRAINT)
             *fault = TLibraryFault::AlreadyInLibrary;

@@ -356,6 +356,8 @@ SRS_OPTIONAL(MainHintTilesCompact, "MAIN", "HINT_TILES_COMPACT",
              "Compact tiles (Ctrl+wheel switches)")
 SRS_OPTIONAL(MainHintTilesLarge, "MAIN", "HINT_TILES_LARGE", u"大图标（Ctrl+滚轮切换）", "Large tiles (Ctrl+wheel switches)")
 SRS_OPTIONAL(MainHintTilesList, "MAIN", "HINT_TILES_LIST", u"列表（Ctrl+滚轮切换）", "List (Ctrl+wheel switches)")
+// %s: what a control does, %s: its key.
+SRS_OPTIONAL(MainHintWithKey, "MAIN", "HINT_WITH_KEY", u"%s（%s）", "%s (%s)")
 SRS_OPTIONAL(MainListBattery, "MAIN", "LIST_BATTERY", u"电量", "Battery")
 SRS_OPTIONAL(MainListName, "MAIN", "LIST_NAME", u"名称", "Name")
 SRS_OPTIONAL(MainListNumber, "MAIN", "LIST_NUMBER", u"编号", "No.")

@@ -103,7 +103,7 @@ struct TDbCheck
 
 QString DatabaseFile()
 {
-    const QString file = Db.DbFileName();
+    const QString file = g_Db.DbFileName();
     return file.isEmpty() ? g_AppPaths.DbFile : file;
 }
 
@@ -112,7 +112,7 @@ TDbCheck CheckDatabase()
 {
     TDbCheck check;
     check.File = DatabaseFile();
-    if (!Db.IsConnected()) {
+    if (!g_Db.IsConnected()) {
         const QFileInfo info(check.File);
         if (!info.exists())
             check.Problem = TDbProblem::Missing;
@@ -120,12 +120,12 @@ TDbCheck CheckDatabase()
             check.Problem = TDbProblem::Empty;
         else {
             check.Problem = TDbProblem::Damaged;
-            check.Detail = Db.ConnectError();
+            check.Detail = g_Db.ConnectError();
         }
         return check;
     }
     // SQLite takes an empty file for a database without tables.
-    const auto tables = Db.OpenQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    const auto tables = g_Db.OpenQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!tables) {
         check.Problem = TDbProblem::Damaged;
         check.Detail = TDb::LastErrorText();
@@ -248,7 +248,7 @@ bool TFormLogin::DatabaseReady()
     // A file put in place since the last look is connected afresh (a connection to the
     // empty file that was there would not see it).
     if (m_DbProblem)
-        Db.ConnectDb(DatabaseFile());
+        g_Db.ConnectDb(DatabaseFile());
     const TDbCheck check = CheckDatabase();
     if (check.Problem != TDbProblem::None) {
         m_DbProblem = true;

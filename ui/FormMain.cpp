@@ -2,10 +2,11 @@
 
 #include "AppBusiness.h"
 #include "AppPaths.h"
+#include "BatchControl.h"
+#include "BatchLauncher.h"
 #include "CommonThread.h"
 #include "Config.h"
 #include "DbMain.h"
-#include "DeleteFileThread.h"
 #include "Device.h"
 #include "DeviceImage.h"
 #include "DeviceModel.h"
@@ -23,24 +24,20 @@
 #include "FormSetting.h"
 #include "FormTaskView.h"
 #include "FormUninstallApp.h"
-#include "InstallAppThread.h"
 #include "Lifecycle.h"
 #include "Log.h"
 #include "MenuEntry.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "PreCheck.h"
-#include "PushFileThread.h"
 #include "RetryPlan.h"
 #include "RunCommand.h"
 #include "Settings.h"
-#include "ShutdownThread.h"
 #include "SrsLanguage.h"
 #include "TaskList.h"
 #include "TileActivity.h"
 #include "TitlePanel.h"
 #include "UiStyle.h"
-#include "UninstallAppThread.h"
 #include "UsbUtils.h"
 #include "WindowPlacement.h"
 
@@ -64,6 +61,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -78,10 +76,8 @@ constexpr QSize kRefreshButtonSize{125, 31};
 constexpr int kMenuLabelLeft = 62;
 constexpr int kMenuLabelRightRoom = 12;
 constexpr int kTaskHintMs = 3000;
-// Closing waits this long for passes and batch steps to stop, then ends the adb
-// commands still running and waits as long again ...
-constexpr int kCloseWaitMs = 5000;
-// ... and says so when it takes longer than a moment.
+// The close says it is waiting for the work still running when that takes longer
+// than a moment.
 constexpr int kClosingNoticeMs = 300;
 // The refresh button comes back by itself if no refresh pass reports back.
 constexpr int kRefreshFallbackMs = 20000;
@@ -181,12 +177,77 @@ QList<QRect> ScreenAreas()
     return areas;
 }
 
+// The command button of an operation dialog says how many tablets it acts on.
+void ShowTabletCount(QPushButton* button, int tablets)
+{
+    if (!button)
+        return;
+    button->setText(tablets == 1 ? FormatText(Tr(TTextId::MainCommandOneTablet),
+                                              button->text())
+                                 : FormatText(Tr(TTextId::MainCommandTablets),
+                                              button->text(), tablets));
+}
+
 } // namespace
 
-TFormMain::TFormMain(const QString& programDir, QWidget* parent) : QWidget(parent)
+// The batch launcher's questions, answered with the window's dialogs.
+class TWindowQuestions : public TOperatorQuestions
+{
+public:
+    explicit TWindowQuestions(QWidget* parent) : m_Parent(parent) {}
+    // The window the questions sit over.
+    void SetParent(QWidget* parent) { m_Parent = parent; }
+
+    void Notice(const QString& text) override { ShowMsgBox(text, mbOk, m_Parent); }
+    bool Confirm(const QString& question) override
+    {
+        return ShowMsgBox(question, mbYesNo | mbIconQuestion, m_Parent) == idYes;
+    }
+    QStringList ChooseItems(TStepKind kind, int tablets) override
+    {
+        if (kind == TStepKind::Install) {
+            TFormInstallApp dialog(m_Parent);
+            dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+            ShowTabletCount(dialog.CommandButton(), tablets);
+            return dialog.exec() == QDialog::Accepted ? dialog.m_FileList : QStringList();
+        }
+        if (kind == TStepKind::Uninstall) {
+            TFormUninstallApp dialog(m_Parent);
+            dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
+            ShowTabletCount(dialog.CommandButton(), tablets);
+            return dialog.exec() == QDialog::Accepted ? dialog.m_PackageList : QStringList();
+        }
+        TFormSendFile dialog(m_Parent);
+        ShowTabletCount(dialog.CommandButton(), tablets);
+        return dialog.exec() == QDialog::Accepted ? dialog.m_FileList : QStringList();
+    }
+    TPreCheckAnswer AnswerPreCheck(const TPreCheckQuestion& question) override
+    {
+        TFormPreCheck box(question.Issues, question.Labels, question.Tablets, question.Bytes,
+                          question.LowBatteryPercent, m_Parent);
+        const int choice = box.exec();
+        if (choice == TFormPreCheck::pcGoOn)
+            return TPreCheckAnswer::GoOn;
+        return choice == TFormPreCheck::pcLeaveOut ? TPreCheckAnswer::LeaveOut : TPreCheckAnswer::Cancel;
+    }
+
+private:
+    QWidget* m_Parent;
+};
+
+TFormMain::TFormMain(TProgramLife& program, QWidget* parent)
+    : QWidget(parent), m_Program(program), m_Questions(std::make_unique<TWindowQuestions>(this)),
+      m_Launcher(std::make_unique<TBatchLauncher>(*m_Questions, [this] {
+          TLaunchSettings settings;
+          settings.ProgramDir = m_Program.ProgramDir();
+          settings.ResPathName = g_AppPaths.PathName;
+          settings.ThreadCount = m_Program.ThreadCount();
+          settings.LowBatteryPercent = Settings().Number(TSettingKey::LowBatteryPercent);
+          return settings;
+      }))
 {
     CreateControls();
-    InitSystem(programDir);
+    AttachProgram();
 }
 
 TFormMain::~TFormMain()
@@ -194,14 +255,9 @@ TFormMain::~TFormMain()
     FormClose();
 }
 
-TFormTaskView* TFormMain::TaskView() const
-{
-    return m_FormTaskView;
-}
-
 QString TFormMain::ProgramDir() const
 {
-    return m_strProgramDir;
+    return m_Program.ProgramDir();
 }
 
 // ---- Controls ---------------------------------------------------------------------
@@ -210,6 +266,36 @@ void TFormMain::CreateControls()
 {
     resize(kInitialSize);
     setMinimumSize(kMinimumSize);
+
+    // The window's commands as actions: their keys work anywhere in the window, and the
+    // buttons, the menu column, the title bar and the context menu trigger them.
+    auto newAction = [this](const QList<QKeySequence>& keys, void (TFormMain::*command)()) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, command);
+        addAction(action);
+        return action;
+    };
+    m_SelectAllAction = newAction(QKeySequence::keyBindings(QKeySequence::SelectAll), &TFormMain::ActionSelectAllExecute);
+    m_SelectInvertAction = newAction({QKeySequence(Qt::CTRL | Qt::Key_I)}, &TFormMain::ActionSelectInvertExecute);
+    // Escape stays with the views and the dialogs.
+    m_SelectCancelAction =
+        newAction({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}, &TFormMain::ActionSelectCancelExecute);
+    m_RefreshAction = newAction(QKeySequence::keyBindings(QKeySequence::Refresh), &TFormMain::ActionRefreshDeviceExecute);
+    m_TaskViewAction = newAction({QKeySequence(Qt::CTRL | Qt::Key_T)}, &TFormMain::ActionTaskViewExecute);
+    // The commands that only open a dialog have keys; recycle and shutdown, which act
+    // after a yes, are left to the mouse so that no stray key starts them.
+    const QList<QKeySequence> commandKeys[mnCount] = {{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+                                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+                                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                                                      {},
+                                                      {}};
+    void (TFormMain::*commands[mnCount])() = {&TFormMain::ActionInstallAppExecute,
+                                              &TFormMain::ActionUninstallAppExecute, &TFormMain::ActionSendFileExecute,
+                                              &TFormMain::ActionDeleteFileExecute, &TFormMain::ActionShutdownExecute};
+    for (int i = 0; i < mnCount; ++i)
+        m_CommandActions.append(newAction(commandKeys[i], commands[i]));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -227,7 +313,7 @@ void TFormMain::CreateControls()
             ActionSysSettingExecute();
             break;
         case tiTaskView:
-            ActionTaskViewExecute();
+            m_TaskViewAction->trigger();
             break;
         case tiLanguage:
             ActionLanguageExecute();
@@ -252,12 +338,9 @@ void TFormMain::CreateControls()
     menu->setSpacing(0);
     const TUiIcon icons[mnCount] = {TUiIcon::MenuInstallApp, TUiIcon::MenuUninstallApp, TUiIcon::MenuSendFile,
                                     TUiIcon::MenuDeleteFile, TUiIcon::MenuShutdown};
-    void (TFormMain::*actions[mnCount])() = {&TFormMain::ActionInstallAppExecute, &TFormMain::ActionUninstallAppExecute,
-                                            &TFormMain::ActionSendFileExecute, &TFormMain::ActionDeleteFileExecute,
-                                            &TFormMain::ActionShutdownExecute};
     for (int i = 0; i < mnCount; ++i) {
         auto* entry = new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(icons[i]), QString(), m_PanelMenu);
-        connect(entry, &TMenuEntry::clicked, this, actions[i]);
+        connect(entry, &TMenuEntry::clicked, m_CommandActions[i], &QAction::trigger);
         menu->addWidget(entry);
         m_MenuEntries.append(entry);
     }
@@ -266,7 +349,7 @@ void TFormMain::CreateControls()
     m_BtnRefresh->setFixedSize(kRefreshButtonSize);
     m_BtnRefresh->setIcon(UiIcon(TUiIcon::Refresh));
     m_BtnRefresh->setIconSize(UiIconSize(TUiIcon::Refresh));
-    connect(m_BtnRefresh, &QPushButton::clicked, this, &TFormMain::ActionRefreshDeviceExecute);
+    connect(m_BtnRefresh, &QPushButton::clicked, m_RefreshAction, &QAction::trigger);
     auto* refreshRow = new QHBoxLayout;
     refreshRow->setContentsMargins(10, 0, 0, 0);
     refreshRow->addWidget(m_BtnRefresh);
@@ -335,11 +418,11 @@ void TFormMain::CreateControls()
     toolbar->addWidget(m_BtnSelectFailed, 1);
     toolbar->addWidget(m_BtnSelectIdle, 1);
     toolbar->addWidget(m_BtnSelectCancel);
-    connect(m_BtnSelectAll, &QPushButton::clicked, this, &TFormMain::ActionSelectAllExecute);
-    connect(m_BtnSelectInvert, &QPushButton::clicked, this, &TFormMain::ActionSelectInvertExecute);
+    connect(m_BtnSelectAll, &QPushButton::clicked, m_SelectAllAction, &QAction::trigger);
+    connect(m_BtnSelectInvert, &QPushButton::clicked, m_SelectInvertAction, &QAction::trigger);
     connect(m_BtnSelectFailed, &QPushButton::clicked, this, &TFormMain::ActionSelectFailedExecute);
     connect(m_BtnSelectIdle, &QPushButton::clicked, this, &TFormMain::ActionSelectIdleExecute);
-    connect(m_BtnSelectCancel, &QPushButton::clicked, this, &TFormMain::ActionSelectCancelExecute);
+    connect(m_BtnSelectCancel, &QPushButton::clicked, m_SelectCancelAction, &QAction::trigger);
     m_PanelToolbar->hide();
     client->addWidget(m_PanelToolbar);
     body->addWidget(m_PanelClient, 1);
@@ -463,6 +546,56 @@ void TFormMain::CreateControls()
     m_ActionRemoteControl = m_MenuDevice->addAction(QString());
     m_ActionRemoteControl->setEnabled(false);
     connect(m_ActionRemoteControl, &QAction::triggered, this, &TFormMain::ActionRemoteControlExecute);
+    // The selection and refresh commands with their keys, also here.
+    m_MenuDevice->addSeparator();
+    m_MenuDevice->addActions({m_SelectAllAction, m_SelectInvertAction, m_SelectCancelAction});
+    m_MenuDevice->addSeparator();
+    m_MenuDevice->addAction(m_RefreshAction);
+
+    // The names tests and screenshots find the parts by (besides those the style sheets
+    // use: "deviceView", "deviceTable", "selectionToolbar", "batchProgress", "tileSize<n>",
+    // "closingNotice").
+    const std::pair<QObject*, const char*> names[] = {
+        {m_PanelTitle, "titlePanel"},
+        {m_PanelMenu, "menuColumn"},
+        {m_BtnRefresh, "refreshButton"},
+        {m_PanelClient, "clientArea"},
+        {m_BtnSelectAll, "selectAllButton"},
+        {m_BtnSelectInvert, "selectInvertButton"},
+        {m_BtnSelectFailed, "selectFailedButton"},
+        {m_BtnSelectIdle, "selectIdleButton"},
+        {m_BtnSelectCancel, "selectCancelButton"},
+        {m_PanelNoDevice, "noDevicePrompt"},
+        {m_LabelNoDevice, "noDevicePromptLabel"},
+        {m_PanelTaskHint, "taskHint"},
+        {m_LabelTaskHint, "taskHintLabel"},
+        {m_LabelCount, "countLabel"},
+        {m_LabelCopyright, "copyrightLabel"},
+        {m_PanelProgress, "progressPanel"},
+        {m_LabelProgress, "progressLabel"},
+        {m_MenuLanguage, "languageMenu"},
+        {m_NLangChinese, "chineseAction"},
+        {m_NLangEnglish, "englishAction"},
+        {m_MenuDevice, "deviceMenu"},
+        {m_ActionLocate, "locateAction"},
+        {m_ActionDetails, "detailsAction"},
+        {m_ActionRemoteControl, "remoteControlAction"},
+        {m_SelectAllAction, "selectAllAction"},
+        {m_SelectInvertAction, "selectInvertAction"},
+        {m_SelectCancelAction, "selectCancelAction"},
+        {m_RefreshAction, "refreshAction"},
+        {m_TaskViewAction, "taskViewAction"},
+    };
+    for (const auto& [object, name] : names)
+        object->setObjectName(QLatin1String(name));
+    const char* const entryNames[mnCount] = {"installAppEntry", "uninstallAppEntry", "sendFileEntry", "recycleEntry",
+                                             "shutdownEntry"};
+    const char* const commandNames[mnCount] = {"installAppAction", "uninstallAppAction", "sendFileAction",
+                                               "recycleAction", "shutdownAction"};
+    for (int i = 0; i < mnCount; ++i) {
+        m_MenuEntries[i]->setObjectName(QLatin1String(entryNames[i]));
+        m_CommandActions[i]->setObjectName(QLatin1String(commandNames[i]));
+    }
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
@@ -533,42 +666,14 @@ void TFormMain::ShowTaskHint()
 
 // ---- Start-up ---------------------------------------------------------------------
 
-void TFormMain::InitSystem(const QString& programDir)
+void TFormMain::AttachProgram()
 {
-    // Folders.
-    m_strProgramDir = WithSlash(QDir(programDir).absolutePath());
-    g_AppPaths = TAppPaths();
-    g_AppPaths.ProgramDir = m_strProgramDir;
-    g_AppPaths.LocalDataDir = WithSlash(GetLocalAppDataDir()) + QStringLiteral("Kestro/");
-    g_bClosing = false;
-    g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
-    g_AppPaths.DbFile = m_strProgramDir + QStringLiteral("data/data.db");
-    g_AppPaths.ConfigFile = m_strProgramDir + QStringLiteral("Config.ini");
-    g_AppPaths.ToolsDir = m_strProgramDir + QStringLiteral("tools/");
-
+    // The tile picture the device layer starts with; ChangeLanguage swaps it.
     m_DeviceDefaultImage = CreateDefaultDeviceImage(TTileLanguage::Chinese);
-    LoadResPath();
-    for (const QString& dir : {g_AppPaths.LocalDataDir, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
-                               g_AppPaths.FileLibraryDir})
-        QDir().mkpath(dir);
-    // Private to this user and emptied here only when an earlier run made it.
-    g_AppPaths.DeviceImagePath = PrepareScreenshotFolder();
-
-    // Database and tools.
-    if (Db.IsConnected())
-        Db.DisconnectDb();
-    if (!Db.ConnectDb(g_AppPaths.DbFile))
-        KestroTrace(QStringLiteral("Connect database failed: ") + g_AppPaths.DbFile);
-    SetToolsDir(g_AppPaths.ToolsDir);
-
-    // Registry, configuration, catalogue.
-    g_Device = new TDevice(g_AppPaths.DeviceImagePath);
-    g_Device->SetProgramDir(m_strProgramDir);
-    g_Device->SetResPathName(g_AppPaths.PathName);
-    g_Device->SetDeviceDefaultImage(m_DeviceDefaultImage);
-    g_Config = new TConfig(m_strProgramDir);
-    g_SrsLanguage = new TSrsLanguage(m_strProgramDir);
-    g_SrsLanguage->SetLanguage(g_Config->Language());
+    if (!g_Device || !g_Config || !g_SrsLanguage) {
+        KestroTrace(QStringLiteral("Main window made without a started program"));
+        return;
+    }
 
     m_ListViewDevice->setModel(g_Device->ListModel());
     m_TableDevice->SetTiles(g_Device->ListModel());
@@ -583,10 +688,6 @@ void TFormMain::InitSystem(const QString& programDir)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TFormMain::UpdateCountLabel);
     connect(g_Device, &TDevice::DeviceListChanged, this, &TFormMain::OnDeviceListChanged);
 
-    // USB tree and port mapping.
-    g_Device->LoadUsbDevice();
-    g_Device->LoadUsbMapping(g_AppPaths.ConfigFile);
-
     // Captions.
     setWindowTitle(QString());
     QGuiApplication::setApplicationDisplayName(g_SrsLanguage->SystemTitle());
@@ -595,17 +696,13 @@ void TFormMain::InitSystem(const QString& programDir)
 
     ChangeLanguage(g_Config->Language());
 
-    // Tablet numbers and the thread-count setting, from the database.
-    g_DeviceNumbers.Clear();
-    LoadDeviceNumbers();
-    LoadThreadCount();
     LoadLowBatteryPercent();
     SetTileSize(Settings().Number(TSettingKey::TileSize));
     // The options page stores these while the window runs: batches started later and
     // the tiles follow at once.
     connect(&Settings(), &TSettings::Changed, this, [this](TSettingKey key) {
         if (key == TSettingKey::ThreadCount || key == TSettingKey::InstallLimitMinutes)
-            LoadThreadCount();
+            m_Program.ReloadSettings();
         else if (key == TSettingKey::LowBatteryPercent)
             LoadLowBatteryPercent();
     });
@@ -680,28 +777,6 @@ void TFormMain::SavePlacement()
     g_Config->SetMainWindowPlacement(placement);
 }
 
-void TFormMain::LoadResPath()
-{
-    // Read from the file itself: the settings dialog may just have changed it.
-    const TConfig config(m_strProgramDir);
-    g_AppPaths.PathName = config.Text(TSettingKey::PathName);
-    g_AppPaths.AppLibraryDir = m_strProgramDir + g_AppPaths.PathName + QStringLiteral("/app/");
-    g_AppPaths.FileLibraryDir = m_strProgramDir + g_AppPaths.PathName + QStringLiteral("/file/");
-    SetAppLibraryDir(g_AppPaths.AppLibraryDir);
-    if (g_Device)
-        g_Device->SetResPathName(g_AppPaths.PathName);
-}
-
-void TFormMain::LoadThreadCount()
-{
-    m_nThreadCount = Settings().Number(TSettingKey::ThreadCount);
-    if (g_Device)
-        g_Device->SetThreadCount(m_nThreadCount);
-    // The install limit is set beside it on the options page, and read with it.
-    const TConfig config(m_strProgramDir);
-    SetInstallPhaseLimitMs(config.Number(TSettingKey::InstallLimitMinutes) * 60 * 1000);
-}
-
 void TFormMain::LoadLowBatteryPercent()
 {
     if (g_Device && g_Config)
@@ -770,9 +845,7 @@ void TFormMain::FormShow()
     if (result == QDialog::Accepted && g_Device && !m_bClosed) {
         if (dbReconnected) {
             // The database came only with the login: what start-up reads from it.
-            g_DeviceNumbers.Clear();
-            LoadDeviceNumbers();
-            LoadThreadCount();
+            m_Program.ReloadFromDatabase();
             NoticeIfDatabaseReadOnly(this);
         }
         m_bLoggedIn = true;
@@ -838,14 +911,28 @@ void TFormMain::ApplyLanguageTexts()
 
     const QString menuTexts[mnCount] = {lang.MainMenuInstallApp(), lang.MainMenuUninstallApp(), lang.MainMenuSendFile(),
                                         lang.MainMenuDelFile(), lang.MainMenuShutdown()};
-    for (int i = 0; i < mnCount; ++i)
+    // A command's tool tip names its key: "Select All (Ctrl+A)".
+    auto name = [](QAction* action, const QString& text) {
+        action->setText(text);
+        const QKeySequence key = action->shortcut();
+        action->setToolTip(key.isEmpty() ? text
+                                         : FormatText(Tr(TTextId::MainHintWithKey), text,
+                                                      key.toString(QKeySequence::NativeText)));
+        return action->toolTip();
+    };
+    for (int i = 0; i < mnCount; ++i) {
         m_MenuEntries[i]->SetText(menuTexts[i]);
+        m_MenuEntries[i]->setToolTip(name(m_CommandActions[i], menuTexts[i]));
+    }
     FitMenuColumn();
     m_LabelTaskHint->setText(lang.MainTaskHint());
     m_LabelNoDevice->setText(lang.MainNotDetectedDevice());
     m_BtnSelectAll->setText(lang.MainBtnSelectAll());
     m_BtnSelectInvert->setText(lang.MainBtnSelectInvert());
     m_BtnSelectCancel->setText(lang.MainBtnSelectCancel());
+    m_BtnSelectAll->setToolTip(name(m_SelectAllAction, lang.MainBtnSelectAll()));
+    m_BtnSelectInvert->setToolTip(name(m_SelectInvertAction, lang.MainBtnSelectInvert()));
+    m_BtnSelectCancel->setToolTip(name(m_SelectCancelAction, lang.MainBtnSelectCancel()));
     m_BtnSelectFailed->setText(Tr(TTextId::MainBtnSelectFailed));
     m_BtnSelectIdle->setText(Tr(TTextId::MainBtnSelectIdle));
     m_BtnSelectFailed->setToolTip(Tr(TTextId::MainHintSelectFailed));
@@ -863,11 +950,12 @@ void TFormMain::ApplyLanguageTexts()
                                Tr(TTextId::MainListState),
                                Tr(TTextId::MainListResult)});
     m_BtnRefresh->setText(lang.MainBtnRefresh());
+    m_BtnRefresh->setToolTip(name(m_RefreshAction, lang.MainBtnRefresh()));
 
     UpdateCountLabel();
 
     m_PanelTitle->SetIconHint(tiLanguage, lang.MainHintSelectLanguage());
-    m_PanelTitle->SetIconHint(tiTaskView, lang.MainHintTaskDetail());
+    m_PanelTitle->SetIconHint(tiTaskView, name(m_TaskViewAction, lang.MainHintTaskDetail()));
     m_PanelTitle->SetIconHint(tiSysSetting, lang.MainHintSysSet());
 
     m_LabelCopyright->setText(FormatText(lang.SystemCopyright(), lang.SystemCompany()));
@@ -973,11 +1061,13 @@ void TFormMain::ActionRefreshDeviceExecute()
     // The button stays disabled until the refresh that follows the server's end reports back.
     m_bRestartingAdb = true;
     m_BtnRefresh->setEnabled(false);
+    m_RefreshAction->setEnabled(false);
     auto done = std::make_shared<QMetaObject::Connection>();
     auto enable = [this, done] {
         QObject::disconnect(*done);
         m_bRestartingAdb = false;
         m_BtnRefresh->setEnabled(true);
+        m_RefreshAction->setEnabled(true);
     };
     *done = connect(g_Device, &TDevice::RefreshPassFinished, this, enable);
     QTimer::singleShot(kRefreshFallbackMs, this, [this, enable] {
@@ -1094,9 +1184,9 @@ void TFormMain::ActionSysSettingExecute()
     }
     if (m_bClosed || !g_Device)
         return;
-    // The dialog may have changed PATH_NAME and tablet numbers (the other settings it
-    // stores are followed as they change).
-    LoadResPath();
+    // The dialog may have changed PATH_NAME, the thread count and tablet numbers.
+    m_Program.ReloadSettings();
+    LoadLowBatteryPercent();
     g_Device->SortDevices();
 }
 
@@ -1137,51 +1227,13 @@ void TFormMain::ActionRetryFailedExecute()
 {
     if (m_bClosed || !g_Device)
         return;
-    QWidget* asker = m_FormTaskView && m_FormTaskView->isVisible() ? static_cast<QWidget*>(m_FormTaskView) : this;
-    const QList<TRetryBatch> plans = PlanRetry(TaskRows());
-    // The steps of tablets still connected run again; the others are left out.
-    int nSteps = 0;
-    int nLeftSteps = 0;
-    QSet<QString> tablets;
-    QSet<QString> gone;
-    for (const TRetryBatch& plan : plans) {
-        for (const QString& id : plan.DeviceIds) {
-            // Every adb state has a record: only a tablet that can take a batch counts.
-            const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
-            if (info && info->CanTakeBatch()) {
-                tablets.insert(id);
-                nSteps += plan.DeviceSteps.value(id);
-            } else {
-                gone.insert(id);
-                nLeftSteps += plan.DeviceSteps.value(id);
-            }
-        }
-    }
-    if (nSteps == 0) {
-        ShowMsgBox(plans.isEmpty() ? Tr(TTextId::TaskViewPromptNothingToRetry)
-                                   : Tr(TTextId::TaskViewPromptRetryNoneConnected),
-                   mbOk, asker);
+    // Asked over the task view when the command came from there.
+    m_Questions->SetParent(m_FormTaskView && m_FormTaskView->isVisible() ? static_cast<QWidget*>(m_FormTaskView)
+                                                                         : this);
+    const bool started = m_Launcher->RetryFailed();
+    m_Questions->SetParent(this);
+    if (!started)
         return;
-    }
-    QString question = FormatText(Tr(TTextId::TaskViewPromptConfirmRetry), nSteps, int(tablets.size()));
-    if (!gone.isEmpty())
-        question += QLatin1Char('\n')
-                    + FormatText(Tr(TTextId::TaskViewPromptRetryLeftOut), int(gone.size()), nLeftSteps);
-    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, asker) != idYes || m_bClosed || !g_Device)
-        return;
-    for (const TRetryBatch& plan : plans) {
-        TDeviceList devices;
-        for (const QString& id : plan.DeviceIds) {
-            const TDeviceInfoPtr info = g_Device->GetDeviceById(id);
-            if (info && info->CanTakeBatch())
-                devices.append(info);
-        }
-        if (devices.isEmpty())
-            continue;
-        // The batch holds its tablets from its creation.
-        if (TBatchThread* thread = CreateRetryBatch(plan, devices, m_strProgramDir, g_Device->Adb(), m_nThreadCount))
-            thread->Start();
-    }
     ShowTaskHint();
     UpdateBatchProgress();
 }
@@ -1221,230 +1273,45 @@ void TFormMain::UpdateBatchProgress()
 
 TDeviceList TFormMain::GetSelectedDevices()
 {
-    TDeviceList devices;
-    if (m_bClosed || !g_Device)
-        return devices;
-    const TDeviceListModel* model = g_Device->ListModel();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const TDeviceTile& tile = model->Tile(row);
-        if (!tile.Checked)
-            continue;
-        // A tablet that stopped being ready since it was ticked is left out.
-        if (TDeviceInfoPtr info = g_Device->GetDeviceById(tile.DeviceId); info && info->CanTakeBatch()) {
-            g_DeviceReservations.Reserve(info);
-            devices.append(info);
-        }
-    }
-    return devices;
-}
-
-bool TFormMain::CollectDevices(TDeviceList& devices, const QString& emptyPrompt)
-{
-    devices = GetSelectedDevices();
-    if (!devices.isEmpty())
-        return true;
-    ShowMsgBox(emptyPrompt, mbOk, this);
-    return false;
-}
-
-void TFormMain::ReturnToIdle(const TDeviceList& devices)
-{
-    // The launch's own hold; a batch started meanwhile holds the tablets itself, and a
-    // tablet another batch works on stays busy.
-    g_DeviceReservations.Release(devices);
-}
-
-void TFormMain::StartBatch(TBatchThread* thread, const TDeviceList& devices)
-{
-    // The batch reserved its tablets when it was made: the launch's hold goes.
-    thread->Start();
-    ReturnToIdle(devices);
-    ShowTaskHint();
-}
-
-QString TFormMain::DeviceLabel(const TDeviceInfoPtr& info)
-{
-    if (!info)
-        return QString();
-    const QString number = g_DeviceNumbers.NumberText(info->DeviceId);
-    return number.isEmpty() ? info->DeviceId : number;
-}
-
-QString TFormMain::TabletQuestion(const TDeviceList& devices, const QString& one, const QString& many) const
-{
-    return devices.size() == 1 ? FormatText(one, DeviceLabel(devices.first())) : FormatText(many, int(devices.size()));
-}
-
-void TFormMain::ShowTabletCount(QPushButton* button, int nTablets)
-{
-    if (!button)
-        return;
-    button->setText(nTablets == 1 ? FormatText(Tr(TTextId::MainCommandOneTablet), button->text())
-                                  : FormatText(Tr(TTextId::MainCommandTablets),
-                                               button->text(), nTablets));
-}
-
-bool TFormMain::RunPreCheck(TDeviceList& devices, qint64 bytes)
-{
-    const int lowBattery = Settings().Number(TSettingKey::LowBatteryPercent);
-    QList<TDeviceInfo> copies;
-    QHash<QString, QString> labels;
-    for (const TDeviceInfoPtr& info : std::as_const(devices)) {
-        copies.append(TDeviceInfo::CopyOf(info));
-        labels.insert(info->DeviceId, DeviceLabel(info));
-    }
-    const QList<TPreCheckIssue> issues = PreCheckDevices(copies, lowBattery, bytes);
-    if (issues.isEmpty())
-        return true;
-    int choice = TFormPreCheck::pcCancel;
-    {
-        TFormPreCheck box(issues, labels, int(devices.size()), bytes, lowBattery, this);
-        choice = box.exec();
-    }
-    if (m_bClosed || !g_Device || choice == TFormPreCheck::pcCancel) {
-        ReturnToIdle(devices);
-        return false;
-    }
-    if (choice == TFormPreCheck::pcGoOn)
-        return true;
-    // Left out: those tablets are not touched and are free again.
-    QSet<QString> flagged;
-    for (const TPreCheckIssue& issue : issues)
-        flagged.insert(issue.DeviceId);
-    TDeviceList kept;
-    TDeviceList left;
-    for (const TDeviceInfoPtr& info : std::as_const(devices))
-        (flagged.contains(info->DeviceId) ? left : kept).append(info);
-    ReturnToIdle(left);
-    devices = kept;
-    return !devices.isEmpty();
+    if (m_bClosed)
+        return {};
+    return TBatchLauncher::ReserveTicked();
 }
 
 void TFormMain::ActionInstallAppExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelInstallAppDevice()))
-        return;
-    QStringList files;
-    {
-        TFormInstallApp dialog(this);
-        dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
-        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
-        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
-            ReturnToIdle(devices);
-            return;
-        }
-        files = dialog.m_FileList;
-    }
-    if (!RunPreCheck(devices, LocalBytes(AppLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
-        return;
-    auto* thread = new TInstallAppThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
-    // The per-tablet workers give their tablets back; the list only goes.
-    thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
-    StartBatch(thread, devices);
+    if (!m_bClosed && m_Launcher->Install())
+        ShowTaskHint();
 }
 
 void TFormMain::ActionUninstallAppExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelUninstallAppDevice()))
-        return;
-    QStringList packages;
-    {
-        TFormUninstallApp dialog(this);
-        dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
-        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
-        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
-            ReturnToIdle(devices);
-            return;
-        }
-        packages = dialog.m_PackageList;
-    }
-    StartBatch(NewUninstall(devices, packages), devices);
-}
-
-TBatchThread* TFormMain::NewUninstall(const TDeviceList& devices, const QStringList& packages)
-{
-    auto* thread = new TUninstallAppThread(devices, packages, g_Device->Adb(), m_nThreadCount);
-    // The batch gives each tablet back when its steps there are done; the list only goes.
-    thread->SetOnUninstallAppFinished([](std::unique_ptr<TDeviceList>) {});
-    return thread;
+    if (!m_bClosed && m_Launcher->Uninstall())
+        ShowTaskHint();
 }
 
 void TFormMain::ActionSendFileExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelSendFileDevice()))
-        return;
-    QStringList files;
-    {
-        TFormSendFile dialog(this);
-        ShowTabletCount(dialog.CommandButton(), int(devices.size()));
-        if (dialog.exec() != QDialog::Accepted || m_bClosed || !g_Device) {
-            ReturnToIdle(devices);
-            return;
-        }
-        files = dialog.m_FileList;
-    }
-    if (!RunPreCheck(devices, LocalBytes(FileLibraryPaths(m_strProgramDir, g_AppPaths.PathName, files))))
-        return;
-    auto* thread = new TPushFileThread(devices, m_strProgramDir, files, g_Device->Adb(), m_nThreadCount);
-    thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
-    StartBatch(thread, devices);
+    if (!m_bClosed && m_Launcher->Send())
+        ShowTaskHint();
 }
 
 void TFormMain::ActionDeleteFileExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelDelFileDevice()))
-        return;
-    const QString question = TabletQuestion(
-        devices,
-        Tr(TTextId::MainPromptConfirmDelFileOne),
-        Tr(TTextId::MainPromptConfirmDelFileCount));
-    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
-        ReturnToIdle(devices);
-        return;
-    }
-    auto* thread = new TDeleteFileThread(devices, g_Device->Adb(), m_nThreadCount);
-    thread->SetOnDeleteFileFinished([](std::unique_ptr<TDeviceList>) {});
-    StartBatch(thread, devices);
+    if (!m_bClosed && m_Launcher->Recycle())
+        ShowTaskHint();
 }
 
 void TFormMain::ActionShutdownExecute()
 {
-    if (m_bClosed || !g_Device)
-        return;
-    TDeviceList devices;
-    if (!CollectDevices(devices, g_SrsLanguage->MainPromptPleaseSelShutdownDevice()))
-        return;
-    const QString question = TabletQuestion(
-        devices, Tr(TTextId::MainPromptConfirmShutdownOne),
-        Tr(TTextId::MainPromptConfirmShutdownCount));
-    if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device) {
-        ReturnToIdle(devices);
-        return;
-    }
-    auto* thread = new TShutdownThread(devices, g_Device->Adb(), m_nThreadCount);
-    thread->SetOnShutdownFinished([](std::unique_ptr<TDeviceList>) {});
-    StartBatch(thread, devices);
+    if (!m_bClosed && m_Launcher->Shutdown())
+        ShowTaskHint();
 }
 
 void TFormMain::UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages)
 {
-    if (m_bClosed || !g_Device || !device || packages.isEmpty())
-        return;
-    // No launch hold here: the batch holds the tablet itself.
-    NewUninstall(TDeviceList{device}, packages)->Start();
-    ShowTaskHint();
+    if (!m_bClosed && m_Launcher->UninstallOn(device, packages))
+        ShowTaskHint();
 }
 
 // ---- Closing ------------------------------------------------------------------------
@@ -1455,59 +1322,10 @@ void TFormMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool TFormMain::StopBackgroundWork(const std::function<void(qint64)>& whileWaiting)
-{
-    g_UsbTree.Clear();
-    g_bClosing = true;
-    QString adbProgram;
-    if (g_Device) {
-        g_Device->StopMonitor();
-        adbProgram = g_Device->Adb().AdbProgram();
-    }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    bool bKilled = false;
-    bool idle = true;
-    while (!TRunningWorkers::WaitAll(std::chrono::milliseconds(30))) {
-        if (!bKilled && elapsed.elapsed() >= kCloseWaitMs) {
-            // A step that outlasts the wait (a long install or push) is cut short: its adb
-            // ends, the step is recorded as failed and the batch stops at its next test.
-            bKilled = true;
-            const int killed = KillRunningChildren(adbProgram);
-            KestroTrace(QStringLiteral("Close: ended %1 running adb command(s)").arg(killed));
-        } else if (bKilled && elapsed.elapsed() >= 2 * kCloseWaitMs) {
-            idle = false;
-            break;
-        }
-        if (whileWaiting)
-            whileWaiting(elapsed.elapsed());
-    }
-    const TTaskTotals steps = g_TaskList.Totals();
-    KestroTrace(QStringLiteral("Close: steps succeeded %1, failed %2, cancelled %3, waiting %4, still executing %5")
-                    .arg(steps.Succeeded)
-                    .arg(steps.Failed)
-                    .arg(steps.Cancelled)
-                    .arg(steps.Waiting)
-                    .arg(steps.Running));
-    return idle;
-}
-
-void TFormMain::EndWithoutDisplay()
-{
-    // No window may be touched (the display has gone) and no event processed: the
-    // work stops and the database closes, the rest ends with the process.
-    KestroTrace(QStringLiteral("Display lost: closing without the window"));
-    const bool idle = StopBackgroundWork(nullptr);
-    if (!idle)
-        KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
-    Db.DisconnectDb();
-    KestroTrace(QStringLiteral("Close: database closed"));
-}
-
 bool TFormMain::WaitForWorkers()
 {
     bool bNotice = false;
-    const bool idle = StopBackgroundWork([this, &bNotice](qint64 elapsedMs) {
+    const bool idle = m_Program.StopWork([this, &bNotice](qint64 elapsedMs) {
         if (!bNotice && elapsedMs >= kClosingNoticeMs) {
             bNotice = true;
             m_LabelClosing->setGeometry(m_PanelClient->rect());
@@ -1536,26 +1354,14 @@ void TFormMain::FormClose()
     m_TimerHideHint->stop();
     if (m_FormTaskView)
         m_FormTaskView->hide();
-    const bool idle = WaitForWorkers();
+    WaitForWorkers();
     if (m_nLocating > 0) {
         m_nLocating = 0;
         QApplication::restoreOverrideCursor();
     }
 
+    // The views let go of the device layer's model before the program ends it.
     m_ListViewDevice->setModel(nullptr);
     m_TableDevice->SetTiles(nullptr);
-    delete g_Device;
-    g_Device = nullptr;
-    if (idle) {
-        delete g_Config;
-        g_Config = nullptr;
-        delete g_SrsLanguage;
-        g_SrsLanguage = nullptr;
-    } else {
-        // A step still running past the wait may read the catalogue once more before it
-        // notices the closing flag, so configuration and catalogue stay for the process's end.
-        KestroTrace(QStringLiteral("Close: background work still running after %1 ms").arg(2 * kCloseWaitMs));
-    }
-    Db.DisconnectDb();
-    KestroTrace(QStringLiteral("Close: database closed"));
+    m_Program.End();
 }

@@ -4,11 +4,12 @@
 // with its selection toolbar, the no-tablet prompt and the task hint, and the
 // status line (tablet count, the progress of running batches, maker line).
 //
-// Creating the window starts the program (InitSystem): folders, Config.ini,
-// catalogue, database, registry, USB tree, tablet numbers and language. When it
-// is first shown it asks for the password; only after a successful login does
-// the device monitor start. Closing it stops the monitor, waits (bounded) for
-// running passes and batch steps and then takes the program's objects down.
+// The window is made for a started program (TProgramLife: folders, database,
+// configuration, catalogue, device layer) and attaches itself to it: the device
+// list, the captions and the language. When it is first shown it asks for the
+// password; only after a successful login does the device monitor start. Closing
+// it asks the program to stop its work (a bounded wait, with a visible closing
+// state) and to end.
 //
 // The window only starts things: the registry, the batches and the library
 // queries do the work, and nothing here waits for adb. Every question that acts
@@ -26,6 +27,7 @@
 #include <memory>
 
 #include "DeviceInfo.h"
+#include "ProgramLife.h"
 
 class QAction;
 class QCloseEvent;
@@ -34,7 +36,8 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class TBatchThread;
+class TBatchLauncher;
+class TWindowQuestions;
 class TFormTaskView;
 class TDeviceTileView;
 class TDeviceTableView;
@@ -46,8 +49,8 @@ class TFormMain : public QWidget
 {
     Q_OBJECT
 public:
-    // programDir: the program folder (Config.ini, data/data.db, tools/, the libraries).
-    explicit TFormMain(const QString& programDir, QWidget* parent = nullptr);
+    // program: started; it outlives the window.
+    explicit TFormMain(TProgramLife& program, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     // Title bar icons, in the order they are added (from the right).
@@ -92,49 +95,17 @@ public:
     void ChangeLanguage(const QString& code);
 
     // The ticked tablets that are still registered, in display order, each held by the
-    // launch (busy) until its batch holds it or the launch is given up (ReturnToIdle).
+    // launch (busy) until its batch holds it or the launch is given up
+    // (TBatchLauncher::ReserveTicked).
     TDeviceList GetSelectedDevices();
 
     // The folders, PATH_NAME and the thread count as they are now.
     QString ProgramDir() const;
-    int ThreadCount() const { return m_nThreadCount; }
+    int ThreadCount() const { return m_Program.ThreadCount(); }
 
-    // ---- Parts, for tests and screenshots -----------------------------------------
-    TTitlePanel* TitlePanel() const { return m_PanelTitle; }
-    TMenuEntry* MenuEntry(int nMenu) const { return m_MenuEntries.value(nMenu); }
-    TDeviceTileView* DeviceView() const { return m_ListViewDevice; }
-    QPushButton* RefreshButton() const { return m_BtnRefresh; }
-    QPushButton* SelectAllButton() const { return m_BtnSelectAll; }
-    QPushButton* SelectInvertButton() const { return m_BtnSelectInvert; }
-    QPushButton* SelectCancelButton() const { return m_BtnSelectCancel; }
-    QPushButton* SelectFailedButton() const { return m_BtnSelectFailed; }
-    QPushButton* SelectIdleButton() const { return m_BtnSelectIdle; }
-    // The list form of the device view (shown instead of the tiles in list size).
-    TDeviceTableView* DeviceTable() const { return m_TableDevice; }
-    // The three size buttons of the status line, in TTileSize order.
-    QAbstractButton* TileSizeButton(int nSize) const { return m_BtnTileSize.value(nSize); }
-    QAction* LocateAction() const { return m_ActionLocate; }
-    QAction* DetailsAction() const { return m_ActionDetails; }
-    QWidget* SelectionToolbar() const { return m_PanelToolbar; }
-    QWidget* NoDevicePrompt() const { return m_PanelNoDevice; }
-    QLabel* NoDevicePromptLabel() const { return m_LabelNoDevice; }
-    QWidget* TaskHint() const { return m_PanelTaskHint; }
-    QLabel* TaskHintLabel() const { return m_LabelTaskHint; }
-    QWidget* ClientArea() const { return m_PanelClient; }
-    QLabel* CountLabel() const { return m_LabelCount; }
-    QLabel* CopyrightLabel() const { return m_LabelCopyright; }
-    QMenu* LanguageMenu() const { return m_MenuLanguage; }
-    QAction* LangChineseAction() const { return m_NLangChinese; }
-    QAction* LangEnglishAction() const { return m_NLangEnglish; }
-    QMenu* DeviceContextMenu() const { return m_MenuDevice; }
-    QAction* RemoteControlAction() const { return m_ActionRemoteControl; }
-    QLabel* ClosingLabel() const { return m_LabelClosing; }
-    // The task view, once opened (it stays until the main window closes).
-    TFormTaskView* TaskView() const;
-    // The progress of the running batches in the status line (hidden while none runs).
-    QWidget* ProgressPanel() const { return m_PanelProgress; }
-    QProgressBar* ProgressBar() const { return m_BarProgress; }
-    QLabel* ProgressLabel() const { return m_LabelProgress; }
+    // Tests and screenshots find the window's parts by their object names
+    // (findChild<QPushButton*>("selectAllButton")); CreateControls names them.
+
     // Reads the running batches' progress into the status line now (a timer does it
     // twice a second).
     void UpdateBatchProgress();
@@ -151,11 +122,6 @@ public:
     // (the login box first of all) over it: a second start from the program folder asks
     // for this.
     void BringToFront();
-    // The close when the display has gone under the program: the monitor stops, the
-    // passes and batch steps stop as at a close (the steps still running are ended and
-    // recorded as failed), the database closes. Touches no window and processes no
-    // event; the process ends right after it.
-    static void EndWithoutDisplay();
 
 signals:
     // After ApplyLanguageTexts has set every caption (tests, screenshots).
@@ -170,14 +136,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Start-up, shown, closed.
-    void InitSystem(const QString& programDir);
+    // Start-up (the window's part), shown, closed.
+    void AttachProgram();
     void FormShow();
     void FormClose();
     void CreateControls();
-    void LoadResPath();
-    // The thread count (database) and the install limit (Config.ini), for the batches.
-    void LoadThreadCount();
     // Every caption in the catalogue's language, queued after a language switch.
     void ApplyLanguageTexts();
     // After the registry's DeviceListChanged: the prompt, the toolbar and the status line.
@@ -198,30 +161,8 @@ private:
     void LoadLowBatteryPercent();
     // A one-tablet uninstall batch asked for by the device detail dialog (its queued UninstallDeviceApp).
     void UninstallDeviceApp(TDeviceInfoPtr device, QStringList packages);
-    // Launch steps shared by the five commands.
-    bool CollectDevices(TDeviceList& devices, const QString& emptyPrompt);
-    // Gives back the launch's hold of the tablets.
-    static void ReturnToIdle(const TDeviceList& devices);
-    // Starts a batch made on the launch's tablets, which then no longer need the launch's hold.
-    void StartBatch(TBatchThread* thread, const TDeviceList& devices);
-    TBatchThread* NewUninstall(const TDeviceList& devices, const QStringList& packages);
-    // What any close stops: the USB tree goes, the closing flag rises, the monitor stops;
-    // passes and batch steps get kCloseWaitMs to stop, then their adb commands are ended
-    // and they get as long again. whileWaiting runs between the checks. True when all stopped.
-    static bool StopBackgroundWork(const std::function<void(qint64 elapsedMs)>& whileWaiting);
     // The bounded wait of the close, with a visible closing state.
     bool WaitForWorkers();
-    // Before an install or a send: tablets with a low battery or less free storage
-    // than bytes are listed; the operator leaves them out (they go back to idle), goes
-    // on, or cancels (every tablet back to idle, false).
-    bool RunPreCheck(TDeviceList& devices, qint64 bytes);
-    // How the operator names a tablet: its number, else its serial.
-    static QString DeviceLabel(const TDeviceInfoPtr& info);
-    // A question about the tablets of a batch: the one-tablet form names it, the
-    // other counts them.
-    QString TabletQuestion(const TDeviceList& devices, const QString& one, const QString& many) const;
-    // The command button of an operation dialog says how many tablets it acts on.
-    static void ShowTabletCount(QPushButton* button, int nTablets);
     // Window placement: restored at start (wholly on a screen), stored at the close.
     void RestorePlacement();
     // Moved wholly onto a screen again once the window system has framed it.
@@ -229,8 +170,11 @@ private:
     void SavePlacement();
     void PlaceTaskView();
 
-    QString m_strProgramDir;
-    int m_nThreadCount = 10;
+    TProgramLife& m_Program;
+    // The five commands and the retry start their batches through the launcher, which
+    // asks the operator through the window's dialogs.
+    std::unique_ptr<TWindowQuestions> m_Questions;
+    std::unique_ptr<TBatchLauncher> m_Launcher;
     bool m_bShownOnce = false;
     bool m_bLoggedIn = false;
     bool m_bClosed = false;
@@ -269,6 +213,13 @@ private:
     QMenu* m_MenuLanguage = nullptr;
     QAction* m_NLangChinese = nullptr;
     QAction* m_NLangEnglish = nullptr;
+    // The window's commands, each with the keys a desktop user expects where it has one.
+    QAction* m_SelectAllAction = nullptr;
+    QAction* m_SelectInvertAction = nullptr;
+    QAction* m_SelectCancelAction = nullptr;
+    QAction* m_RefreshAction = nullptr;
+    QAction* m_TaskViewAction = nullptr;
+    QList<QAction*> m_CommandActions;  // the menu column's, in TMenu order
     QMenu* m_MenuDevice = nullptr;
     QAction* m_ActionRemoteControl = nullptr;
     QPointer<TFormTaskView> m_FormTaskView;

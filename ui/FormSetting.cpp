@@ -146,7 +146,7 @@ void TFormSetting::showEvent(QShowEvent* event)
     m_PageGroup->SetAppIconPath(m_strAppIconPath);
     m_PageDeviceNo->SetDevice(m_Device);
     // Found when the database was connected: every change would fail, so none is offered.
-    const bool bReadOnly = Db.IsReadOnly();
+    const bool bReadOnly = g_Db.IsReadOnly();
     m_LabelReadOnly->setVisible(bReadOnly);
     m_PageApp->SetReadOnly(bReadOnly);
     m_PageGroup->SetReadOnly(bReadOnly);
@@ -245,8 +245,8 @@ void TFormSetting::reject()
 
 void NoticeIfDatabaseReadOnly(QWidget* parent)
 {
-    if (!Db.IsReadOnly())
+    if (!g_Db.IsReadOnly())
         return;
     const QString text = Tr(TTextId::MainPromptDbReadOnly);
-    ShowMsgBox(SrsFormat(text, {QDir::toNativeSeparators(Db.DbFileName())}), mbOk | mbIconWarning, parent);
+    ShowMsgBox(SrsFormat(text, {QDir::toNativeSeparators(g_Db.DbFileName())}), mbOk | mbIconWarning, parent);
 }

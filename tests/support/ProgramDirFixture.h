@@ -7,7 +7,7 @@
 //
 //   TProgramDirFixture dir;                 // CN, PATH_NAME as shipped
 //   ASSERT_TRUE(dir.Ok()) << dir.Error();
-//   TFormMain w(dir.Dir());
+//   TProgramContext program(dir.Dir());
 #include <QString>
 #include <QTemporaryDir>
 

@@ -198,7 +198,7 @@ TEST_F(ApkInspectTest, AddAppImportsIntoTheLibrary)
     const QString db = m_Dir.path() + QStringLiteral("/data.db");
     ASSERT_TRUE(QFile::copy(testsupport::DeliveredDbFile(), db));
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(Db.ConnectDb(db));
+    ASSERT_TRUE(g_Db.ConnectDb(db));
     SetAppLibraryDir(m_strApkDir);
 
     Build(Recipe("com.example.reader", "Tom's Reader", {160}), "reader.apk");
@@ -233,6 +233,6 @@ TEST_F(ApkInspectTest, AddAppImportsIntoTheLibrary)
         EXPECT_TRUE(LoadAppIcon(m_strIconDir, QLatin1String(package), &icon)) << package;
         EXPECT_EQ(icon.width(), 32);
     }
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     SetAppLibraryDir(QString());
 }

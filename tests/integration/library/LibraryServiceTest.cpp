@@ -74,7 +74,7 @@ TEST_F(LibraryTest, ExistingFilesAreReplacedOnlyWhenTheOperatorSaysSo)
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replace" : "keep");
         ASSERT_TRUE(QDir(FileDir()).removeRecursively() && QDir().mkpath(FileDir()));
-        ASSERT_TRUE(Db.ExecSQL("DELETE FROM srs_file"));
+        ASSERT_TRUE(g_Db.ExecSQL("DELETE FROM srs_file"));
         // One file with its row, one left without a row by an earlier run.
         ASSERT_TRUE(WriteAll(FileDir() + "a.txt", "old a"));
         ASSERT_TRUE(AddFileRecord("a.txt", "5B"));
@@ -352,12 +352,12 @@ TEST_F(LibraryTest, ADatabaseThatCanOnlyBeReadFailsEveryChangeAndTheFilesStayAsT
     const QString a = MakeSource("a.txt", 10);
     ASSERT_EQ(Faults(Run(TLibraryJobKind::ImportFiles, {{a}})), QList<TLibraryFault>{TLibraryFault::None});
     const QString id = FileRecordId("a.txt");
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     testsupport::TReadOnlyPath lock(m_Dir->DbFile());
     if (!lock.Ok())
         GTEST_SKIP() << lock.Why().toStdString();
-    ASSERT_TRUE(Db.ConnectDb(m_Dir->DbFile()));
-    ASSERT_TRUE(Db.IsReadOnly());
+    ASSERT_TRUE(g_Db.ConnectDb(m_Dir->DbFile()));
+    ASSERT_TRUE(g_Db.IsReadOnly());
 
     const QString b = MakeSource("b.txt", 20);
     EXPECT_EQ(Faults(Run(TLibraryJobKind::ImportFiles, {{b}})), QList<TLibraryFault>{TLibraryFault::DatabaseReadOnly});

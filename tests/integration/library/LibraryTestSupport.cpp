@@ -38,14 +38,14 @@ void LibraryTest::SetUp()
     ASSERT_TRUE(m_Icons.isValid());
     ASSERT_TRUE(QDir().mkpath(AppDir()));
     ASSERT_TRUE(QDir().mkpath(FileDir()));
-    ASSERT_TRUE(Db.ConnectDb(m_Dir->DbFile()));
+    ASSERT_TRUE(g_Db.ConnectDb(m_Dir->DbFile()));
     SetAppLibraryDir(AppDir());
     g_DeviceNumbers.Clear();
 }
 
 void LibraryTest::TearDown()
 {
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     SetToolsDir(QString());
     SetToolTimeoutMs(kRunQueryTimeoutMs);
     TLibraryJob::SetDatabaseWaitMs(30000);

@@ -1,5 +1,5 @@
 #pragma once
-// A program folder (its own copy of the database, connected through Db) with empty
+// A program folder (its own copy of the database, connected through g_Db) with empty
 // library folders, a scratch folder for the files to import, and a job runner that
 // answers the replace questions as a test says.
 #include "DatabaseLock.h"

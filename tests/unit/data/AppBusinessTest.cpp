@@ -16,7 +16,7 @@ protected:
     void InsertApp(int groupId, const QString& apk, const QString& label, const QString& package,
                    const QString& version = QStringLiteral("1.0"))
     {
-        ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_app (group_id, apk_name, app_name, version, package) "
+        ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app (group_id, apk_name, app_name, version, package) "
                                               "VALUES (?, ?, ?, ?, ?)"),
                                {groupId, apk, label, version, package}));
     }
@@ -143,7 +143,7 @@ TEST_F(AppBusinessTest, PasswordCheckAndChange)
               Md5Hex(QStringLiteral("new pass")));
 
     // Without setting 1 no password matches.
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("DELETE FROM srs_config WHERE cfg_type = 1")));
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("DELETE FROM srs_config WHERE cfg_type = 1")));
     EXPECT_FALSE(CheckPassword(QStringLiteral("new pass")));
     EXPECT_FALSE(CheckPassword(QString()));
 }
@@ -360,14 +360,14 @@ TEST_F(AppBusinessTest, FailedDeviceNumberStatementLeavesTheDictionary)
 {
     // The table holds a serial the dictionary does not know: the insert fails (UNIQUE)
     // and the dictionary stays as it was.
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_device_config (deviceid, device_no) VALUES ('S1', 4)")));
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_device_config (deviceid, device_no) VALUES ('S1', 4)")));
     EXPECT_FALSE(SaveDeviceNumber(QStringLiteral("S1"), QStringLiteral("5")));
     EXPECT_FALSE(g_DeviceNumbers.Contains(QStringLiteral("S1")));
     EXPECT_EQ(RawValue(QStringLiteral("SELECT device_no FROM srs_device_config")), QStringLiteral("4"));
 
     // Without a database nothing changes either, and nothing is loaded.
     g_DeviceNumbers.Set({QStringLiteral("S2"), QStringLiteral("9")});
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     EXPECT_FALSE(SaveDeviceNumber(QStringLiteral("S2"), QStringLiteral("10")));
     EXPECT_FALSE(ClearDeviceNumbers());
     EXPECT_EQ(g_DeviceNumbers.NumberText(QStringLiteral("S2")), QStringLiteral("9"));
@@ -379,7 +379,7 @@ TEST_F(AppBusinessTest, FailedDeviceNumberStatementLeavesTheDictionary)
 TEST_F(AppBusinessTest, WithoutDatabaseEverythingComesBackEmpty)
 {
     ASSERT_TRUE(AddGroup(QStringLiteral("g")));
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     EXPECT_EQ(GetSysConfig(QStringLiteral("1")), QString());
     EXPECT_FALSE(CheckPassword(QStringLiteral("416203")));
     EXPECT_FALSE(ModifyPassword(QStringLiteral("416203"), QStringLiteral("x")));

@@ -15,13 +15,13 @@ void DeliveredDbTest::SetUp()
     const QString delivered = testsupport::DeliveredDbFile();
     ASSERT_TRUE(QFile::copy(delivered, m_strDbFile)) << "the build delivers " << delivered.toStdString();
     QFile::setPermissions(m_strDbFile, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(Db.ConnectDb(m_strDbFile));
+    ASSERT_TRUE(g_Db.ConnectDb(m_strDbFile));
     g_DeviceNumbers.Clear();
 }
 
 void DeliveredDbTest::TearDown()
 {
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     g_DeviceNumbers.Clear();
 }
 

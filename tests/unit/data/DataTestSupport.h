@@ -1,5 +1,5 @@
 #pragma once
-// A private copy of the delivered database for each test, connected through Db.
+// A private copy of the delivered database for each test, connected through g_Db.
 #include <QString>
 #include <QTemporaryDir>
 
@@ -7,7 +7,7 @@
 
 struct sqlite3;
 
-// Copies the delivered database into a temporary folder and connects Db to the copy;
+// Copies the delivered database into a temporary folder and connects g_Db to the copy;
 // disconnects and empties g_DeviceNumbers afterwards.
 class DeliveredDbTest : public ::testing::Test
 {

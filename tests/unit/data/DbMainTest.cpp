@@ -69,23 +69,23 @@ TEST(DbConnectTest, NeverCreatesADatabaseAndRefusesFilesThatAreNone)
 
 TEST_F(DbMainTest, QueryResultsAreCompleteCopies)
 {
-    auto none = Db.OpenQuery(QStringLiteral("SELECT * FROM srs_app"));
+    auto none = g_Db.OpenQuery(QStringLiteral("SELECT * FROM srs_app"));
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->RowCount(), 0);
     EXPECT_TRUE(none->Eof());
     EXPECT_EQ(none->FieldIndex(QStringLiteral("id")), -1);  // no rows, no columns
     EXPECT_EQ(none->FieldAsString(0), QString());
 
-    auto config = Db.OpenQuery(QStringLiteral("SELECT * FROM srs_config ORDER BY cfg_type"));
+    auto config = g_Db.OpenQuery(QStringLiteral("SELECT * FROM srs_config ORDER BY cfg_type"));
     ASSERT_NE(config, nullptr);
     ASSERT_EQ(config->RowCount(), 2);
     // The statement is finalised already: the database accepts a change meanwhile.
-    EXPECT_TRUE(Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '5' WHERE cfg_type = 2")));
+    EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '5' WHERE cfg_type = 2")));
     config->Next();
     EXPECT_EQ(config->FieldAsString(QStringLiteral("cfg_value")), QStringLiteral("100"));
     config->Next();
     EXPECT_TRUE(config->Eof());
-    EXPECT_TRUE(Db.CloseQuery(config));
+    EXPECT_TRUE(g_Db.CloseQuery(config));
     EXPECT_EQ(config, nullptr);
 }
 
@@ -101,12 +101,12 @@ TEST_F(DbMainTest, BadQueriesGiveNoTable)
         {QStringLiteral("SELECT * FROM srs_config"), {QVariant(1)}},                  // value without parameter
     };
     for (const auto& [sql, params] : cases)
-        EXPECT_EQ(Db.OpenQuery(sql, params), nullptr) << sql.toStdString();
+        EXPECT_EQ(g_Db.OpenQuery(sql, params), nullptr) << sql.toStdString();
 }
 
 TEST_F(DbMainTest, ColumnNamesIgnoreCase)
 {
-    auto table = Db.OpenQuery(QStringLiteral("SELECT cfg_type AS Id, cfg_value FROM srs_config WHERE cfg_type = 2"));
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT cfg_type AS Id, cfg_value FROM srs_config WHERE cfg_type = 2"));
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->RowCount(), 1);
     for (const char* name : {"id", "ID", "Id", "iD"})
@@ -119,14 +119,14 @@ TEST_F(DbMainTest, ColumnNamesIgnoreCase)
 
 TEST_F(DbMainTest, KindsFollowDeclaredTypesAndNullReadsAsEmpty)
 {
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral(
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral(
         "CREATE TABLE kinds (i INTEGER, b BOOLEAN, r REAL, n NUMERIC, blob BLOB, t VARCHAR (20), x TEXT)")));
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO kinds VALUES (?, ?, ?, ?, ?, ?, ?)"),
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO kinds VALUES (?, ?, ?, ?, ?, ?, ?)"),
                            {qint64(1) << 40, true, 2.5, 7, QByteArray("\x00\x01\xff", 3), QStringLiteral("42"),
                             QStringLiteral("text")}));
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO kinds VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)")));
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO kinds VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)")));
 
-    auto table = Db.OpenQuery(QStringLiteral("SELECT *, i + 1 AS expr, NULL AS empty FROM kinds ORDER BY rowid"));
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT *, i + 1 AS expr, NULL AS empty FROM kinds ORDER BY rowid"));
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->RowCount(), 2);
     const auto col = [&](const char* name) { return table->FieldIndex(QString::fromLatin1(name)); };
@@ -163,8 +163,8 @@ TEST_F(DbMainTest, KindsFollowDeclaredTypesAndNullReadsAsEmpty)
 TEST_F(DbMainTest, TextTravelsAsUtf8)
 {
     const QString text = QString::fromUtf8("设备 Tom's \"tablet\" ü 😀");
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES (?, '1K')"), {text}));
-    auto table = Db.OpenQuery(QStringLiteral("SELECT filename FROM srs_file WHERE filename = ?"), {text});
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES (?, '1K')"), {text}));
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT filename FROM srs_file WHERE filename = ?"), {text});
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->RowCount(), 1);
     EXPECT_EQ(table->FieldAsString(0), text);
@@ -175,36 +175,36 @@ TEST_F(DbMainTest, TextTravelsAsUtf8)
 TEST_F(DbMainTest, StatementsCommitOnTheirOwnAndChangeNothingOnFailure)
 {
     // A WHERE that matches nothing is still a success.
-    EXPECT_TRUE(Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = 'x' WHERE cfg_type = 99")));
-    EXPECT_TRUE(Db.ExecSQL(QStringLiteral("DELETE FROM srs_app WHERE id = 5")));
+    EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = 'x' WHERE cfg_type = 99")));
+    EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("DELETE FROM srs_app WHERE id = 5")));
 
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('Games')")));
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('Games')")));
     EXPECT_EQ(RawCount(QStringLiteral("srs_app_group")), 1);  // committed, seen by another connection
 
     // A UNIQUE violation fails and leaves the file as it was, byte for byte.
     const QByteArray before = FileBytes(m_strDbFile);
-    EXPECT_FALSE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('Games')")));
-    EXPECT_FALSE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_config (cfg_type, cfg_value) VALUES (1, 'x')")));
-    EXPECT_FALSE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_app (group_id) VALUES (1)")));  // NOT NULL
+    EXPECT_FALSE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('Games')")));
+    EXPECT_FALSE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_config (cfg_type, cfg_value) VALUES (1, 'x')")));
+    EXPECT_FALSE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app (group_id) VALUES (1)")));  // NOT NULL
     EXPECT_EQ(FileBytes(m_strDbFile), before);
 
     // Neither a failed statement nor a query leaves a transaction open behind it.
-    EXPECT_FALSE(Db.ExecSQL(QStringLiteral("SELECT * FROM srs_config")));
-    EXPECT_FALSE(Db.ExecSQL(QStringLiteral("UPDATE nowhere SET a = 1")));
-    EXPECT_FALSE(Db.ExecSQL(QString()));
-    EXPECT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('Tools')")));
+    EXPECT_FALSE(g_Db.ExecSQL(QStringLiteral("SELECT * FROM srs_config")));
+    EXPECT_FALSE(g_Db.ExecSQL(QStringLiteral("UPDATE nowhere SET a = 1")));
+    EXPECT_FALSE(g_Db.ExecSQL(QString()));
+    EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('Tools')")));
     EXPECT_EQ(RawCount(QStringLiteral("srs_app_group")), 2);
 }
 
 TEST_F(DbMainTest, OnlyTheFirstStatementRuns)
 {
-    EXPECT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('one'); "
+    EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('one'); "
                                           "INSERT INTO srs_app_group (group_name) VALUES ('two')")));
     EXPECT_EQ(RawCount(QStringLiteral("srs_app_group")), 1);
     EXPECT_EQ(RawValue(QStringLiteral("SELECT group_name FROM srs_app_group")), QStringLiteral("one"));
 
     // A value can never become a second statement.
-    EXPECT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES (?)"),
+    EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES (?)"),
                            {QStringLiteral("x'); DELETE FROM srs_config; --")}));
     EXPECT_EQ(RawCount(QStringLiteral("srs_config")), 2);
     EXPECT_EQ(RawCount(QStringLiteral("srs_app_group")), 2);
@@ -212,9 +212,9 @@ TEST_F(DbMainTest, OnlyTheFirstStatementRuns)
 
 TEST_F(DbMainTest, LastInsertRowid)
 {
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES ('a', '1B')")));
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES ('b', '1B')")));
-    EXPECT_EQ(Db.GetLastInsertRowid(), 2);
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES ('a', '1B')")));
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES ('b', '1B')")));
+    EXPECT_EQ(g_Db.GetLastInsertRowid(), 2);
 }
 
 TEST_F(DbMainTest, ScriptRunsLinesEndingInSemicolonAsOneTransaction)
@@ -225,44 +225,44 @@ TEST_F(DbMainTest, ScriptRunsLinesEndingInSemicolonAsOneTransaction)
         "INSERT INTO srs_app_group (group_name) VALUES ('skipped')\r"
         "\n"
         "INSERT INTO srs_app_group (group_name) VALUES ('c');");
-    EXPECT_TRUE(Db.ExecMultSQL(script));
+    EXPECT_TRUE(g_Db.ExecMultSQL(script));
     EXPECT_EQ(RawValue(QStringLiteral("SELECT group_concat(group_name, ',') FROM "
                                       "(SELECT group_name FROM srs_app_group ORDER BY id)")),
               QStringLiteral("a,b,c"));
 
     // The first failing line undoes the lines before it.
-    EXPECT_FALSE(Db.ExecMultSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('d');\n"
+    EXPECT_FALSE(g_Db.ExecMultSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('d');\n"
                                                "INSERT INTO srs_app_group (group_name) VALUES ('a');\n")));
     EXPECT_EQ(RawCount(QStringLiteral("srs_app_group")), 3);
-    EXPECT_FALSE(Db.ExecMultSQL(QString()));
+    EXPECT_FALSE(g_Db.ExecMultSQL(QString()));
 }
 
 TEST_F(DbMainTest, BlobsAndBackup)
 {
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("CREATE TABLE pictures (id INTEGER PRIMARY KEY, data BLOB)")));
-    ASSERT_TRUE(Db.ExecSQL(QStringLiteral("INSERT INTO pictures (id) VALUES (1)")));
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("CREATE TABLE pictures (id INTEGER PRIMARY KEY, data BLOB)")));
+    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO pictures (id) VALUES (1)")));
 
     const QByteArray bytes("\x89PNG\r\n\x1a\n\x00\x00", 10);
     QBuffer stream;
     stream.setData(bytes);
     ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
     stream.seek(4);  // read from the start whatever the position
-    Db.UpdateBlob(QStringLiteral("UPDATE pictures SET data = ? WHERE id = 1"), &stream);
-    auto table = Db.OpenQuery(QStringLiteral("SELECT data FROM pictures"));
+    g_Db.UpdateBlob(QStringLiteral("UPDATE pictures SET data = ? WHERE id = 1"), &stream);
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT data FROM pictures"));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->FieldAsBlob(0), bytes);
 
     try {
-        Db.UpdateBlob(QStringLiteral("UPDATE pictures SET data = x'00'"), bytes);
+        g_Db.UpdateBlob(QStringLiteral("UPDATE pictures SET data = x'00'"), bytes);
         ADD_FAILURE() << "no exception";
     } catch (const TDbError& e) {
         EXPECT_STREQ(e.what(), "SQL must include a ? parameter");
     }
-    EXPECT_THROW(Db.UpdateBlob(QStringLiteral("UPDATE nowhere SET data = ?"), bytes), TDbError);
+    EXPECT_THROW(g_Db.UpdateBlob(QStringLiteral("UPDATE nowhere SET data = ?"), bytes), TDbError);
 
     sqlite3* target = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &target), SQLITE_OK);
-    EXPECT_EQ(Db.Backup(target), SQLITE_OK);
+    EXPECT_EQ(g_Db.Backup(target), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(target, "SELECT length(data) FROM pictures", -1, &stmt, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
@@ -271,7 +271,7 @@ TEST_F(DbMainTest, BlobsAndBackup)
     sqlite3_close(target);
 
     try {
-        Db.Backup(nullptr);
+        g_Db.Backup(nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const TDbError& e) {
         EXPECT_STREQ(e.what(), "Could not initialize backup");
@@ -285,14 +285,14 @@ TEST_F(DbMainTest, DatabaseLockedByAnotherProcess)
     testsupport::TDatabaseLock lock(m_strDbFile);
     ASSERT_TRUE(lock.Ok()) << "sqlite3 shell";
 
-    EXPECT_FALSE(Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
+    EXPECT_FALSE(g_Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
     EXPECT_EQ(TDb::LastErrorCode(), SQLITE_BUSY) << TDb::LastErrorText().toStdString();
-    EXPECT_EQ(Db.OpenQuery(QStringLiteral("SELECT * FROM srs_config")), nullptr);
+    EXPECT_EQ(g_Db.OpenQuery(QStringLiteral("SELECT * FROM srs_config")), nullptr);
     EXPECT_EQ(TDb::LastErrorCode(), SQLITE_BUSY);
 
     lock.Release();
 
-    EXPECT_TRUE(Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
+    EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("UPDATE srs_config SET cfg_value = '7' WHERE cfg_type = 2")));
     EXPECT_EQ(TDb::LastErrorCode(), SQLITE_OK);
     EXPECT_EQ(RawValue(QStringLiteral("SELECT cfg_value FROM srs_config WHERE cfg_type = 2")), QStringLiteral("7"));
 }
@@ -367,10 +367,10 @@ TEST_F(DbMainTest, StatementsFromSeveralThreads)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back(QThread::create([t, &failures] {
             for (int i = 0; i < kRows; ++i) {
-                if (!Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES (?, '0')"),
+                if (!g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES (?, '0')"),
                                 {QStringLiteral("t%1-%2").arg(t).arg(i)}))
                     ++failures;
-                auto table = Db.OpenQuery(QStringLiteral("SELECT count(*) AS n FROM srs_file"));
+                auto table = g_Db.OpenQuery(QStringLiteral("SELECT count(*) AS n FROM srs_file"));
                 if (!table || table->FieldAsInt64(QStringLiteral("n")) < i + 1)
                     ++failures;
             }

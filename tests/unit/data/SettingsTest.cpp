@@ -77,7 +77,7 @@ TEST_F(SettingsTest, ChangedFollowsEachStoreThatWasTaken)
     Settings().Set(TSettingKey::TileSize, 1);
     g_Config = nullptr;
     Settings().Set(TSettingKey::TileSize, 2);  // refused: no Config.ini
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     Settings().Set(TSettingKey::ThreadCount, 6);  // refused: no database
     QObject::disconnect(connection);
     EXPECT_EQ(changed, (QList<TSettingKey>{TSettingKey::ThreadCount, TSettingKey::TileSize}));

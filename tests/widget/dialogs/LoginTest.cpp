@@ -130,7 +130,7 @@ TEST_F(Login, WrongOrEmptyPasswordSaysSoAndStaysOpen)
 TEST_F(Login, EmptyBoxDoesNotConsultTheDatabase)
 {
     // Without a database every check fails; the empty box must not even get that far.
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     TFormLogin dlg;
     Open(dlg);
     dlg.PasswordEdit()->clear();
@@ -142,7 +142,7 @@ TEST_F(Login, EmptyBoxDoesNotConsultTheDatabase)
 
 TEST_F(Login, MissingPasswordSettingRefusesEveryPassword)
 {
-    ASSERT_TRUE(Db.ExecSQL("DELETE FROM srs_config WHERE cfg_type = 1"));
+    ASSERT_TRUE(g_Db.ExecSQL("DELETE FROM srs_config WHERE cfg_type = 1"));
     TFormLogin dlg;
     Open(dlg);
     TModalScript script;

@@ -87,7 +87,7 @@ protected:
                 dialog->AppList()->SetRowChecked(row, true);
             QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
         });
-        QTest::mouseClick(Form().MenuEntry(TFormMain::mnInstallApp), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        QTest::mouseClick(MenuEntryOf(Form(), TFormMain::mnInstallApp), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
         ASSERT_TRUE(driver.Handled());
     }
     bool BatchesEnded()
@@ -97,8 +97,8 @@ protected:
     }
     TFormTaskView* OpenTaskView()
     {
-        QTest::mouseClick(Form().TitlePanel()->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
-        return Form().TaskView();
+        QTest::mouseClick(Part<TTitlePanel>(Form(), "titlePanel")->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
+        return TaskViewOf(Form());
     }
 
     std::unique_ptr<TMainWindowEnv> m_Env;
@@ -129,7 +129,7 @@ TEST_F(BatchWatch, TheTaskViewStaysOpenWhileTheOperatorTicksTilesAndStartsABatch
 
     TModalScript script;
     script.AnswerMessage(idYes);
-    QTest::mouseClick(Form().MenuEntry(TFormMain::mnShutdown), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    QTest::mouseClick(MenuEntryOf(Form(), TFormMain::mnShutdown), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     ASSERT_EQ(script.Requests().size(), 1);
     EXPECT_EQ(script.Requests()[0].Text, "Shut down 2 tablets?");
     ASSERT_TRUE(WaitFor([&] { return view->ShownRowCount() == 2; }, 30000));
@@ -281,24 +281,24 @@ TEST_F(BatchWatch, TheStatusLineCountsTheStepsOfARunningBatchAndClearsWhenItEnds
     TAdbTestOptions options;
     options.Timing.CommandLatencyMs.insert(QStringLiteral("install"), 1500);
     ASSERT_NO_FATAL_FAILURE(Start(options));
-    EXPECT_TRUE(Form().ProgressPanel()->isHidden());
+    EXPECT_TRUE(Part<QWidget>(Form(), "progressPanel")->isHidden());
     Tick({0, 1, 2});
     LaunchInstall();
     // The hint of the launch and the progress: six steps of three tablets.
-    EXPECT_TRUE(Form().TaskHint()->isVisible());
-    ASSERT_TRUE(WaitFor([&] { return Form().ProgressPanel()->isVisible(); }, 10000));
-    EXPECT_EQ(Form().ProgressBar()->maximum(), 6);
-    ASSERT_TRUE(WaitFor([&] { return Form().ProgressBar()->value() >= 3; }, 60000));
-    const QString text = Form().ProgressLabel()->text();
-    EXPECT_TRUE(text.startsWith(QString("Steps %1/6").arg(Form().ProgressBar()->value()))) << text.toStdString();
+    EXPECT_TRUE(Part<QWidget>(Form(), "taskHint")->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return Part<QWidget>(Form(), "progressPanel")->isVisible(); }, 10000));
+    EXPECT_EQ(Part<QProgressBar>(Form(), "batchProgress")->maximum(), 6);
+    ASSERT_TRUE(WaitFor([&] { return Part<QProgressBar>(Form(), "batchProgress")->value() >= 3; }, 60000));
+    const QString text = Part<QLabel>(Form(), "progressLabel")->text();
+    EXPECT_TRUE(text.startsWith(QString("Steps %1/6").arg(Part<QProgressBar>(Form(), "batchProgress")->value()))) << text.toStdString();
     EXPECT_FALSE(text.contains("failed"));
     EXPECT_TRUE(text.contains("left")) << text.toStdString();
     SaveShotIfAsked("KESTRO_MAIN_SHOTS", &Form(), "status-progress-en");
     // A click on it opens the task view.
-    QTest::mouseClick(Form().ProgressPanel(), Qt::LeftButton);
-    ASSERT_TRUE(Form().TaskView() && Form().TaskView()->isVisible());
+    QTest::mouseClick(Part<QWidget>(Form(), "progressPanel"), Qt::LeftButton);
+    ASSERT_TRUE(TaskViewOf(Form()) && TaskViewOf(Form())->isVisible());
     ASSERT_TRUE(BatchesEnded());
-    EXPECT_TRUE(WaitFor([&] { return Form().ProgressPanel()->isHidden(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Part<QWidget>(Form(), "progressPanel")->isHidden(); }, 5000));
 }
 
 TEST(MainWindowPlacement, TheWindowReopensWhereAndHowItWasClosed)
@@ -387,14 +387,14 @@ TEST_F(BatchWatch, ABusyTileShowsItsStepAndSelectFailedTicksTheTabletWhoseStepFa
     EXPECT_GT(red.red(), 180) << red.name().toStdString();
     EXPECT_LT(red.green(), 80) << red.name().toStdString();
 
-    QTest::mouseClick(Form().SelectFailedButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(Form(), "selectFailedButton"), Qt::LeftButton);
     EXPECT_EQ(model->CheckedDeviceIds(), QStringList({Serial(2)}));
-    QTest::mouseClick(Form().SelectIdleButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(Form(), "selectIdleButton"), Qt::LeftButton);
     EXPECT_EQ(model->CheckedDeviceIds(), QStringList({Serial(0), Serial(1), Serial(2)}));
     // Deleting the completed tasks takes the marks with them.
     ClearFinishedTasks();
     Form().UpdateTileActivities();
     EXPECT_FALSE(failed.data(TDeviceListModel::FailedRole).toBool());
-    QTest::mouseClick(Form().SelectFailedButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(Form(), "selectFailedButton"), Qt::LeftButton);
     EXPECT_TRUE(model->CheckedDeviceIds().isEmpty());
 }

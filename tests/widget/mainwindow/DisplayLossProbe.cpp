@@ -47,8 +47,8 @@ int main(int argc, char** argv)
         auto* step = new QTimer(&form);
         auto started = std::make_shared<bool>(false);
         QObject::connect(step, &QTimer::timeout, &form, [&form, step, tablets, started] {
-            if (!form.IsLoggedIn() || !form.DeviceView()->model()
-                || form.DeviceView()->model()->rowCount() < tablets)
+            if (!form.IsLoggedIn() || !form.findChild<TDeviceTileView*>(QStringLiteral("deviceView"))->model()
+                || form.findChild<TDeviceTileView*>(QStringLiteral("deviceView"))->model()->rowCount() < tablets)
                 return;
             if (!*started) {
                 *started = true;

@@ -147,9 +147,9 @@ TEST(DisplayLoss, KestroClosesInOrderWhenItsDisplayDiesUnderARunningBatch)
             EXPECT_FALSE(StillRuns(child)) << "adb child " << child.first << " still runs";
         // Closed cleanly: no transaction left for the next start to roll back.
         EXPECT_FALSE(QFile::exists(env.Dir().DbFile() + QStringLiteral("-journal")));
-        ASSERT_TRUE(Db.ConnectDb(env.Dir().DbFile()));
-        const auto check = Db.OpenQuery(QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_TRUE(g_Db.ConnectDb(env.Dir().DbFile()));
+        const auto check = g_Db.OpenQuery(QStringLiteral("PRAGMA integrity_check"));
         EXPECT_TRUE(check && check->FieldAsString(0) == QLatin1String("ok"));
-        Db.DisconnectDb();
+        g_Db.DisconnectDb();
     }
 }

@@ -4,6 +4,7 @@
 // batch runs.
 #include "MainWindowTestUtil.h"
 
+#include "BatchLauncher.h"
 #include "BatchThread.h"
 #include "Config.h"
 #include "DeviceReservation.h"
@@ -112,7 +113,7 @@ protected:
     QString Serial(int i) const { return m_Env->Adb().Serial(i); }
     TSimTablet& Tablet(int i) { return m_Env->Adb().Tablet(i); }
     TDeviceInfoPtr Record(int i) const { return g_Device->GetDeviceById(Serial(i)); }
-    void ClickMenu(int menu) { QTest::mouseClick(m_Env->Form().MenuEntry(menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30)); }
+    void ClickMenu(int menu) { QTest::mouseClick(MenuEntryOf(m_Env->Form(), menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30)); }
     // Waits for the launched batch: every task finished and the tablets idle again.
     bool WaitBatch(int expectedRows)
     {
@@ -165,7 +166,7 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     EXPECT_TRUE(script.Requests().isEmpty());
     offered.sort();
     EXPECT_EQ(offered, QStringList({QStringLiteral("chess.apk"), QStringLiteral("reader.apk")}));
-    EXPECT_TRUE(m_Env->Form().TaskHint()->isVisible());
+    EXPECT_TRUE(Part<QWidget>(m_Env->Form(), "taskHint")->isVisible());
 
     // Two installs on each ticked tablet (the library check adds rows only for missing files).
     ASSERT_TRUE(WaitBatch(4)) << TaskRows().size();
@@ -181,8 +182,8 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     // The task view, opened from the title bar, shows the four rows finished, the
     // tablets by their numbers; the install button said how many tablets it acts on.
     EXPECT_EQ(installButton, "Install (2 tablets)");
-    QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
-    TFormTaskView* view = m_Env->Form().TaskView();
+    QTest::mouseClick(Part<TTitlePanel>(m_Env->Form(), "titlePanel")->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
+    TFormTaskView* view = TaskViewOf(m_Env->Form());
     ASSERT_TRUE(view && view->isVisible());
     EXPECT_FALSE(view->isModal());
     ASSERT_TRUE(WaitFor([&] { return view->ShownRowCount() == 4; }, 10000));
@@ -195,7 +196,7 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     EXPECT_EQ(tablets, QStringList({"1", "1", "3", "3"}));
     view->close();
     // The hint goes away by itself.
-    EXPECT_TRUE(WaitFor([&] { return m_Env->Form().TaskHint()->isHidden(); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return Part<QWidget>(m_Env->Form(), "taskHint")->isHidden(); }, 15000));
 }
 
 TEST_F(LaunchTest, UninstallRemovesTheTickedPackagesFromTheTickedTablets)
@@ -286,7 +287,7 @@ TEST_F(LaunchTest, ShutdownPowersOffTheTickedTabletsAfterYes)
     // The next refresh takes its tile away.
     g_Device->RefreshDevice();
     EXPECT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 2; }));
-    EXPECT_EQ(m_Env->Form().CountLabel()->text(), FormatText(g_SrsLanguage->MainSelDeviceCount(), 2, 0));
+    EXPECT_EQ(Part<QLabel>(m_Env->Form(), "countLabel")->text(), FormatText(g_SrsLanguage->MainSelDeviceCount(), 2, 0));
 }
 
 // The details button of a tile: the dialog lists the tablet's apps, and its uninstall
@@ -311,7 +312,7 @@ TEST_F(LaunchTest, DeviceDetailListsTheAppsAndItsUninstallRunsOneBatch)
     ASSERT_TRUE(driver.Handled());
     listed.sort();
     EXPECT_EQ(listed, QStringList({QStringLiteral("Chess"), QStringLiteral("Reader")}));
-    EXPECT_TRUE(m_Env->Form().TaskHint()->isVisible());
+    EXPECT_TRUE(Part<QWidget>(m_Env->Form(), "taskHint")->isVisible());
     ASSERT_TRUE(WaitBatch(1)) << TaskRows().size();
     ExpectSucceeded(2, 1);
     EXPECT_FALSE(Tablet(1).HasPackage(kReader));
@@ -342,7 +343,7 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectByTheTimeItCloses)
         g_Device->SetDeviceNumberText(Serial(2), QStringLiteral("0"));
         dialog->reject();
     });
-    QTest::mouseClick(m_Env->Form().TitlePanel()->IconButton(TFormMain::tiSysSetting), Qt::LeftButton);
+    QTest::mouseClick(Part<TTitlePanel>(m_Env->Form(), "titlePanel")->IconButton(TFormMain::tiSysSetting), Qt::LeftButton);
     ASSERT_TRUE(driver.Handled());
     EXPECT_EQ(g_AppPaths.PathName, QStringLiteral("shared"));
     EXPECT_EQ(g_AppPaths.AppLibraryDir, m_Env->Dir().Dir() + QStringLiteral("shared/app/"));
@@ -376,7 +377,7 @@ TEST_F(LaunchTest, CancelledLaunchesLeaveTabletsIdleAndNoTask)
         EXPECT_EQ(script.Requests().size(), asksQuestion ? 1 : 0);
         EXPECT_EQ(Record(0)->DeviceState, dsIdle);
         EXPECT_EQ(Record(1)->DeviceState, dsIdle);
-        EXPECT_TRUE(m_Env->Form().TaskHint()->isHidden());
+        EXPECT_TRUE(Part<QWidget>(m_Env->Form(), "taskHint")->isHidden());
     }
     for (int i = 0; i < 30; ++i)
         QCoreApplication::processEvents();
@@ -405,6 +406,103 @@ TEST_F(LaunchTest, NothingTickedSaysSoAndOpensNoDialog)
         EXPECT_EQ(script.Requests()[0].Flags, 64);
     }
     EXPECT_EQ(g_TaskList.Count(), 0);
+}
+
+// Answers of the launcher's questions as a test scripts them, each question recorded
+// with what the ticked tablets' holds were while it was open.
+class TScriptedQuestions : public TOperatorQuestions
+{
+public:
+    struct TAsked
+    {
+        QString What;  // the text, or the kind and count of a choice
+        QList<TDeviceState> States;  // of the tablets watched, while asked
+    };
+    TDeviceList Watched;
+    bool ConfirmAnswer = false;
+    QStringList Items;
+    QList<TAsked> Asked;
+    QStringList Notices;
+
+    void Notice(const QString& text) override { Notices.append(text); }
+    bool Confirm(const QString& question) override
+    {
+        Record(question);
+        return ConfirmAnswer;
+    }
+    QStringList ChooseItems(TStepKind kind, int tablets) override
+    {
+        Record(QStringLiteral("choose %1 for %2").arg(int(kind)).arg(tablets));
+        return Items;
+    }
+    TPreCheckAnswer AnswerPreCheck(const TPreCheckQuestion& question) override
+    {
+        Record(QStringLiteral("pre-check of %1").arg(question.Tablets));
+        return TPreCheckAnswer::Cancel;
+    }
+
+private:
+    void Record(const QString& what)
+    {
+        TAsked asked{what, {}};
+        for (const TDeviceInfoPtr& info : std::as_const(Watched))
+            asked.States.append(info->DeviceState.load());
+        Asked.append(asked);
+    }
+};
+
+// The launcher without the window's dialogs: every question comes through the
+// interface, with the ticked tablets held (busy) while it is open and only those;
+// a launch given up gives them back and starts nothing; a yes starts the batch.
+TEST_F(LaunchTest, TheLauncherHoldsTheTickedTabletsWhileItAsksAndGivesThemBackWhenGivenUp)
+{
+    TScriptedQuestions questions;
+    TBatchLauncher launcher(questions, [] {
+        TLaunchSettings settings;
+        settings.ProgramDir = g_AppPaths.ProgramDir;
+        settings.ResPathName = g_AppPaths.PathName;
+        return settings;
+    });
+    questions.Watched = {Record(0), Record(1), Record(2)};
+    Tick({0, 1});
+    const struct
+    {
+        bool (TBatchLauncher::*Launch)();
+        QString Asked;
+    } cases[] = {
+        {&TBatchLauncher::Install, QStringLiteral("choose %1 for 2").arg(int(TStepKind::Install))},
+        {&TBatchLauncher::Uninstall, QStringLiteral("choose %1 for 2").arg(int(TStepKind::Uninstall))},
+        {&TBatchLauncher::Send, QStringLiteral("choose %1 for 2").arg(int(TStepKind::Push))},
+        {&TBatchLauncher::Recycle, QStringLiteral("Recycle the distributed files on 2 tablets?")},
+        {&TBatchLauncher::Shutdown, QStringLiteral("Shut down 2 tablets?")},
+    };
+    const QList<TDeviceState> held{dsBusy, dsBusy, dsIdle};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Asked.toStdString());
+        questions.Asked.clear();
+        EXPECT_FALSE((launcher.*c.Launch)());
+        ASSERT_EQ(questions.Asked.size(), 1);
+        EXPECT_EQ(questions.Asked[0].What, c.Asked);
+        EXPECT_EQ(questions.Asked[0].States, held);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Record(i)->DeviceState, dsIdle) << i;
+    }
+    EXPECT_EQ(g_TaskList.Count(), 0);
+    EXPECT_TRUE(questions.Notices.isEmpty());
+
+    // Nothing failed yet: the retry only says so.
+    EXPECT_FALSE(launcher.RetryFailed());
+    EXPECT_EQ(questions.Notices, QStringList{QStringLiteral("There is no failed task to retry.")});
+
+    // A choice made: the batch runs on the ticked tablets and gives them back.
+    questions.Items = {kChess};
+    EXPECT_TRUE(launcher.Uninstall());
+    ASSERT_TRUE(WaitBatch(2)) << TaskRows().size();
+    ExpectSucceeded(1, 1);
+    ExpectSucceeded(2, 1);
+    EXPECT_FALSE(Tablet(0).HasPackage(kChess));
+    EXPECT_FALSE(Tablet(1).HasPackage(kChess));
+    EXPECT_TRUE(Tablet(2).HasPackage(kChess));
 }
 
 // A tablet unplugged after it was ticked is left out of the next launch.
@@ -491,12 +589,12 @@ TEST_F(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
     // The wait says what it is doing while it lasts.
     QString notice;
     QTimer::singleShot(1500, &env.Form(), [&] {
-        if (env.Form().ClosingLabel()->isVisible())
-            notice = env.Form().ClosingLabel()->text();
+        if (Part<QLabel>(env.Form(), "closingNotice")->isVisible())
+            notice = Part<QLabel>(env.Form(), "closingNotice")->text();
     });
     env.Form().close();
     EXPECT_EQ(notice, QStringLiteral("Closing…"));
-    EXPECT_TRUE(env.Form().ClosingLabel()->isHidden());
+    EXPECT_TRUE(Part<QLabel>(env.Form(), "closingNotice")->isHidden());
     EXPECT_EQ(TRunningWorkers::Count(), 0);
     EXPECT_TRUE(RunningChildren().isEmpty());
     const QList<TTaskInfo> rows = RowsOf(0);

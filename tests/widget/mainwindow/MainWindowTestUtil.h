@@ -13,20 +13,30 @@
 #include "DeviceTileView.h"
 #include "FormLogin.h"
 #include "FormMain.h"
+#include "FormTaskView.h"
 #include "Lifecycle.h"
+#include "MenuEntry.h"
 #include "ModalAnswer.h"
+#include "ProgramContext.h"
 #include "ProgramDirFixture.h"
 #include "TaskList.h"
 #include "TestSupport.h"
+#include "TitlePanel.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -53,15 +63,42 @@ using testsupport::WaitFor;
 using testsupport::TScopedEnv;
 using testsupport::WaitWorkersEnded;
 
+// A part of the main window, found by its object name.
+template <class T>
+T* Part(const QObject& form, const char* name)
+{
+    return form.findChild<T*>(QLatin1String(name));
+}
+
+// An entry of the menu column (TFormMain::TMenu).
+inline TMenuEntry* MenuEntryOf(const QObject& form, int menu)
+{
+    static const char* const names[TFormMain::mnCount] = {"installAppEntry", "uninstallAppEntry", "sendFileEntry",
+                                                          "recycleEntry", "shutdownEntry"};
+    return menu >= 0 && menu < TFormMain::mnCount ? Part<TMenuEntry>(form, names[menu]) : nullptr;
+}
+
+// A size button of the status line (TTileSize).
+inline QAbstractButton* TileSizeButtonOf(const QObject& form, int size)
+{
+    return form.findChild<QAbstractButton*>(QStringLiteral("tileSize%1").arg(size));
+}
+
+// The task view, once opened (it stays until the main window closes).
+inline TFormTaskView* TaskViewOf(const QObject& form)
+{
+    return form.findChild<TFormTaskView*>();
+}
+
 // Stores hand-given tablet numbers in a program folder's database before the window opens.
 inline bool StoreDeviceNumbers(const QString& dbFile, const QList<QPair<QString, QString>>& numbers)
 {
-    if (!Db.ConnectDb(dbFile))
+    if (!g_Db.ConnectDb(dbFile))
         return false;
     bool ok = true;
     for (const auto& n : numbers)
         ok = SaveDeviceNumber(n.first, n.second) && ok;
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     return ok;
 }
 
@@ -121,6 +158,7 @@ public:
     ~TMainWindowEnv()
     {
         m_Form.reset();
+        m_Program.reset();
         WaitWorkersEnded();
         m_Adb.reset();
     }
@@ -132,10 +170,15 @@ public:
     TAdbTestEnv& Adb() { return *m_Adb; }
     QString PrivateDir() const { return m_Private.path(); }
 
-    // Creates the window (without showing it).
+    // Starts the program and creates its window (without showing it); a window made
+    // before goes first, with its program.
     TFormMain& Create()
     {
-        m_Form = std::make_unique<TFormMain>(m_Dir.Dir());
+        m_Form.reset();
+        m_Program.reset();
+        m_Program = std::make_unique<TProgramContext>(m_Dir.Dir());
+        m_Program->Start();
+        m_Form = std::make_unique<TFormMain>(*m_Program);
         return *m_Form;
     }
     TFormMain& Form() { return *m_Form; }
@@ -163,7 +206,7 @@ public:
     }
 
     TDeviceListModel* Model() const { return g_Device ? g_Device->ListModel() : nullptr; }
-    TDeviceTileView* View() const { return m_Form->DeviceView(); }
+    TDeviceTileView* View() const { return Part<TDeviceTileView>(*m_Form, "deviceView"); }
     // Viewport rectangle of a tablet's tile.
     QRect TileRect(const QString& serial) const
     {
@@ -194,6 +237,7 @@ private:
     TScopedEnv m_Runtime;
     TScopedEnv m_Cache;
     std::unique_ptr<TAdbTestEnv> m_Adb;
+    std::unique_ptr<TProgramContext> m_Program;
     std::unique_ptr<TFormMain> m_Form;
 };
 

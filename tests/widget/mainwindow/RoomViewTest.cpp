@@ -41,33 +41,33 @@ TEST(RoomView, TheThreeSizesAreSwitchedFromTheStatusLineAndByCtrlWheelAndRemembe
     TFormMain& form = env.Form();
     // First run: the large tiles.
     EXPECT_EQ(form.TileSize(), tsLarge);
-    EXPECT_TRUE(form.TileSizeButton(tsLarge)->isChecked());
-    EXPECT_TRUE(form.DeviceView()->isVisible());
-    EXPECT_FALSE(form.DeviceTable()->isVisible());
+    EXPECT_TRUE(TileSizeButtonOf(form, tsLarge)->isChecked());
+    EXPECT_TRUE(Part<TDeviceTileView>(form, "deviceView")->isVisible());
+    EXPECT_FALSE(Part<TDeviceTableView>(form, "deviceTable")->isVisible());
 
-    QTest::mouseClick(form.TileSizeButton(tsCompact), Qt::LeftButton);
-    EXPECT_TRUE(form.DeviceView()->IsCompact());
+    QTest::mouseClick(TileSizeButtonOf(form, tsCompact), Qt::LeftButton);
+    EXPECT_TRUE(Part<TDeviceTileView>(form, "deviceView")->IsCompact());
     EXPECT_EQ(env.View()->visualRect(env.Model()->index(0)).size(), TDeviceTileView::kCompactCell);
     EXPECT_EQ(TConfig(env.Dir().Dir()).Number(TSettingKey::TileSize), tsCompact);
-    EXPECT_TRUE(form.TileSizeButton(tsCompact)->isChecked());
-    EXPECT_FALSE(form.TileSizeButton(tsLarge)->isChecked());
+    EXPECT_TRUE(TileSizeButtonOf(form, tsCompact)->isChecked());
+    EXPECT_FALSE(TileSizeButtonOf(form, tsLarge)->isChecked());
 
     // Ctrl + wheel towards the operator: smaller, down to the list, no further.
-    CtrlWheel(form.DeviceView()->viewport(), -120);
+    CtrlWheel(Part<TDeviceTileView>(form, "deviceView")->viewport(), -120);
     EXPECT_EQ(form.TileSize(), tsList);
-    EXPECT_TRUE(form.DeviceTable()->isVisible());
-    EXPECT_FALSE(form.DeviceView()->isVisible());
-    EXPECT_EQ(form.DeviceTable()->model()->rowCount(), 3);
-    CtrlWheel(form.DeviceTable()->viewport(), -120);
+    EXPECT_TRUE(Part<TDeviceTableView>(form, "deviceTable")->isVisible());
+    EXPECT_FALSE(Part<TDeviceTileView>(form, "deviceView")->isVisible());
+    EXPECT_EQ(Part<TDeviceTableView>(form, "deviceTable")->model()->rowCount(), 3);
+    CtrlWheel(Part<TDeviceTableView>(form, "deviceTable")->viewport(), -120);
     EXPECT_EQ(form.TileSize(), tsList);
     // Half notches (a touchpad) add up; away from the operator: larger.
-    CtrlWheel(form.DeviceTable()->viewport(), 60);
+    CtrlWheel(Part<TDeviceTableView>(form, "deviceTable")->viewport(), 60);
     EXPECT_EQ(form.TileSize(), tsList);
-    CtrlWheel(form.DeviceTable()->viewport(), 60);
+    CtrlWheel(Part<TDeviceTableView>(form, "deviceTable")->viewport(), 60);
     EXPECT_EQ(form.TileSize(), tsCompact);
     // A wheel without Ctrl scrolls and changes nothing.
-    CtrlWheel(form.DeviceView()->viewport(), 0);
-    QTest::mouseClick(form.TileSizeButton(tsList), Qt::LeftButton);
+    CtrlWheel(Part<TDeviceTileView>(form, "deviceView")->viewport(), 0);
+    QTest::mouseClick(TileSizeButtonOf(form, tsList), Qt::LeftButton);
     EXPECT_EQ(TConfig(env.Dir().Dir()).Number(TSettingKey::TileSize), tsList);
     form.close();
     env.DestroyForm();
@@ -76,10 +76,10 @@ TEST(RoomView, TheThreeSizesAreSwitchedFromTheStatusLineAndByCtrlWheelAndRemembe
     ASSERT_TRUE(env.StartWithTablets());
     TFormMain& again = env.Form();
     EXPECT_EQ(again.TileSize(), tsList);
-    EXPECT_TRUE(again.DeviceTable()->isVisible());
-    EXPECT_FALSE(again.DeviceView()->isVisible());
-    EXPECT_TRUE(again.TileSizeButton(tsList)->isChecked());
-    ASSERT_TRUE(WaitFor([&] { return again.DeviceTable()->model()->rowCount() == 3; }));
+    EXPECT_TRUE(Part<TDeviceTableView>(again, "deviceTable")->isVisible());
+    EXPECT_FALSE(Part<TDeviceTileView>(again, "deviceView")->isVisible());
+    EXPECT_TRUE(TileSizeButtonOf(again, tsList)->isChecked());
+    ASSERT_TRUE(WaitFor([&] { return Part<TDeviceTableView>(again, "deviceTable")->model()->rowCount() == 3; }));
     // A damaged value gives the large tiles.
     again.close();
     env.DestroyForm();
@@ -173,12 +173,12 @@ TEST_F(RoomOfAHundred, ShiftClickTicksTheRangeFromTheLastClickedTileButNeverAWai
     // A plain click still toggles one tile.
     Click(OnTile(40));
     EXPECT_FALSE(Ticked().contains(Serial(40)));
-    EXPECT_EQ(Form().CountLabel()->text(), "Total: 98, Selected: 14, waiting: 2");
+    EXPECT_EQ(Part<QLabel>(Form(), "countLabel")->text(), "Total: 98, Selected: 14, waiting: 2");
 
     // The same in the list, in the order the rows are shown (sorted by number, descending).
     Form().SetTileSize(tsList);
     Form().ActionSelectCancelExecute();
-    TDeviceTableView* table = Form().DeviceTable();
+    TDeviceTableView* table = Part<TDeviceTableView>(Form(), "deviceTable");
     table->sortByColumn(TDeviceColumnsModel::colNumber, Qt::DescendingOrder);
     QCoreApplication::processEvents();
     auto rowPoint = [&](int i) {

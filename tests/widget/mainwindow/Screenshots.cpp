@@ -4,7 +4,8 @@
 //   mainwindow_screenshots <folder> [--all] [--states]
 //
 // writes main-cn.png and main-en.png; with --all also the window without tablets,
-// with the task hint, and with the language menu open; with --states instead the
+// with the task hint, with the language menu open, with the tiles' context menu and
+// with a tool tip naming its key (both languages); with --states instead the
 // tile of every tablet state in both languages (tile-states.png) and the window
 // with tablets waiting for approval and not responding (main-states-cn.png,
 // main-states-en.png). Runs on the offscreen platform unless QT_QPA_PLATFORM says
@@ -16,10 +17,12 @@
 #include "UiStyle.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 
 #include "DeviceImage.h"
 #include "FormPreCheck.h"
@@ -54,16 +57,42 @@ bool Save(QWidget* widget, const QString& file)
     return ok;
 }
 
-// The window and the open language menu in one picture.
-bool SaveWithMenu(TFormMain& form, const QString& file)
+// The window and an open popup (a menu, a tool tip) in one picture.
+bool SaveWithPopup(TFormMain& form, QWidget* popup, const QString& file)
 {
     QPixmap shot = form.grab();
-    QMenu* menu = form.LanguageMenu();
     QPainter p(&shot);
-    p.drawPixmap(form.mapFromGlobal(menu->pos()), menu->grab());
+    p.drawPixmap(form.mapFromGlobal(popup->pos()), popup->grab());
     p.end();
     const bool ok = shot.save(file);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
+
+// The tiles' context menu (with the keys of the selection and refresh commands) and
+// the select-all button's tool tip (with its key), each over the window.
+bool SaveKeys(TMainWindowEnv& env, const QString& suffix, const QString& out)
+{
+    TFormMain& form = env.Form();
+    const QPoint pos = env.TileRect(env.Adb().Serial(5)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, env.View()->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(env.View()->viewport(), &event);
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("deviceMenu"));
+    WaitFor([&] { return menu->isVisible(); }, 10000);
+    bool ok = SaveWithPopup(form, menu, out + QStringLiteral("/main-%1-context-menu.png").arg(suffix));
+    menu->close();
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("selectAllButton"));
+    // Above the button: the picture is the window's.
+    QToolTip::showText(button->mapToGlobal(QPoint(20, -40)), button->toolTip(), button);
+    QWidget* tip = nullptr;
+    WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    }, 10000);
+    ok = tip && SaveWithPopup(form, tip, out + QStringLiteral("/main-%1-tooltip.png").arg(suffix)) && ok;
+    QToolTip::hideText();
     return ok;
 }
 
@@ -130,7 +159,7 @@ int SaveStates(const QString& out)
     form.ActionSelectAllExecute();
     ok = Save(&form, out + QStringLiteral("/main-states-cn.png")) && ok;
     QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-    form.LangEnglishAction()->trigger();
+    Part<QAction>(form, "englishAction")->trigger();
     WaitFor([&] { return applied.count() > 0; });
     WaitForThumbnails();
     ok = Save(&form, out + QStringLiteral("/main-states-en.png")) && ok;
@@ -207,7 +236,7 @@ int SaveRoom(const QString& out)
     for (const char* language : {"cn", "en"}) {
         if (QString::fromLatin1(language) == QLatin1String("en")) {
             QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-            form.LangEnglishAction()->trigger();
+            Part<QAction>(form, "englishAction")->trigger();
             WaitFor([&] { return applied.count() > 0; });
             WaitForThumbnails();
         }
@@ -221,7 +250,7 @@ int SaveRoom(const QString& out)
         form.SetTileSize(tsCompact);
         form.setGeometry(0, 0, 1060, 1040);
         form.ActionTaskViewExecute();
-        TFormTaskView* view = form.TaskView();
+        TFormTaskView* view = TaskViewOf(form);
         view->setGeometry(1070, 0, 850, 1040);
         WaitFor([&] { return view->isVisible(); });
         QCoreApplication::processEvents();
@@ -318,17 +347,19 @@ int main(int argc, char** argv)
         script.AnswerMessage(idNo);
         form.ActionDeleteFileExecute();  // answered No: nothing runs
         QMetaObject::invokeMethod(&form, [&form] { form.ActionLanguageExecute(); }, Qt::QueuedConnection);
-        WaitFor([&] { return form.LanguageMenu()->isVisible(); }, 10000);
-        ok = SaveWithMenu(form, out + QStringLiteral("/main-cn-menu.png")) && ok;
-        form.LanguageMenu()->close();
+        WaitFor([&] { return Part<QMenu>(form, "languageMenu")->isVisible(); }, 10000);
+        ok = SaveWithPopup(form, Part<QMenu>(form, "languageMenu"), out + QStringLiteral("/main-cn-menu.png")) && ok;
+        Part<QMenu>(form, "languageMenu")->close();
+        ok = SaveKeys(env, QStringLiteral("cn"), out) && ok;
     }
 
     QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-    form.LangEnglishAction()->trigger();
+    Part<QAction>(form, "englishAction")->trigger();
     WaitFor([&] { return applied.count() > 0; });
     WaitForThumbnails();
     ok = Save(&form, out + QStringLiteral("/main-en.png")) && ok;
     if (all) {
+        ok = SaveKeys(env, QStringLiteral("en"), out) && ok;
         form.resize(760, 520);
         ok = Save(&form, out + QStringLiteral("/main-en-small.png")) && ok;
     }

@@ -32,10 +32,10 @@ namespace {
 // Writes database setting 2 (thread count) of a program folder before the window opens.
 bool StoreThreadSetting(const QString& dbFile, const QString& value)
 {
-    if (!Db.ConnectDb(dbFile))
+    if (!g_Db.ConnectDb(dbFile))
         return false;
     const bool ok = Settings().Set(TSettingKey::ThreadCount, value);
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     return ok;
 }
 
@@ -72,21 +72,21 @@ TEST(MainWindowStartup, FoldersDatabaseAndRegistryAreReadyBeforeLogin)
     EXPECT_FALSE(QFile::exists(thumbs + QStringLiteral("old.png")));
     EXPECT_EQ(GetAppLibraryDir(), g_AppPaths.AppLibraryDir);
     EXPECT_EQ(GetToolsDir(), dir + QStringLiteral("tools/"));
-    EXPECT_TRUE(Db.IsConnected());
+    EXPECT_TRUE(g_Db.IsConnected());
     ASSERT_NE(g_Device, nullptr);
     EXPECT_EQ(g_Device->Adb().ResPathName(), g_AppPaths.PathName);
     EXPECT_EQ(CatalogueLanguage(), QStringLiteral("EN"));
     // Until the login, the monitor is off: the prompt shows and the toolbar does not.
     EXPECT_FALSE(g_Device->IsRefreshTimerActive());
     EXPECT_FALSE(form.IsLoggedIn());
-    EXPECT_FALSE(form.NoDevicePrompt()->isHidden());
-    EXPECT_TRUE(form.SelectionToolbar()->isHidden());
+    EXPECT_FALSE(Part<QWidget>(form, "noDevicePrompt")->isHidden());
+    EXPECT_TRUE(Part<QWidget>(form, "selectionToolbar")->isHidden());
 
     env.DestroyForm();
     EXPECT_EQ(g_Device, nullptr);
     EXPECT_EQ(g_Config, nullptr);
     EXPECT_EQ(g_SrsLanguage, nullptr);
-    EXPECT_FALSE(Db.IsConnected());
+    EXPECT_FALSE(g_Db.IsConnected());
 }
 
 TEST(MainWindowStartup, LinksPlantedWhereScreenshotsGoLeaveTheirTargetsUntouched)
@@ -139,8 +139,8 @@ TEST(MainWindowLogin, RightPasswordStartsTheMonitor)
     EXPECT_EQ(env.Form().windowTitle(), g_SrsLanguage->MainTitle());
     // The monitor finds the tablet.
     ASSERT_TRUE(WaitFor([&] { return env.Model()->rowCount() == 1; }));
-    EXPECT_TRUE(WaitFor([&] { return env.Form().NoDevicePrompt()->isHidden(); }));
-    EXPECT_FALSE(env.Form().SelectionToolbar()->isHidden());
+    EXPECT_TRUE(WaitFor([&] { return Part<QWidget>(env.Form(), "noDevicePrompt")->isHidden(); }));
+    EXPECT_FALSE(Part<QWidget>(env.Form(), "selectionToolbar")->isHidden());
 }
 
 // Wrong and empty passwords are refused with a message and the dialog stays; the
@@ -175,7 +175,7 @@ TEST(MainWindowLogin, RefusedOrCancelledLoginClosesWithoutTouchingTablets)
         EXPECT_FALSE(form.IsLoggedIn());
         // The close took the program down; the monitor never ran.
         EXPECT_EQ(g_Device, nullptr);
-        EXPECT_FALSE(Db.IsConnected());
+        EXPECT_FALSE(g_Db.IsConnected());
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(env.Adb().Tablet(0).CommandLog().isEmpty()) << env.Adb().Tablet(0).CommandLog().join(", ").toStdString();
@@ -190,10 +190,10 @@ TEST(MainWindowLogin, AMissingOrUnusableDatabaseIsNamedInsteadOfAWrongPassword)
 {
     // Makes a database of the file (SQLite takes an empty file for one), runs sql in it.
     auto makeDatabase = [](const QString& file, const QString& sql) {
-        if (!QFile::remove(file) || !testsupport::WriteAll(file, {}) || !Db.ConnectDb(file))
+        if (!QFile::remove(file) || !testsupport::WriteAll(file, {}) || !g_Db.ConnectDb(file))
             return false;
-        const bool ok = Db.ExecSQL(sql);
-        Db.DisconnectDb();
+        const bool ok = g_Db.ExecSQL(sql);
+        g_Db.DisconnectDb();
         return ok;
     };
     struct TCase
@@ -265,16 +265,16 @@ TEST(MainWindowLayout, NoTabletPromptStaysCentredAndTheCountShowsZero)
     for (const QSize size : {QSize(1059, 664), QSize(800, 520), QSize(1400, 900)}) {
         form.resize(size);
         QCoreApplication::processEvents();
-        const QRect area = form.ClientArea()->rect();
-        const QRect prompt = form.NoDevicePrompt()->geometry();
+        const QRect area = Part<QWidget>(form, "clientArea")->rect();
+        const QRect prompt = Part<QWidget>(form, "noDevicePrompt")->geometry();
         EXPECT_LE(std::abs(prompt.center().x() - area.center().x()), 1) << size.width();
         EXPECT_LE(std::abs(prompt.center().y() - area.center().y()), 1) << size.height();
     }
-    EXPECT_TRUE(form.NoDevicePrompt()->isVisible());
-    EXPECT_EQ(form.NoDevicePromptLabel()->text(), g_SrsLanguage->MainNotDetectedDevice());
-    EXPECT_TRUE(form.SelectionToolbar()->isHidden());
-    EXPECT_EQ(form.CountLabel()->text(), FormatText(g_SrsLanguage->MainSelDeviceCount(), 0, 0));
-    EXPECT_EQ(form.CopyrightLabel()->text(),
+    EXPECT_TRUE(Part<QWidget>(form, "noDevicePrompt")->isVisible());
+    EXPECT_EQ(Part<QLabel>(form, "noDevicePromptLabel")->text(), g_SrsLanguage->MainNotDetectedDevice());
+    EXPECT_TRUE(Part<QWidget>(form, "selectionToolbar")->isHidden());
+    EXPECT_EQ(Part<QLabel>(form, "countLabel")->text(), FormatText(g_SrsLanguage->MainSelDeviceCount(), 0, 0));
+    EXPECT_EQ(Part<QLabel>(form, "copyrightLabel")->text(),
               FormatText(g_SrsLanguage->SystemCopyright(), g_SrsLanguage->SystemCompany()));
 }
 
@@ -288,29 +288,31 @@ TEST(MainWindowLayout, MenuColumnTitleIconsAndStatusLineHaveTheirPlaces)
     QCoreApplication::processEvents();
     auto inForm = [&](QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
 
-    EXPECT_EQ(inForm(form.TitlePanel()), QRect(0, 0, 1059, 46));
+    EXPECT_EQ(inForm(Part<TTitlePanel>(form, "titlePanel")), QRect(0, 0, 1059, 46));
     for (int i = 0; i < TFormMain::mnCount; ++i) {
-        EXPECT_EQ(inForm(form.MenuEntry(i)), QRect(0, 46 + 59 * i, 145, 59)) << i;
-        EXPECT_FALSE(form.MenuEntry(i)->Text().isEmpty());
+        EXPECT_EQ(inForm(MenuEntryOf(form, i)), QRect(0, 46 + 59 * i, 145, 59)) << i;
+        EXPECT_FALSE(MenuEntryOf(form, i)->Text().isEmpty());
     }
-    const QRect refresh = inForm(form.RefreshButton());
+    const QRect refresh = inForm(Part<QPushButton>(form, "refreshButton"));
     EXPECT_EQ(refresh.size(), QSize(125, 31));
     EXPECT_EQ(refresh.left(), 10);
-    EXPECT_GT(refresh.top(), inForm(form.MenuEntry(TFormMain::mnShutdown)).bottom());
+    EXPECT_GT(refresh.top(), inForm(MenuEntryOf(form, TFormMain::mnShutdown)).bottom());
     EXPECT_EQ(refresh.bottom(), 664 - 29 - 10 - 1);
-    EXPECT_EQ(inForm(form.ClientArea()), QRect(145, 46, 1059 - 145, 664 - 46 - 29));
-    EXPECT_EQ(inForm(form.CountLabel()->parentWidget()), QRect(0, 664 - 29, 1059, 29));
+    EXPECT_EQ(inForm(Part<QWidget>(form, "clientArea")), QRect(145, 46, 1059 - 145, 664 - 46 - 29));
+    EXPECT_EQ(inForm(Part<QLabel>(form, "countLabel")->parentWidget()), QRect(0, 664 - 29, 1059, 29));
     // The maker line ends at the right, the count starts at the left.
-    EXPECT_LT(inForm(form.CountLabel()).left(), 20);
-    EXPECT_GT(inForm(form.CopyrightLabel()).right(), 1059 - 20);
+    EXPECT_LT(inForm(Part<QLabel>(form, "countLabel")).left(), 20);
+    EXPECT_GT(inForm(Part<QLabel>(form, "copyrightLabel")).right(), 1059 - 20);
     // Hints of the three title icons, from the right: settings, task details, language.
-    EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiSysSetting)->toolTip(), g_SrsLanguage->MainHintSysSet());
-    EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiTaskView)->toolTip(), g_SrsLanguage->MainHintTaskDetail());
-    EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiLanguage)->toolTip(),
+    EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiSysSetting)->toolTip(), g_SrsLanguage->MainHintSysSet());
+    // The task view's hint names its key.
+    EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiTaskView)->toolTip(),
+              g_SrsLanguage->MainHintTaskDetail() + QStringLiteral("（Ctrl+T）"));
+    EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiLanguage)->toolTip(),
               g_SrsLanguage->MainHintSelectLanguage());
-    const int settings = form.TitlePanel()->IconRect(TFormMain::tiSysSetting).left();
-    const int tasks = form.TitlePanel()->IconRect(TFormMain::tiTaskView).left();
-    const int language = form.TitlePanel()->IconRect(TFormMain::tiLanguage).left();
+    const int settings = Part<TTitlePanel>(form, "titlePanel")->IconRect(TFormMain::tiSysSetting).left();
+    const int tasks = Part<TTitlePanel>(form, "titlePanel")->IconRect(TFormMain::tiTaskView).left();
+    const int language = Part<TTitlePanel>(form, "titlePanel")->IconRect(TFormMain::tiLanguage).left();
     EXPECT_GT(settings, tasks);
     EXPECT_GT(tasks, language);
     EXPECT_GT(settings, 1059 - 60);
@@ -327,14 +329,14 @@ TEST(MainWindowLayout, TaskHintSitsBelowTheTaskIcon)
     TModalScript script;
     script.AnswerMessage(idYes);
     form.ActionDeleteFileExecute();
-    ASSERT_TRUE(form.TaskHint()->isVisible());
-    const QRect icon = form.TitlePanel()->IconRect(TFormMain::tiTaskView, &form);
-    const QRect hint = form.TaskHint()->geometry();
+    ASSERT_TRUE(Part<QWidget>(form, "taskHint")->isVisible());
+    const QRect icon = Part<TTitlePanel>(form, "titlePanel")->IconRect(TFormMain::tiTaskView, &form);
+    const QRect hint = Part<QWidget>(form, "taskHint")->geometry();
     EXPECT_EQ(hint.size(), QSize(194, 94));
     EXPECT_EQ(hint.left() + 140, icon.center().x());
-    EXPECT_EQ(hint.top(), form.TitlePanel()->geometry().bottom() + 1);
-    EXPECT_EQ(form.TaskHintLabel()->text(), g_SrsLanguage->MainTaskHint());
-    EXPECT_TRUE(WaitFor([&] { return form.TaskHint()->isHidden(); }, 15000));
+    EXPECT_EQ(hint.top(), Part<TTitlePanel>(form, "titlePanel")->geometry().bottom() + 1);
+    EXPECT_EQ(Part<QLabel>(form, "taskHintLabel")->text(), g_SrsLanguage->MainTaskHint());
+    EXPECT_TRUE(WaitFor([&] { return Part<QWidget>(form, "taskHint")->isHidden(); }, 15000));
 }
 
 // ---- Language -------------------------------------------------------------------------
@@ -359,7 +361,7 @@ TEST(MainWindowLanguage, SwitchRewritesConfigCaptionsHintsTaskTextsAndTilePictur
         env.ClickTile(serial);
 
         QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-        QAction* item = QString::fromLatin1(c.To) == QLatin1String("CN") ? form.LangChineseAction() : form.LangEnglishAction();
+        QAction* item = QString::fromLatin1(c.To) == QLatin1String("CN") ? Part<QAction>(form, "chineseAction") : Part<QAction>(form, "englishAction");
         item->trigger();
         ASSERT_TRUE(WaitFor([&] { return applied.count() > 0; }));
 
@@ -368,36 +370,39 @@ TEST(MainWindowLanguage, SwitchRewritesConfigCaptionsHintsTaskTextsAndTilePictur
         expected.SetLanguage(QString::fromLatin1(c.To));
         EXPECT_EQ(CatalogueLanguage(), QString::fromLatin1(c.To));
         EXPECT_EQ(form.windowTitle(), expected.MainTitle());
-        EXPECT_EQ(form.TitlePanel()->Caption(), expected.MainTitle());
-        EXPECT_EQ(form.MenuEntry(TFormMain::mnInstallApp)->Text(), expected.MainMenuInstallApp());
-        EXPECT_EQ(form.MenuEntry(TFormMain::mnShutdown)->Text(), expected.MainMenuShutdown());
-        EXPECT_EQ(form.SelectAllButton()->text(), expected.MainBtnSelectAll());
-        EXPECT_EQ(form.SelectInvertButton()->text(), expected.MainBtnSelectInvert());
-        EXPECT_EQ(form.SelectCancelButton()->text(), expected.MainBtnSelectCancel());
-        EXPECT_EQ(form.RefreshButton()->text(), expected.MainBtnRefresh());
-        EXPECT_EQ(form.NoDevicePromptLabel()->text(), expected.MainNotDetectedDevice());
-        EXPECT_EQ(form.TaskHintLabel()->text(), expected.MainTaskHint());
-        EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiLanguage)->toolTip(), expected.MainHintSelectLanguage());
-        EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiTaskView)->toolTip(), expected.MainHintTaskDetail());
-        EXPECT_EQ(form.TitlePanel()->IconButton(TFormMain::tiSysSetting)->toolTip(), expected.MainHintSysSet());
-        EXPECT_EQ(form.CountLabel()->text(), FormatText(expected.MainSelDeviceCount(), 1, 1));
-        EXPECT_EQ(form.CopyrightLabel()->text(), FormatText(expected.SystemCopyright(), expected.SystemCompany()));
+        EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->Caption(), expected.MainTitle());
+        EXPECT_EQ(MenuEntryOf(form, TFormMain::mnInstallApp)->Text(), expected.MainMenuInstallApp());
+        EXPECT_EQ(MenuEntryOf(form, TFormMain::mnShutdown)->Text(), expected.MainMenuShutdown());
+        EXPECT_EQ(Part<QPushButton>(form, "selectAllButton")->text(), expected.MainBtnSelectAll());
+        EXPECT_EQ(Part<QPushButton>(form, "selectInvertButton")->text(), expected.MainBtnSelectInvert());
+        EXPECT_EQ(Part<QPushButton>(form, "selectCancelButton")->text(), expected.MainBtnSelectCancel());
+        EXPECT_EQ(Part<QPushButton>(form, "refreshButton")->text(), expected.MainBtnRefresh());
+        EXPECT_EQ(Part<QLabel>(form, "noDevicePromptLabel")->text(), expected.MainNotDetectedDevice());
+        EXPECT_EQ(Part<QLabel>(form, "taskHintLabel")->text(), expected.MainTaskHint());
+        EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiLanguage)->toolTip(), expected.MainHintSelectLanguage());
+        EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiTaskView)->toolTip(),
+                  expected.MainHintTaskDetail()
+                      + (QString::fromLatin1(c.To) == QLatin1String("CN") ? QStringLiteral("（Ctrl+T）")
+                                                                         : QStringLiteral(" (Ctrl+T)")));
+        EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiSysSetting)->toolTip(), expected.MainHintSysSet());
+        EXPECT_EQ(Part<QLabel>(form, "countLabel")->text(), FormatText(expected.MainSelDeviceCount(), 1, 1));
+        EXPECT_EQ(Part<QLabel>(form, "copyrightLabel")->text(), FormatText(expected.SystemCopyright(), expected.SystemCompany()));
         EXPECT_EQ(g_strTaskStateExecute, expected.SystemTaskStateExecute());
         EXPECT_EQ(g_strTaskResultFailed, expected.SystemTaskResultFailed());
         // Texts the catalogue has no entry for follow the language too.
         const bool chinese = QString::fromLatin1(c.To) == QLatin1String("CN");
-        EXPECT_EQ(form.RemoteControlAction()->text(), chinese ? QStringLiteral("远程控制") : QStringLiteral("Remote control"));
-        EXPECT_EQ(form.ClosingLabel()->text(), chinese ? QStringLiteral("正在关闭…") : QStringLiteral("Closing…"));
+        EXPECT_EQ(Part<QAction>(form, "remoteControlAction")->text(), chinese ? QStringLiteral("远程控制") : QStringLiteral("Remote control"));
+        EXPECT_EQ(Part<QLabel>(form, "closingNotice")->text(), chinese ? QStringLiteral("正在关闭…") : QStringLiteral("Closing…"));
         // Every operation's name fits its menu entry (the column widens for long names).
         for (int i = 0; i < TFormMain::mnCount; ++i) {
-            TMenuEntry* entry = form.MenuEntry(i);
+            TMenuEntry* entry = MenuEntryOf(form, i);
             EXPECT_LE(62 + entry->fontMetrics().horizontalAdvance(entry->Text()), entry->width()) << entry->Text();
-            EXPECT_EQ(entry->width(), form.MenuEntry(0)->width());
+            EXPECT_EQ(entry->width(), MenuEntryOf(form, 0)->width());
         }
-        EXPECT_GE(form.MenuEntry(0)->width(), 145);
+        EXPECT_GE(MenuEntryOf(form, 0)->width(), 145);
         // Exactly one language item is checked.
-        EXPECT_EQ(form.LangChineseAction()->isChecked(), QString::fromLatin1(c.To) == QLatin1String("CN"));
-        EXPECT_EQ(form.LangEnglishAction()->isChecked(), QString::fromLatin1(c.To) == QLatin1String("EN"));
+        EXPECT_EQ(Part<QAction>(form, "chineseAction")->isChecked(), QString::fromLatin1(c.To) == QLatin1String("CN"));
+        EXPECT_EQ(Part<QAction>(form, "englishAction")->isChecked(), QString::fromLatin1(c.To) == QLatin1String("EN"));
         // New tiles get the new picture; the tile still without a screenshot shows it at once.
         const QImage picture = CreateDefaultDeviceImage(c.Picture);
         EXPECT_EQ(g_Device->DeviceDefaultImage(), picture);
@@ -415,13 +420,13 @@ TEST(MainWindowLanguage, LanguageMenuPopsUpBelowItsIcon)
     form.resize(660, 480);
     form.move(0, 0);
     QCoreApplication::processEvents();
-    QTest::mouseClick(form.TitlePanel()->IconButton(TFormMain::tiLanguage), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return form.LanguageMenu()->isVisible(); }, 10000));
-    const QRect icon = form.TitlePanel()->IconRect(TFormMain::tiLanguage, &form);
+    QTest::mouseClick(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiLanguage), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Part<QMenu>(form, "languageMenu")->isVisible(); }, 10000));
+    const QRect icon = Part<TTitlePanel>(form, "titlePanel")->IconRect(TFormMain::tiLanguage, &form);
     const QPoint expected = form.mapToGlobal(icon.bottomLeft());
-    EXPECT_LE(std::abs(form.LanguageMenu()->pos().x() - expected.x()), 2);
-    EXPECT_LE(std::abs(form.LanguageMenu()->pos().y() - expected.y()), 3);
-    EXPECT_TRUE(form.LangChineseAction()->isChecked());
-    EXPECT_FALSE(form.LangEnglishAction()->isChecked());
-    form.LanguageMenu()->close();
+    EXPECT_LE(std::abs(Part<QMenu>(form, "languageMenu")->pos().x() - expected.x()), 2);
+    EXPECT_LE(std::abs(Part<QMenu>(form, "languageMenu")->pos().y() - expected.y()), 3);
+    EXPECT_TRUE(Part<QAction>(form, "chineseAction")->isChecked());
+    EXPECT_FALSE(Part<QAction>(form, "englishAction")->isChecked());
+    Part<QMenu>(form, "languageMenu")->close();
 }

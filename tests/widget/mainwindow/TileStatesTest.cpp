@@ -36,7 +36,7 @@ protected:
         const int row = m_Env->Model()->RowOf(Serial(i));
         return row < 0 ? TDeviceConnection(-1) : m_Env->Model()->Tile(row).Connection;
     }
-    QString Count() const { return m_Env->Form().CountLabel()->text(); }
+    QString Count() const { return Part<QLabel>(m_Env->Form(), "countLabel")->text(); }
 
     std::unique_ptr<TMainWindowEnv> m_Env;
 };
@@ -57,12 +57,12 @@ TEST_F(TileStatesTest, WaitingTabletsAreCountedApartAndNeverTicked)
     TFormMain& form = m_Env->Form();
     m_Env->ClickTile(Serial(1));
     EXPECT_FALSE(m_Env->IsTicked(Serial(1)));
-    QTest::mouseClick(form.SelectAllButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(form, "selectAllButton"), Qt::LeftButton);
     EXPECT_TRUE(m_Env->IsTicked(Serial(0)));
     EXPECT_FALSE(m_Env->IsTicked(Serial(1)));
     EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
     EXPECT_EQ(Count(), "Total: 1, Selected: 1, waiting: 2");
-    QTest::mouseClick(form.SelectInvertButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(form, "selectInvertButton"), Qt::LeftButton);
     EXPECT_EQ(m_Env->Model()->GetCheckedCount(), 0);
     m_Env->View()->setFocus();
     QTest::mouseMove(m_Env->View()->viewport(), m_Env->TileRect(Serial(2)).center());
@@ -78,7 +78,7 @@ TEST_F(TileStatesTest, WaitingTabletsAreCountedApartAndNeverTicked)
 
     // In Chinese.
     QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-    form.LangChineseAction()->trigger();
+    Part<QAction>(form, "chineseAction")->trigger();
     ASSERT_TRUE(WaitFor([&] { return applied.count() > 0; }));
     EXPECT_EQ(Count(), QString::fromUtf8("共：2个设备，已经选择：1个设备，等待：1个设备"));
 }
@@ -100,7 +100,7 @@ TEST_F(TileStatesTest, StateTilesSpeakTheWindowsLanguage)
     const int row = m_Env->Model()->RowOf(Serial(1));
     const QImage english = m_Env->Model()->Tile(row).Image;
     QSignalSpy applied(&m_Env->Form(), &TFormMain::LanguageApplied);
-    m_Env->Form().LangChineseAction()->trigger();
+    Part<QAction>(m_Env->Form(), "chineseAction")->trigger();
     ASSERT_TRUE(WaitFor([&] { return applied.count() > 0; }));
     // Drawn again in Chinese: the buttons of the picture and the state on its screen.
     ASSERT_TRUE(WaitFor([&] {

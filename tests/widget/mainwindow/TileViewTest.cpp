@@ -72,7 +72,7 @@ TEST_F(TileViewTest, TilesAreOrderedByNumberLeftToRight)
 TEST_F(TileViewTest, TicksAndTheSelectionButtonsUpdateTheCountLabel)
 {
     TFormMain& form = m_Env->Form();
-    QLabel* count = form.CountLabel();
+    QLabel* count = Part<QLabel>(form, "countLabel");
     EXPECT_EQ(count->text(), CountText(4, 0));
 
     m_Env->ClickTile(Serial(0));
@@ -84,12 +84,12 @@ TEST_F(TileViewTest, TicksAndTheSelectionButtonsUpdateTheCountLabel)
     EXPECT_FALSE(m_Env->IsTicked(Serial(0)));
     EXPECT_EQ(count->text(), CountText(4, 1));
 
-    QTest::mouseClick(form.SelectInvertButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(form, "selectInvertButton"), Qt::LeftButton);
     EXPECT_EQ(count->text(), CountText(4, 3));
     EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
-    QTest::mouseClick(form.SelectAllButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(form, "selectAllButton"), Qt::LeftButton);
     EXPECT_EQ(count->text(), CountText(4, 4));
-    QTest::mouseClick(form.SelectCancelButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(form, "selectCancelButton"), Qt::LeftButton);
     EXPECT_EQ(count->text(), CountText(4, 0));
     // Space ticks the tile under the mouse.
     m_Env->View()->setFocus();
@@ -169,7 +169,7 @@ TEST_F(TileViewTest, LocateLightsTheTabletAndLeavesTheTick)
     EXPECT_EQ(located.at(0).at(0).toString(), Serial(2));
     EXPECT_TRUE(tablet.IsScreenOn());
     EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
-    EXPECT_EQ(form.CountLabel()->text(), CountText(4, 0));
+    EXPECT_EQ(Part<QLabel>(form, "countLabel")->text(), CountText(4, 0));
 
     // Just beside the button the click ticks the tile and presses no key.
     tablet.ClearCommandLog();
@@ -239,18 +239,18 @@ TEST_F(TileViewTest, HoverMakesTheTileCurrentAndShowsTheHandOverButtons)
 TEST_F(TileViewTest, RefreshRestartsTheOwnAdbServerAndFollowsTheTablets)
 {
     TFormMain& form = m_Env->Form();
-    QTest::mouseClick(form.RefreshButton(), Qt::LeftButton);
-    EXPECT_FALSE(form.RefreshButton()->isEnabled());
+    QTest::mouseClick(Part<QPushButton>(form, "refreshButton"), Qt::LeftButton);
+    EXPECT_FALSE(Part<QPushButton>(form, "refreshButton")->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 0; }, 60000));
-    EXPECT_TRUE(WaitFor([&] { return form.NoDevicePrompt()->isVisible(); }));
-    EXPECT_TRUE(WaitFor([&] { return form.RefreshButton()->isEnabled(); }));
+    EXPECT_TRUE(WaitFor([&] { return Part<QWidget>(form, "noDevicePrompt")->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return Part<QPushButton>(form, "refreshButton")->isEnabled(); }));
 
     QString error;
     ASSERT_TRUE(m_Env->Adb().Farm().ConnectAll(m_Env->Adb().AdbPort(), 60000, &error)) << error.toStdString();
     g_Device->RefreshDevice();
     ASSERT_TRUE(WaitFor([&] { return m_Env->Model()->rowCount() == 4; }, 60000));
     EXPECT_EQ(m_Env->Model()->DeviceIds().first(), Serial(1));
-    EXPECT_TRUE(form.NoDevicePrompt()->isHidden());
+    EXPECT_TRUE(Part<QWidget>(form, "noDevicePrompt")->isHidden());
 }
 
 // Restarting adb ends every adb command the program runs: with batch steps running,
@@ -275,25 +275,25 @@ TEST_F(TileViewTest, RefreshWhileStepsRunAsksFirstNamingHowManyWillFail)
     {
         TModalScript script;
         script.AnswerMessage(idNo);
-        QTest::mouseClick(form.RefreshButton(), Qt::LeftButton);
+        QTest::mouseClick(Part<QPushButton>(form, "refreshButton"), Qt::LeftButton);
         ASSERT_EQ(script.Requests().size(), 1);
         EXPECT_EQ(script.Requests().at(0).Text, "Refreshing restarts adb, which ends the running tasks: 1 of them will fail. Refresh anyway?");
         // Refused: nothing restarts, the step runs on.
-        EXPECT_TRUE(form.RefreshButton()->isEnabled());
+        EXPECT_TRUE(Part<QPushButton>(form, "refreshButton")->isEnabled());
         EXPECT_EQ(g_TaskList.ExecutingCount(), 1);
     }
     TModalScript script;
     script.AnswerMessage(idYes);
-    QTest::mouseClick(form.RefreshButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(form, "refreshButton"), Qt::LeftButton);
     EXPECT_EQ(script.Requests().size(), 1);
-    EXPECT_FALSE(form.RefreshButton()->isEnabled());
+    EXPECT_FALSE(Part<QPushButton>(form, "refreshButton")->isEnabled());
     // The running install is ended with the restart and says it may have happened.
     ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 0; }, 60000));
     const TTaskInfo ended = TaskRows().last();
     EXPECT_EQ(ended.Result, "Failed");
     EXPECT_EQ(ended.Reason, "connection lost, the step may have completed on the tablet")
         << ended.FailureDetail.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return form.RefreshButton()->isEnabled(); }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return Part<QPushButton>(form, "refreshButton")->isEnabled(); }, 60000));
 }
 
 // The toolbar's side buttons are at most 266 wide, the three between them share the
@@ -305,16 +305,16 @@ TEST_F(TileViewTest, SelectionButtonsFitTheToolbarAtAnyWidth)
     for (const int width : {1920, 1059, 800, 640}) {
         form.resize(width, 600);
         QCoreApplication::processEvents();
-        const QWidget* bar = form.SelectionToolbar();
-        const QList<QPushButton*> buttons{form.SelectAllButton(), form.SelectInvertButton(), form.SelectFailedButton(),
-                                          form.SelectIdleButton(), form.SelectCancelButton()};
+        const QWidget* bar = Part<QWidget>(form, "selectionToolbar");
+        const QList<QPushButton*> buttons{Part<QPushButton>(form, "selectAllButton"), Part<QPushButton>(form, "selectInvertButton"), Part<QPushButton>(form, "selectFailedButton"),
+                                          Part<QPushButton>(form, "selectIdleButton"), Part<QPushButton>(form, "selectCancelButton")};
         for (int i = 0; i + 1 < buttons.size(); ++i)
             EXPECT_LT(buttons[i]->geometry().right(), buttons[i + 1]->geometry().left()) << width << " " << i;
-        EXPECT_LE(form.SelectCancelButton()->geometry().right(), bar->width()) << width;
-        EXPECT_EQ(form.SelectAllButton()->width(), form.SelectCancelButton()->width()) << width;
-        EXPECT_LE(form.SelectAllButton()->width(), 266) << width;
+        EXPECT_LE(Part<QPushButton>(form, "selectCancelButton")->geometry().right(), bar->width()) << width;
+        EXPECT_EQ(Part<QPushButton>(form, "selectAllButton")->width(), Part<QPushButton>(form, "selectCancelButton")->width()) << width;
+        EXPECT_LE(Part<QPushButton>(form, "selectAllButton")->width(), 266) << width;
         if (width == 1920) {
-            EXPECT_EQ(form.SelectAllButton()->width(), 266);
+            EXPECT_EQ(Part<QPushButton>(form, "selectAllButton")->width(), 266);
         }
         // Every caption fits its button.
         for (const QPushButton* b : buttons)
@@ -332,12 +332,12 @@ TEST_F(TileViewTest, RemoteControlStartsTheMirroringToolWhenThereIsOne)
     auto openMenu = [&] {
         QTest::mouseMove(view->viewport(), onTile);
         emit view->customContextMenuRequested(onTile);
-        return WaitFor([&] { return form.DeviceContextMenu()->isVisible(); }, 10000);
+        return WaitFor([&] { return Part<QMenu>(form, "deviceMenu")->isVisible(); }, 10000);
     };
     ASSERT_TRUE(openMenu());
-    EXPECT_EQ(form.RemoteControlAction()->text(), QStringLiteral("Remote control"));
-    EXPECT_FALSE(form.RemoteControlAction()->isEnabled());
-    form.DeviceContextMenu()->close();
+    EXPECT_EQ(Part<QAction>(form, "remoteControlAction")->text(), QStringLiteral("Remote control"));
+    EXPECT_FALSE(Part<QAction>(form, "remoteControlAction")->isEnabled());
+    Part<QMenu>(form, "deviceMenu")->close();
 
     // A stand-in for the tool that writes down how it was started.
     const QString argsFile = m_Env->PrivateDir() + QStringLiteral("/scrcpy-args.txt");
@@ -345,9 +345,9 @@ TEST_F(TileViewTest, RemoteControlStartsTheMirroringToolWhenThereIsOne)
     ASSERT_TRUE(testsupport::WriteAll(tool, QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(argsFile).toUtf8()));
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(openMenu());
-    EXPECT_TRUE(form.RemoteControlAction()->isEnabled());
-    form.RemoteControlAction()->trigger();
-    form.DeviceContextMenu()->close();
+    EXPECT_TRUE(Part<QAction>(form, "remoteControlAction")->isEnabled());
+    Part<QAction>(form, "remoteControlAction")->trigger();
+    Part<QMenu>(form, "deviceMenu")->close();
     ASSERT_TRUE(WaitFor([&] { return !testsupport::ReadAll(argsFile).isEmpty(); }, 30000));
     const QString args = QString::fromUtf8(testsupport::ReadAll(argsFile)).trimmed();
     EXPECT_TRUE(args.startsWith(QStringLiteral("-s ") + Serial(2))) << args;

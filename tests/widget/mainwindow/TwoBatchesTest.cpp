@@ -75,7 +75,7 @@ protected:
     TFormMain& Form() { return m_Env->Form(); }
     void ClickMenu(int menu)
     {
-        QTest::mouseClick(Form().MenuEntry(menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        QTest::mouseClick(MenuEntryOf(Form(), menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     }
     void LibraryFile(const QString& name, int megabytes)
     {
@@ -149,7 +149,7 @@ TEST_F(TwoBatches, TheTabletStaysBusyUntilTheLastBatchsLastStepAndTakesOneStepAt
     ASSERT_TRUE(IsRunning("b-long.bin") || RowOf("b-long.bin").Waiting);
     EXPECT_EQ(g_Device->GetDeviceById(Serial(0))->DeviceState, dsBusy);
     ASSERT_TRUE(WaitFor([&] { return TileBusy(Serial(0)); }, 5000));
-    QTest::mouseClick(Form().SelectIdleButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(Form(), "selectIdleButton"), Qt::LeftButton);
     EXPECT_FALSE(m_Env->IsTicked(Serial(0)));
     EXPECT_TRUE(m_Env->IsTicked(Serial(1)));
     // Its screenshots keep the pace of a busy tablet (one every 10 s) while the idle
@@ -174,6 +174,6 @@ TEST_F(TwoBatches, TheTabletStaysBusyUntilTheLastBatchsLastStepAndTakesOneStepAt
     EXPECT_EQ(g_DeviceReservations.Holds(Serial(0)), 0);
     EXPECT_EQ(g_Device->GetDeviceById(Serial(0))->DeviceState, dsIdle);
     ASSERT_TRUE(WaitFor([&] { return !TileBusy(Serial(0)); }, 5000));
-    QTest::mouseClick(Form().SelectIdleButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<QPushButton>(Form(), "selectIdleButton"), Qt::LeftButton);
     EXPECT_TRUE(m_Env->IsTicked(Serial(0)));
 }

@@ -31,7 +31,7 @@ using TCol = TSettingPageDeviceNo::TColumn;
 QMap<QString, qint64> StoredNumbers()
 {
     QMap<QString, qint64> numbers;
-    auto table = Db.OpenQuery(QStringLiteral("SELECT deviceid, device_no FROM srs_device_config"));
+    auto table = g_Db.OpenQuery(QStringLiteral("SELECT deviceid, device_no FROM srs_device_config"));
     if (!table)
         return numbers;
     for (table->First(); !table->Eof(); table->Next())
@@ -333,7 +333,7 @@ TEST_F(SettingDeviceNo, AFailedStoreSaysSoAndLeavesTheTileAlone)
     QLineEdit* editor = EditNumber(0);
     ASSERT_NE(editor, nullptr);
     // The table made unwritable underneath the dialog.
-    ASSERT_TRUE(Db.ExecSQL("DROP TABLE srs_device_config"));
+    ASSERT_TRUE(g_Db.ExecSQL("DROP TABLE srs_device_config"));
     TModalScript script;
     QTest::keyClick(editor, Qt::Key_3);
     ASSERT_EQ(script.Requests().size(), 1);

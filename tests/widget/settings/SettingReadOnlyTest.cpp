@@ -17,6 +17,7 @@
 #include "MessageBox.h"
 #include "ModalAnswer.h"
 #include "ModalScript.h"
+#include "ProgramContext.h"
 #include "ProgramDirFixture.h"
 #include "SettingPageApp.h"
 #include "SettingPageDeviceNo.h"
@@ -60,8 +61,10 @@ TEST(SettingReadOnly, TheOperatorIsToldAtStartUpBeforeTheLogin)
     TModalScript script;
     script.AnswerMessage(idOk);
     TModalAnswer<TFormLogin> login([](TFormLogin* dialog) { dialog->reject(); });
-    auto form = std::make_unique<TFormMain>(dir.Dir());
-    EXPECT_TRUE(Db.IsReadOnly());
+    TProgramContext program(dir.Dir());
+    program.Start();
+    auto form = std::make_unique<TFormMain>(program);
+    EXPECT_TRUE(g_Db.IsReadOnly());
     form->show();
     ASSERT_TRUE(testsupport::WaitFor([&] { return login.Handled(); }));
     ASSERT_EQ(script.Requests().size(), 1) << "told before the login opened";
@@ -87,12 +90,12 @@ TEST(SettingReadOnly, TheDialogSaysSoAndOffersNoChange)
     }
 
     const QString dbFile = env.ProgramDir().DbFile();
-    Db.DisconnectDb();
+    g_Db.DisconnectDb();
     testsupport::TReadOnlyPath lock(dbFile);
     if (!lock.Ok())
         GTEST_SKIP() << lock.Why().toStdString();
-    ASSERT_TRUE(Db.ConnectDb(dbFile));
-    ASSERT_TRUE(Db.IsReadOnly());
+    ASSERT_TRUE(g_Db.ConnectDb(dbFile));
+    ASSERT_TRUE(g_Db.IsReadOnly());
     const std::unique_ptr<TFormSetting> form = env.OpenForm();
     EXPECT_TRUE(form->ReadOnlyNotice()->isVisible());
     EXPECT_TRUE(form->ReadOnlyNotice()->text().contains("can only be read"));

@@ -8,6 +8,7 @@
 #include "AppPaths.h"
 #include "Config.h"
 #include "DbMain.h"
+#include "ProgramContext.h"
 #include "SrsLanguage.h"
 #include "UiStyle.h"
 
@@ -22,44 +23,18 @@ TWidgetTestEnv::TWidgetTestEnv(const QString& language)
         m_strError = QStringLiteral("no temporary folder");
         return;
     }
-    if (!Db.ConnectDb(m_Dir->DbFile())) {
+    TProgramOptions options;
+    options.ProgramDir = m_Dir->Dir();
+    options.LocalDataDir = m_LocalData.path() + QStringLiteral("/Kestro/");
+    options.DeviceImageDir = m_LocalData.path() + QStringLiteral("/device_thumb/");
+    options.Devices = false;
+    m_Program = std::make_unique<TProgramContext>(options);
+    m_Program->Start();
+    if (!g_Db.IsConnected())
         m_strError = QStringLiteral("cannot open ") + m_Dir->DbFile();
-        return;
-    }
-    g_Config = new TConfig(m_Dir->Dir());
-    g_SrsLanguage = new TSrsLanguage(m_Dir->Dir());
-    g_SrsLanguage->SetLanguage(g_Config->Language());
-
-    const QString dir = m_Dir->Dir();
-    g_AppPaths = TAppPaths();
-    g_AppPaths.ProgramDir = dir;
-    g_AppPaths.LocalDataDir = m_LocalData.path() + QStringLiteral("/Kestro/");
-    g_AppPaths.DeviceImagePath = m_LocalData.path() + QStringLiteral("/device_thumb/");
-    g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
-    g_AppPaths.PathName = g_Config->Text(TSettingKey::PathName);
-    g_AppPaths.AppLibraryDir = m_Dir->AppLibraryDir();
-    g_AppPaths.FileLibraryDir = m_Dir->FileLibraryDir();
-    g_AppPaths.DbFile = m_Dir->DbFile();
-    g_AppPaths.ConfigFile = m_Dir->ConfigFile();
-    g_AppPaths.ToolsDir = m_Dir->ToolsDir();
-    for (const QString& path : {g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
-                                g_AppPaths.FileLibraryDir})
-        QDir().mkpath(path);
-    SetAppLibraryDir(g_AppPaths.AppLibraryDir);
-    SetToolsDir(g_AppPaths.ToolsDir);
 }
 
-TWidgetTestEnv::~TWidgetTestEnv()
-{
-    Db.DisconnectDb();
-    delete g_SrsLanguage;
-    g_SrsLanguage = nullptr;
-    delete g_Config;
-    g_Config = nullptr;
-    g_AppPaths = TAppPaths();
-    SetAppLibraryDir(QString());
-    SetToolsDir(QString());
-}
+TWidgetTestEnv::~TWidgetTestEnv() = default;
 
 QString TWidgetTestEnv::AppIconPath() const
 {

@@ -1,9 +1,10 @@
 #pragma once
-// What the main window sets up before its dialogs open, for widget tests that run
-// without it: a throw-away program folder (Config.ini, language files, a fresh
-// data.db, tools/), the database connection, g_Config, g_SrsLanguage, g_AppPaths,
-// the library folders and the icon cache folder, plus a scratch folder for files
-// the tests build. All of it is undone when the object goes.
+// The program as its dialogs find it, for widget tests that run without the main
+// window: a throw-away program folder (Config.ini, language files, a fresh data.db,
+// tools/) and the program started on it by TProgramContext without the device layer
+// (paths, database, configuration, catalogue), with private icon and screenshot
+// folders, plus a scratch folder for files the tests build. All of it is undone when
+// the object goes.
 //
 //   TWidgetTestEnv env("EN");
 //   ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
@@ -16,6 +17,7 @@
 #include "TestSupport.h"
 
 class QWidget;
+class TProgramContext;
 
 class TWidgetTestEnv
 {
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<TProgramDirFixture> m_Dir;
     QTemporaryDir m_LocalData;
     QTemporaryDir m_Work;
+    std::unique_ptr<TProgramContext> m_Program;
     QString m_strError;
 };
 
