@@ -128,15 +128,18 @@ TEST(InstallerOtherUser, SetupRunByAnOrdinaryUserInstallsForThatUserAndKestroSta
     kestro.setWorkingDirectory(path.captured(1));
     kestro.setProcessChannelMode(QProcess::MergedChannels);
     kestro.start("setpriv", AsNobody(env, exec.captured(1), {}));
+    // Its folders are made one after the other at its start: the library is the last.
+    const QString library = dir + "管理文件/app";
     const bool started = testsupport::WaitFor(
-        [&] { return !RunningBelow(dir).isEmpty() && QFileInfo(home + ".local/share/Kestro/app_icon").isDir(); },
+        [&] {
+            return !RunningBelow(dir).isEmpty() && QFileInfo(home + ".local/share/Kestro/app_icon").isDir()
+                && QFileInfo(library).isDir();
+        },
         120000);
     EXPECT_TRUE(started) << kestro.readAll().toStdString();
     EXPECT_EQ(kestro.state(), QProcess::Running) << kestro.readAll().toStdString();
 
     // Its settings and its library are nobody's to change.
-    const QString library = dir + "管理文件/app";
-    EXPECT_TRUE(QFileInfo(library).isDir());
     const int writable = RunTool(
         "setpriv",
         AsNobody(env, "/bin/sh",
