@@ -8,7 +8,7 @@
 //   TProgramContext program(programDir);
 //   program.Start();
 //   TFormMain window(program);   // its close calls StopWork and End
-#include "ProgramLife.h"
+#include "ui/ProgramLife.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
-#include "ProgramRun.h"
+#include "app/ProgramRun.h"
 
-#include "FormMain.h"
-#include "InstanceChannel.h"
+#include "ui/FormMain.h"
+#include "foundation/InstanceChannel.h"
 #include "KestroVersion.h"
-#include "Log.h"
-#include "Platform.h"
-#include "ProgramContext.h"
-#include "TaskList.h"
-#include "UiStyle.h"
-#include "UsbMonitor.h"
+#include "foundation/Log.h"
+#include "platform/Platform.h"
+#include "app/ProgramContext.h"
+#include "tasks/TaskList.h"
+#include "ui/UiStyle.h"
+#include "usb/UsbMonitor.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

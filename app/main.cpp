@@ -10,7 +10,7 @@
 // One Kestro runs per program folder and user: a second start brings the running one
 // to the front and ends with 0 (with 2 when the running one does not answer). A Kestro
 // whose display went away ends with 1 after closing as a quit request would.
-#include "ProgramRun.h"
+#include "app/ProgramRun.h"
 
 int main(int argc, char** argv)
 {

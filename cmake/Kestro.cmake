@@ -1,11 +1,21 @@
 # Helpers shared by the library and test folders.
 include_guard(GLOBAL)
 
-# kestro_library(NAME <target> DEPS <libs...>)
-# A static library made of every .cpp/.h in the calling folder (not below it).
+# Includes name their module ("device/DeviceInfo.h"), so the one include folder
+# every library offers is the source root. Which module may include which is
+# checked by scripts/check-layering.sh, not by include folders.
+function(kestro_source_root target)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# kestro_library(NAME <target> DEPS <libs...> [PRIVATE_DEPS <libs...>])
+# A static library made of every .cpp/.h in the calling folder and its internal/
+# folder (what only the module itself may include). DEPS are what the module's
+# public headers need; PRIVATE_DEPS what only its .cpp files and internals use.
 function(kestro_library)
-  cmake_parse_arguments(KL "" "NAME" "DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(KL "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/internal/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/internal/*.h)
   if(NOT _src MATCHES "\\.cpp")
     # A folder that holds no code yet still gives a library, so dependants link.
     set(_empty ${CMAKE_CURRENT_BINARY_DIR}/${KL_NAME}_empty.cpp)
@@ -13,8 +23,8 @@ function(kestro_library)
     list(APPEND _src ${_empty})
   endif()
   add_library(${KL_NAME} STATIC ${_src})
-  target_include_directories(${KL_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${KL_NAME} PUBLIC ${KL_DEPS})
+  kestro_source_root(${KL_NAME})
+  target_link_libraries(${KL_NAME} PUBLIC ${KL_DEPS} PRIVATE ${KL_PRIVATE_DEPS})
 endfunction()
 
 # kestro_test(NAME <target> SOURCES <files...> DEPS <libs...> [WIDGETS] [LABELS <labels...>] [TIMEOUT <s>])

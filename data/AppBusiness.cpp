@@ -1,10 +1,10 @@
-#include "AppBusiness.h"
+#include "data/AppBusiness.h"
 
-#include "DbMain.h"
-#include "Format.h"
-#include "IconBitmap.h"
-#include "Log.h"
-#include "Settings.h"
+#include "data/DbMain.h"
+#include "foundation/Format.h"
+#include "foundation/IconBitmap.h"
+#include "foundation/Log.h"
+#include "data/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>

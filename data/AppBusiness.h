@@ -5,10 +5,10 @@
 //
 // "Blank" below means empty after trimming. Lists are never missing, only empty
 // (also when the query failed); a Boolean is the statement's success.
-#include "AppInfo.h"
-#include "DeviceNumbers.h"
-#include "LibraryNames.h"
-#include "RunCommand.h"
+#include "foundation/AppInfo.h"
+#include "usb/DeviceNumbers.h"
+#include "foundation/LibraryNames.h"
+#include "foundation/RunCommand.h"
 
 #include <QImage>
 #include <QList>

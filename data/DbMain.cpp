@@ -1,6 +1,6 @@
-#include "DbMain.h"
+#include "data/DbMain.h"
 
-#include "Log.h"
+#include "foundation/Log.h"
 
 #include <QFileInfo>
 #include <QIODevice>

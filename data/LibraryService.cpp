@@ -1,14 +1,14 @@
-#include "LibraryService.h"
+#include "data/LibraryService.h"
 
-#include "AppBusiness.h"
-#include "DbMain.h"
-#include "FileDelete.h"
-#include "Format.h"
-#include "LibraryNames.h"
-#include "Lifecycle.h"
-#include "Log.h"
-#include "Paths.h"
-#include "RunCommand.h"
+#include "data/AppBusiness.h"
+#include "data/DbMain.h"
+#include "foundation/FileDelete.h"
+#include "foundation/Format.h"
+#include "foundation/LibraryNames.h"
+#include "foundation/Lifecycle.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/RunCommand.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

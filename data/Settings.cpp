@@ -1,7 +1,7 @@
-#include "Settings.h"
+#include "data/Settings.h"
 
-#include "AppBusiness.h"
-#include "Config.h"
+#include "data/AppBusiness.h"
+#include "foundation/Config.h"
 
 #include <QCoreApplication>
 

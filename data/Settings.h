@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QString>
 
-#include "SettingKeys.h"
+#include "foundation/SettingKeys.h"
 
 class TSettings : public QObject
 {

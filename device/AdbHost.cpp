@@ -1,10 +1,10 @@
-#include "AdbHost.h"
+#include "device/AdbHost.h"
 
-#include "CommonThread.h"
-#include "DeviceShell.h"
-#include "Lifecycle.h"
-#include "Log.h"
-#include "RunCommand.h"
+#include "foundation/CommonThread.h"
+#include "device/DeviceShell.h"
+#include "foundation/Lifecycle.h"
+#include "foundation/Log.h"
+#include "foundation/RunCommand.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -35,7 +35,7 @@
 #include <functional>
 #include <memory>
 
-#include "AdbProtocol.h"
+#include "device/AdbProtocol.h"
 
 class QThread;
 class QTcpSocket;

@@ -1,4 +1,4 @@
-#include "AdbProtocol.h"
+#include "device/AdbProtocol.h"
 
 #include <QtEndian>
 

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 
-#include "DeviceParsers.h"
+#include "device/DeviceParsers.h"
 
 enum class TTake {
     NeedMore,  // the item is not complete yet: nothing was taken

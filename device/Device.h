@@ -30,9 +30,9 @@
 
 #include <memory>
 
-#include "DeviceAdb.h"
-#include "DeviceImage.h"
-#include "DeviceInfo.h"
+#include "device/DeviceAdb.h"
+#include "device/DeviceImage.h"
+#include "device/DeviceInfo.h"
 
 class QTimer;
 class TDeviceListModel;

@@ -1,13 +1,13 @@
-#include "DeviceAdb.h"
+#include "device/DeviceAdb.h"
 
-#include "AdbHost.h"
-#include "DeviceParsers.h"
-#include "DeviceShell.h"
-#include "Format.h"
-#include "Log.h"
-#include "RunCommand.h"
+#include "device/AdbHost.h"
+#include "device/DeviceParsers.h"
+#include "device/DeviceShell.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/RunCommand.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

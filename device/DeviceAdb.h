@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "AppInfo.h"
+#include "foundation/AppInfo.h"
 
 class TAdbHost;
 

@@ -1,4 +1,4 @@
-#include "DeviceImage.h"
+#include "device/DeviceImage.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QString>
 
-#include "DeviceInfo.h"
+#include "device/DeviceInfo.h"
 
 class QPainter;
 

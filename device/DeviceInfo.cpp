@@ -1,6 +1,6 @@
-#include "DeviceInfo.h"
+#include "device/DeviceInfo.h"
 
-#include "DeviceLock.h"
+#include "device/internal/DeviceLock.h"
 
 #include <QMutexLocker>
 

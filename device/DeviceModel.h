@@ -17,9 +17,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "DeviceActivity.h"
-#include "DeviceImage.h"
-#include "DeviceInfo.h"
+#include "device/DeviceActivity.h"
+#include "device/DeviceImage.h"
+#include "device/DeviceInfo.h"
 
 // The words the model gives the views for a tablet's state.
 struct TTileWords

@@ -1,6 +1,6 @@
-#include "DeviceParsers.h"
+#include "device/DeviceParsers.h"
 
-#include "Format.h"
+#include "foundation/Format.h"
 
 #include <algorithm>
 #include <cmath>

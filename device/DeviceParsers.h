@@ -14,7 +14,7 @@
 
 #include <optional>
 
-#include "DeviceInfo.h"
+#include "device/DeviceInfo.h"
 
 // Every line end (CR LF, CR CR LF, LF, a lone CR) as one LF; nothing else changes.
 QString NormalizeLineEnds(const QString& output);

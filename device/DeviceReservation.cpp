@@ -1,4 +1,4 @@
-#include "DeviceReservation.h"
+#include "device/DeviceReservation.h"
 
 #include <QMutexLocker>
 

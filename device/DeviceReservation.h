@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "DeviceInfo.h"
+#include "device/DeviceInfo.h"
 
 class TDeviceReservations
 {

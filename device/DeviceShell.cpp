@@ -1,4 +1,4 @@
-#include "DeviceShell.h"
+#include "device/DeviceShell.h"
 
 #include <QDir>
 #include <QRandomGenerator>

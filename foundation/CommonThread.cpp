@@ -1,7 +1,7 @@
-#include "CommonThread.h"
+#include "foundation/CommonThread.h"
 
-#include "Lifecycle.h"
-#include "Log.h"
+#include "foundation/Lifecycle.h"
+#include "foundation/Log.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
-#include "Config.h"
+#include "foundation/Config.h"
 
-#include "IniFile.h"
-#include "Log.h"
+#include "foundation/IniFile.h"
+#include "foundation/Log.h"
 
 #include <optional>
 

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QString>
 
-#include "SettingKeys.h"
+#include "foundation/SettingKeys.h"
 
 // Where a window was when it closed: its normal (not maximised) geometry and
 // whether it was maximised.

@@ -1,6 +1,6 @@
-#include "FileDelete.h"
+#include "foundation/FileDelete.h"
 
-#include "Paths.h"
+#include "foundation/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Format.h"
+#include "foundation/Format.h"
 
 #include <QCryptographicHash>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "IconBitmap.h"
+#include "foundation/IconBitmap.h"
 
 #include <QImageWriter>
 #include <QPainter>

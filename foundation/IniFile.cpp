@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "foundation/IniFile.h"
 
-#include "Log.h"
-#include "TextCodec.h"
+#include "foundation/Log.h"
+#include "foundation/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "InstanceChannel.h"
+#include "foundation/InstanceChannel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LibraryNames.h"
+#include "foundation/LibraryNames.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "Lifecycle.h"
+#include "foundation/Lifecycle.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "foundation/Log.h"
 
 Q_LOGGING_CATEGORY(lcKestro, "kestro", QtWarningMsg)
 

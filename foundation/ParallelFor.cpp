@@ -1,6 +1,6 @@
-#include "ParallelFor.h"
+#include "foundation/ParallelFor.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
-#include "Paths.h"
+#include "foundation/Paths.h"
 
-#include "Format.h"
-#include "Platform.h"
+#include "foundation/Format.h"
+#include "platform/Platform.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

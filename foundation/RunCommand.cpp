@@ -1,9 +1,9 @@
-#include "RunCommand.h"
+#include "foundation/RunCommand.h"
 
-#include "Log.h"
-#include "Platform.h"
-#include "ProcessActivity.h"
-#include "RunControl.h"
+#include "foundation/Log.h"
+#include "platform/Platform.h"
+#include "platform/ProcessActivity.h"
+#include "foundation/RunControl.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "RunControl.h"
+#include "foundation/RunControl.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QMutexLocker>
 

@@ -1,4 +1,4 @@
-#include "SettingKeys.h"
+#include "foundation/SettingKeys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 
-#include "IniFile.h"
-#include "Log.h"
+#include "foundation/IniFile.h"
+#include "foundation/Log.h"
 
 TSrsLanguage* g_SrsLanguage = nullptr;
 
@@ -71,7 +71,7 @@ namespace {
 const TSrsLanguageEntry kAllEntries[] = {
 #define SRS_ENTRY(prop, section, key, def) TSrsLanguageEntry{#prop, section, key, def, nullptr},
 #define SRS_OPTIONAL(prop, section, key, chinese, english) TSrsLanguageEntry{#prop, section, key, chinese, english},
-#include "SrsLanguageEntries.h"
+#include "foundation/SrsLanguageEntries.h"
 #undef SRS_ENTRY
 #undef SRS_OPTIONAL
 };

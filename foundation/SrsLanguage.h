@@ -6,7 +6,7 @@
 #include <QMutex>
 #include <QString>
 
-#include "Texts.h"
+#include "foundation/Texts.h"
 
 struct TSrsLanguageEntry
 {
@@ -34,7 +34,7 @@ public:
     // One reading method per entry, e.g. MainTitle(): Text(TTextId::MainTitle).
 #define SRS_ENTRY(prop, section, key, def) QString prop() const { return Text(TTextId::prop); }
 #define SRS_OPTIONAL(prop, section, key, chinese, english) QString prop() const { return Text(TTextId::prop); }
-#include "SrsLanguageEntries.h"
+#include "foundation/SrsLanguageEntries.h"
 #undef SRS_ENTRY
 #undef SRS_OPTIONAL
 

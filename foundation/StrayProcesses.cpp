@@ -1,6 +1,6 @@
-#include "StrayProcesses.h"
+#include "foundation/StrayProcesses.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>

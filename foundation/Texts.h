@@ -21,7 +21,7 @@
 enum class TTextId {
 #define SRS_ENTRY(prop, section, key, def) prop,
 #define SRS_OPTIONAL(prop, section, key, chinese, english) prop,
-#include "SrsLanguageEntries.h"
+#include "foundation/SrsLanguageEntries.h"
 #undef SRS_ENTRY
 #undef SRS_OPTIONAL
 };

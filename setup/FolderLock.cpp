@@ -1,6 +1,6 @@
-#include "FolderLock.h"
+#include "setup/FolderLock.h"
 
-#include "FolderPaths.h"
+#include "setup/FolderPaths.h"
 
 #include <QCryptographicHash>
 #include <QDir>

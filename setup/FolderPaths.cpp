@@ -1,6 +1,6 @@
-#include "FolderPaths.h"
+#include "setup/FolderPaths.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "FormInstall.h"
+#include "setup/FormInstall.h"
 
-#include "Choosers.h"
-#include "DialogLanguage.h"
-#include "InstallLayout.h"
-#include "Installations.h"
+#include "foundation/widgets/Choosers.h"
+#include "foundation/widgets/DialogLanguage.h"
+#include "setup/InstallLayout.h"
+#include "setup/Installations.h"
 #include "KestroVersion.h"
-#include "MessageBox.h"
-#include "SetupWidgets.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "foundation/widgets/MessageBox.h"
+#include "setup/SetupWidgets.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -7,9 +7,9 @@
 // second copy beside an earlier installation and when a Kestro runs from it (with
 // the number of batch steps it runs). Closing it earlier stops the installation,
 // which takes back what it wrote, and removes the temporary folder.
-#include "InstallWork.h"
-#include "SetupCommandLine.h"
-#include "SetupSession.h"
+#include "setup/InstallWork.h"
+#include "setup/SetupCommandLine.h"
+#include "setup/SetupSession.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "InstallJournal.h"
+#include "setup/InstallJournal.h"
 
-#include "FolderPaths.h"
-#include "Platform.h"
-#include "SetupFiles.h"
+#include "setup/FolderPaths.h"
+#include "platform/Platform.h"
+#include "setup/SetupFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "InstallList.h"
+#include "setup/InstallList.h"
 
-#include "Config.h"
-#include "FolderPaths.h"
-#include "InstallLayout.h"
+#include "foundation/Config.h"
+#include "setup/FolderPaths.h"
+#include "setup/InstallLayout.h"
 
 #include <QFile>
 

@@ -5,8 +5,8 @@
 // Kestro. Everything it writes into the folder is journaled: an installation that
 // fails or is stopped leaves the folder, the launchers and the records as it found
 // them. Runs on any thread; the window and the silent mode both use it.
-#include "Installations.h"
-#include "RunningPrograms.h"
+#include "setup/Installations.h"
+#include "setup/RunningPrograms.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Installations.h"
+#include "setup/Installations.h"
 
-#include "FolderPaths.h"
-#include "InstallLayout.h"
-#include "InstallList.h"
+#include "setup/FolderPaths.h"
+#include "setup/InstallLayout.h"
+#include "setup/InstallList.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // The installations of Kestro this user has: a folder is one when it holds Setup's
 // list (InstallList.h), or, made before Setup kept lists, when a record names it and
 // it holds both programs. A file's name alone never makes a folder an installation.
-#include "DesktopShell.h"
+#include "platform/DesktopShell.h"
 
 #include <QList>
 #include <QString>

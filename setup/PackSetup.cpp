@@ -4,7 +4,7 @@
 //
 // The output is the program, the payload and its trailer (size and SHA-256); it
 // checks that the result opens and lists its members.
-#include "Payload.h"
+#include "setup/Payload.h"
 
 #include <QCoreApplication>
 

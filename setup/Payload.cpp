@@ -1,6 +1,6 @@
-#include "Payload.h"
+#include "setup/Payload.h"
 
-#include "SetupFiles.h"
+#include "setup/SetupFiles.h"
 
 #include <QAtomicInt>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
-#include "Prerequisites.h"
+#include "setup/Prerequisites.h"
 
-#include "DesktopShell.h"
+#include "platform/DesktopShell.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>

@@ -1,9 +1,9 @@
-#include "RunningPrograms.h"
+#include "setup/RunningPrograms.h"
 
-#include "DesktopShell.h"
-#include "InstallLayout.h"
-#include "InstanceChannel.h"
-#include "Platform.h"
+#include "platform/DesktopShell.h"
+#include "setup/InstallLayout.h"
+#include "foundation/InstanceChannel.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "SetupCommandLine.h"
+#include "setup/SetupCommandLine.h"
 
 #include <QDir>
 

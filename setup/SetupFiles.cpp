@@ -1,4 +1,4 @@
-#include "SetupFiles.h"
+#include "setup/SetupFiles.h"
 
 #include <QDir>
 #include <QFile>

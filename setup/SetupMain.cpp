@@ -9,16 +9,16 @@
 // folder), 5 (failed), 6 (interrupted), 8 (folder busy). In both modes a wrong
 // command line exits with 7 and a folder named there that cannot be used with 4,
 // before anything is unpacked, and a run as root for another user with 9.
-#include "FormInstall.h"
-#include "InstallWork.h"
+#include "setup/FormInstall.h"
+#include "setup/InstallWork.h"
 #include "KestroVersion.h"
-#include "MessageBox.h"
-#include "Platform.h"
-#include "SetupCommandLine.h"
-#include "SetupSession.h"
-#include "SilentRun.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "foundation/widgets/MessageBox.h"
+#include "platform/Platform.h"
+#include "setup/SetupCommandLine.h"
+#include "setup/SetupSession.h"
+#include "setup/SilentRun.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "SetupSession.h"
+#include "setup/SetupSession.h"
 
-#include "DesktopShell.h"
-#include "InstallLayout.h"
-#include "Installations.h"
+#include "platform/DesktopShell.h"
+#include "setup/InstallLayout.h"
+#include "setup/Installations.h"
 #include "KestroVersion.h"
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 
 #include <QDir>
 #include <QFileInfo>

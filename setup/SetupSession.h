@@ -3,10 +3,10 @@
 // unpacked into it, the configuration and catalogue read from there, and the
 // installation folder. Everything in the temporary folder is removed when the
 // session ends, however it ends.
-#include "Config.h"
-#include "InstallWork.h"
-#include "Payload.h"
-#include "SrsLanguage.h"
+#include "foundation/Config.h"
+#include "setup/InstallWork.h"
+#include "setup/Payload.h"
+#include "foundation/SrsLanguage.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "SetupWidgets.h"
+#include "setup/SetupWidgets.h"
 
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "SilentRun.h"
+#include "setup/SilentRun.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QEventLoop>
 #include <QThread>

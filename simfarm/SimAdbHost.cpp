@@ -1,4 +1,4 @@
-#include "SimAdbHost.h"
+#include "simfarm/SimAdbHost.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "SimConfig.h"
+#include "simfarm/SimConfig.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -17,7 +17,7 @@
 #include <QList>
 #include <QString>
 
-#include "SimTablet.h"
+#include "simfarm/SimTablet.h"
 
 struct TSimTabletConfig {
     TSimTabletProfile Profile;

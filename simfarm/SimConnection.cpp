@@ -1,4 +1,4 @@
-#include "SimConnection.h"
+#include "simfarm/SimConnection.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -15,8 +15,8 @@
 #include <deque>
 #include <functional>
 
-#include "SimShell.h"
-#include "SimTablet.h"
+#include "simfarm/SimShell.h"
+#include "simfarm/SimTablet.h"
 
 using namespace simadb;
 

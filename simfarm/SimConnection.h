@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "SimProtocol.h"
+#include "simfarm/SimProtocol.h"
 
 class QTcpSocket;
 class QThreadPool;

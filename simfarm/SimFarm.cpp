@@ -1,4 +1,4 @@
-#include "SimFarm.h"
+#include "simfarm/SimFarm.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -16,8 +16,8 @@
 #include <atomic>
 #include <memory>
 
-#include "SimAdbHost.h"
-#include "SimTablet.h"
+#include "simfarm/SimAdbHost.h"
+#include "simfarm/SimTablet.h"
 
 class TSimFarm {
 public:

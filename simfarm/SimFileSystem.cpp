@@ -1,4 +1,4 @@
-#include "SimFileSystem.h"
+#include "simfarm/SimFileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "SimProtocol.h"
+#include "simfarm/SimProtocol.h"
 
 namespace simadb {
 

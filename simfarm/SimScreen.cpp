@@ -1,4 +1,4 @@
-#include "SimScreen.h"
+#include "simfarm/SimScreen.h"
 
 #include <QBuffer>
 #include <QDateTime>

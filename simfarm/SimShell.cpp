@@ -1,12 +1,12 @@
-#include "SimShell.h"
+#include "simfarm/SimShell.h"
 
 #include <QRegularExpression>
 
-#include "SimShellCommands.h"
-#include "SimShellExpand.h"
-#include "SimShellIo.h"
-#include "SimShellSyntax.h"
-#include "SimTablet.h"
+#include "simfarm/SimShellCommands.h"
+#include "simfarm/SimShellExpand.h"
+#include "simfarm/SimShellIo.h"
+#include "simfarm/SimShellSyntax.h"
+#include "simfarm/SimTablet.h"
 
 using namespace simshell;
 

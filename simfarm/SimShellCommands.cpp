@@ -1,4 +1,4 @@
-#include "SimShellCommands.h"
+#include "simfarm/SimShellCommands.h"
 
 namespace simshell {
 

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "SimFileSystem.h"
-#include "SimShellIo.h"
+#include "simfarm/SimFileSystem.h"
+#include "simfarm/SimShellIo.h"
 
 class TSimTablet;
 struct TSimShellResult;

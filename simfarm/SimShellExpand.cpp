@@ -1,6 +1,6 @@
-#include "SimShellExpand.h"
+#include "simfarm/SimShellExpand.h"
 
-#include "SimFileSystem.h"
+#include "simfarm/SimFileSystem.h"
 
 namespace simshell {
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "SimShellSyntax.h"
+#include "simfarm/SimShellSyntax.h"
 
 class TSimFileSystem;
 

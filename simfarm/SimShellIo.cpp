@@ -1,7 +1,7 @@
-#include "SimShellIo.h"
+#include "simfarm/SimShellIo.h"
 
-#include "SimFileSystem.h"
-#include "SimShellExpand.h"
+#include "simfarm/SimFileSystem.h"
+#include "simfarm/SimShellExpand.h"
 
 namespace simshell {
 

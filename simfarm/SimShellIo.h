@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "SimShellSyntax.h"
+#include "simfarm/SimShellSyntax.h"
 
 class TSimFileSystem;
 

@@ -1,6 +1,6 @@
-#include "SimShellCommands.h"
+#include "simfarm/SimShellCommands.h"
 
-#include "SimTablet.h"
+#include "simfarm/SimTablet.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "SimShellSyntax.h"
+#include "simfarm/SimShellSyntax.h"
 
 namespace simshell {
 

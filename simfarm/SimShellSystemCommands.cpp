@@ -1,7 +1,7 @@
-#include "SimShellCommands.h"
+#include "simfarm/SimShellCommands.h"
 
-#include "SimShell.h"
-#include "SimTablet.h"
+#include "simfarm/SimShell.h"
+#include "simfarm/SimTablet.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "SimTablet.h"
+#include "simfarm/SimTablet.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -10,9 +10,9 @@
 
 #include <cstdio>
 
-#include "SimConnection.h"
-#include "SimFarm.h"
-#include "SimScreen.h"
+#include "simfarm/SimConnection.h"
+#include "simfarm/SimFarm.h"
+#include "simfarm/SimScreen.h"
 
 QByteArray LineEndBytes(TSimLineEnd lineEnd)
 {

@@ -18,7 +18,7 @@
 #include <atomic>
 #include <memory>
 
-#include "SimFileSystem.h"
+#include "simfarm/SimFileSystem.h"
 
 class QTcpServer;
 class TSimConnection;

@@ -1,4 +1,4 @@
-#include "SysfsTreeWriter.h"
+#include "simfarm/SysfsTreeWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -24,10 +24,10 @@
 #include <string>
 #include <thread>
 
-#include "SimAdbHost.h"
-#include "SimConfig.h"
-#include "SimFarm.h"
-#include "SysfsTreeWriter.h"
+#include "simfarm/SimAdbHost.h"
+#include "simfarm/SimConfig.h"
+#include "simfarm/SimFarm.h"
+#include "simfarm/SysfsTreeWriter.h"
 
 namespace {
 

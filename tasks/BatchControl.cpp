@@ -1,6 +1,6 @@
-#include "BatchControl.h"
+#include "tasks/BatchControl.h"
 
-#include "RunControl.h"
+#include "foundation/RunControl.h"
 
 #include <QMap>
 #include <QMutex>

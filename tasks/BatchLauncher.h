@@ -9,9 +9,9 @@
 // dialogs, tests with scripted answers. Every question that acts on tablets says how
 // many it touches. The registry is g_Device; a launch stops when the program closes
 // (g_bClosing) while a question is open.
-#include "Device.h"
-#include "PreCheck.h"
-#include "TaskReason.h"
+#include "device/Device.h"
+#include "tasks/PreCheck.h"
+#include "tasks/TaskReason.h"
 
 #include <QHash>
 #include <QList>

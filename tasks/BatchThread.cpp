@@ -1,13 +1,13 @@
-#include "BatchThread.h"
+#include "tasks/BatchThread.h"
 
-#include "AdbHost.h"
-#include "DeviceReservation.h"
-#include "LibraryNames.h"
-#include "Lifecycle.h"
-#include "Log.h"
-#include "ParallelFor.h"
-#include "RunControl.h"
-#include "TabletTurn.h"
+#include "device/AdbHost.h"
+#include "device/DeviceReservation.h"
+#include "foundation/LibraryNames.h"
+#include "foundation/Lifecycle.h"
+#include "foundation/Log.h"
+#include "foundation/ParallelFor.h"
+#include "foundation/RunControl.h"
+#include "tasks/TabletTurn.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -14,11 +14,11 @@
 #include <memory>
 #include <set>
 
-#include "BatchControl.h"
-#include "DeviceAdb.h"
-#include "DeviceInfo.h"
-#include "TaskList.h"
-#include "Texts.h"
+#include "tasks/BatchControl.h"
+#include "device/DeviceAdb.h"
+#include "device/DeviceInfo.h"
+#include "tasks/TaskList.h"
+#include "foundation/Texts.h"
 
 // Hands the device list to a batch's finished handler, which then owns it.
 // The tablets are the batch's own business: it holds them from its creation and

@@ -1,4 +1,4 @@
-#include "DeleteFileThread.h"
+#include "tasks/DeleteFileThread.h"
 
 namespace {
 

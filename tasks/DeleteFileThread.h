@@ -1,6 +1,6 @@
 #pragma once
 // The recycle batch: empties the resource folder on every tablet of the list.
-#include "BatchThread.h"
+#include "tasks/BatchThread.h"
 
 using TDeleteFileFinished = TBatchFinished;
 

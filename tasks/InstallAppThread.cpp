@@ -1,6 +1,6 @@
-#include "InstallAppThread.h"
+#include "tasks/InstallAppThread.h"
 
-#include "RunControl.h"
+#include "foundation/RunControl.h"
 
 #include <QFileInfo>
 

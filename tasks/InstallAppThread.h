@@ -2,7 +2,7 @@
 // The install batch: TInstallAppThread checks the ticked APKs against the app
 // library and starts one TInstallAppExecThread per tablet; each of those installs
 // the APKs one after the other and records every install as a task.
-#include "BatchThread.h"
+#include "tasks/BatchThread.h"
 
 using TInstallAppFinished = TBatchFinished;
 

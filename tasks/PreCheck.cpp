@@ -1,7 +1,7 @@
-#include "PreCheck.h"
+#include "tasks/PreCheck.h"
 
-#include "BatchThread.h"
-#include "DeviceParsers.h"
+#include "tasks/BatchThread.h"
+#include "device/DeviceParsers.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "DeviceInfo.h"
+#include "device/DeviceInfo.h"
 
 // One tablet that fails a check, with the values it was judged by.
 struct TPreCheckIssue

@@ -1,7 +1,7 @@
-#include "PushFileThread.h"
+#include "tasks/PushFileThread.h"
 
-#include "Paths.h"
-#include "RunControl.h"
+#include "foundation/Paths.h"
+#include "foundation/RunControl.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // library and starts one TPushFileExecThread per tablet; each of those makes the
 // resource folder on its tablet, then pushes the items one after the other (a
 // folder with every file below it) and records every step as a task.
-#include "BatchThread.h"
+#include "tasks/BatchThread.h"
 
 using TPushFileFinished = TBatchFinished;
 

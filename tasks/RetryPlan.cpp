@@ -1,10 +1,10 @@
-#include "RetryPlan.h"
+#include "tasks/RetryPlan.h"
 
-#include "DeleteFileThread.h"
-#include "InstallAppThread.h"
-#include "PushFileThread.h"
-#include "ShutdownThread.h"
-#include "UninstallAppThread.h"
+#include "tasks/DeleteFileThread.h"
+#include "tasks/InstallAppThread.h"
+#include "tasks/PushFileThread.h"
+#include "tasks/ShutdownThread.h"
+#include "tasks/UninstallAppThread.h"
 
 #include <QSet>
 

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "DeviceAdb.h"
-#include "DeviceInfo.h"
-#include "TaskList.h"
+#include "device/DeviceAdb.h"
+#include "device/DeviceInfo.h"
+#include "tasks/TaskList.h"
 
 class TBatchThread;
 

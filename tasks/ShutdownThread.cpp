@@ -1,4 +1,4 @@
-#include "ShutdownThread.h"
+#include "tasks/ShutdownThread.h"
 
 TShutdownThread::TShutdownThread(TDeviceList DeviceList, const TAdbClient& Adb, int nThreadCount)
     : TDeviceBatchThread(std::move(DeviceList), Adb, nThreadCount)

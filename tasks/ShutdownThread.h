@@ -1,6 +1,6 @@
 #pragma once
 // The shutdown batch: powers off every tablet of the list.
-#include "BatchThread.h"
+#include "tasks/BatchThread.h"
 
 using TShutdownFinished = TBatchFinished;
 

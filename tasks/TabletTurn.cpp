@@ -1,6 +1,6 @@
-#include "TabletTurn.h"
+#include "tasks/TabletTurn.h"
 
-#include "BatchThread.h"
+#include "tasks/BatchThread.h"
 
 #include <QHash>
 #include <QMutex>

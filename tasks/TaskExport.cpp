@@ -1,4 +1,4 @@
-#include "TaskExport.h"
+#include "tasks/TaskExport.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>

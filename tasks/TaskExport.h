@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "TaskList.h"
+#include "tasks/TaskList.h"
 
 // The columns of the file, in order.
 enum TCsvColumn

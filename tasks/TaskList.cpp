@@ -1,6 +1,6 @@
-#include "TaskList.h"
+#include "tasks/TaskList.h"
 
-#include "Texts.h"
+#include "foundation/Texts.h"
 
 #include <QMutexLocker>
 

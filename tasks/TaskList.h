@@ -23,7 +23,7 @@
 
 #include <memory>
 
-#include "TaskReason.h"
+#include "tasks/TaskReason.h"
 
 struct TTaskInfo
 {

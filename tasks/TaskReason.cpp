@@ -1,7 +1,7 @@
-#include "TaskReason.h"
+#include "tasks/TaskReason.h"
 
-#include "BatchThread.h"
-#include "Texts.h"
+#include "tasks/BatchThread.h"
+#include "foundation/Texts.h"
 
 
 namespace {

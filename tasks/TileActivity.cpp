@@ -1,6 +1,6 @@
-#include "TileActivity.h"
+#include "tasks/TileActivity.h"
 
-#include "Texts.h"
+#include "foundation/Texts.h"
 
 QString StepKindText(TStepKind kind)
 {

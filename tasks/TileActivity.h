@@ -4,8 +4,8 @@
 #include <QHash>
 #include <QString>
 
-#include "DeviceActivity.h"
-#include "TaskList.h"
+#include "device/DeviceActivity.h"
+#include "tasks/TaskList.h"
 
 // What a step of this kind does, in the catalogue's language ("Installing",
 // "安装中"); [DEVICE_TILE] STEP_* keys over built-in texts.

@@ -1,4 +1,4 @@
-#include "UninstallAppThread.h"
+#include "tasks/UninstallAppThread.h"
 
 TUninstallAppThread::TUninstallAppThread(TDeviceList DeviceList, const QStringList& PackageList,
                                          const TAdbClient& Adb, int nThreadCount)

@@ -1,6 +1,6 @@
 #pragma once
 // The uninstall batch: on every tablet of the list, every package in order.
-#include "BatchThread.h"
+#include "tasks/BatchThread.h"
 
 using TUninstallAppFinished = TBatchFinished;
 

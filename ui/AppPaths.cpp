@@ -1,7 +1,7 @@
-#include "AppPaths.h"
+#include "ui/AppPaths.h"
 
-#include "Log.h"
-#include "PrivateFolder.h"
+#include "foundation/Log.h"
+#include "platform/PrivateFolder.h"
 
 TAppPaths g_AppPaths;
 

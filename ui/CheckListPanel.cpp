@@ -1,4 +1,4 @@
-#include "CheckListPanel.h"
+#include "ui/CheckListPanel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "SrsLanguage.h"
-#include "ReportView.h"
-#include "UiStyle.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/ReportView.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

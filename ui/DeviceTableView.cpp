@@ -1,8 +1,8 @@
-#include "DeviceTableView.h"
+#include "ui/DeviceTableView.h"
 
-#include "DeviceModel.h"
-#include "DeviceTileView.h"
-#include "UiStyle.h"
+#include "device/DeviceModel.h"
+#include "ui/DeviceTileView.h"
+#include "ui/UiStyle.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

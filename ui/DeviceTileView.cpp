@@ -1,8 +1,8 @@
-#include "DeviceTileView.h"
+#include "ui/DeviceTileView.h"
 
-#include "DeviceImage.h"
-#include "DeviceModel.h"
-#include "UiStyle.h"
+#include "device/DeviceImage.h"
+#include "device/DeviceModel.h"
+#include "ui/UiStyle.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "FormAppSelectBase.h"
+#include "ui/FormAppSelectBase.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -8,11 +8,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "AppBusiness.h"
-#include "MenuEntry.h"
-#include "SrsLanguage.h"
-#include "TitlePanel.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/MenuEntry.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/TitlePanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kWindowWidth = 634;

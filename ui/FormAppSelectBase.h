@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "CheckListPanel.h"
+#include "ui/CheckListPanel.h"
 
 struct TApkInfo;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "FormDeviceDetailed.h"
+#include "ui/FormDeviceDetailed.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -16,20 +16,20 @@
 
 #include <memory>
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "CheckListPanel.h"
-#include "Device.h"
-#include "DeviceNumbers.h"
-#include "DeviceAdb.h"
-#include "DeviceParsers.h"
-#include "FormAppSelectBase.h"
-#include "Lifecycle.h"
-#include "MenuEntry.h"
-#include "MessageBox.h"
-#include "SrsLanguage.h"
-#include "TitlePanel.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "ui/CheckListPanel.h"
+#include "device/Device.h"
+#include "usb/DeviceNumbers.h"
+#include "device/DeviceAdb.h"
+#include "device/DeviceParsers.h"
+#include "ui/FormAppSelectBase.h"
+#include "foundation/Lifecycle.h"
+#include "ui/MenuEntry.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/TitlePanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

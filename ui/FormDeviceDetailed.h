@@ -18,8 +18,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "AppInfo.h"
-#include "DeviceInfo.h"
+#include "foundation/AppInfo.h"
+#include "device/DeviceInfo.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,4 +1,4 @@
-#include "FormGroupEdit.h"
+#include "ui/FormGroupEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "AppBusiness.h"
-#include "MessageBox.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kClientWidth = 292;

@@ -1,15 +1,15 @@
-#include "FormGroupSelect.h"
+#include "ui/FormGroupSelect.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "AppBusiness.h"
-#include "CheckListPanel.h"
-#include "MessageBox.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/CheckListPanel.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kClientWidth = 320;

@@ -1,8 +1,8 @@
-#include "FormInstallApp.h"
+#include "ui/FormInstallApp.h"
 
-#include "AppBusiness.h"
-#include "MessageBox.h"
-#include "SrsLanguage.h"
+#include "data/AppBusiness.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/SrsLanguage.h"
 
 namespace {
 // Columns: APK name, group name, group id (hidden), app id (hidden).

@@ -3,7 +3,7 @@
 // the ticked tablets. m_FileList receives the APK name of every ticked app.
 #include <QStringList>
 
-#include "FormAppSelectBase.h"
+#include "ui/FormAppSelectBase.h"
 
 class TFormInstallApp : public TFormAppSelectBase
 {

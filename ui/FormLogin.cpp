@@ -1,4 +1,4 @@
-#include "FormLogin.h"
+#include "ui/FormLogin.h"
 
 #include <QDir>
 #include <QEvent>
@@ -12,15 +12,15 @@
 #include <QProxyStyle>
 #include <QWindow>
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "Config.h"
-#include "DbMain.h"
-#include "Log.h"
-#include "MessageBox.h"
-#include "Settings.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "foundation/Config.h"
+#include "data/DbMain.h"
+#include "foundation/Log.h"
+#include "foundation/widgets/MessageBox.h"
+#include "data/Settings.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

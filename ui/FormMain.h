@@ -26,8 +26,8 @@
 #include <functional>
 #include <memory>
 
-#include "DeviceInfo.h"
-#include "ProgramLife.h"
+#include "device/DeviceInfo.h"
+#include "ui/ProgramLife.h"
 
 class QAction;
 class QCloseEvent;

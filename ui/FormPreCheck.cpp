@@ -1,4 +1,4 @@
-#include "FormPreCheck.h"
+#include "ui/FormPreCheck.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -7,12 +7,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "FormAppSelectBase.h"
-#include "Format.h"
-#include "ReportView.h"
-#include "SrsLanguage.h"
-#include "TitlePanel.h"
-#include "UiStyle.h"
+#include "ui/FormAppSelectBase.h"
+#include "foundation/Format.h"
+#include "ui/ReportView.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/TitlePanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

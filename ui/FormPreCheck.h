@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include "PreCheck.h"
+#include "tasks/PreCheck.h"
 
 class QLabel;
 class QPushButton;

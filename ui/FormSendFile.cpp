@@ -1,17 +1,17 @@
-#include "FormSendFile.h"
+#include "ui/FormSendFile.h"
 
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "AppBusiness.h"
-#include "CheckListPanel.h"
-#include "FormAppSelectBase.h"
-#include "MessageBox.h"
-#include "SrsLanguage.h"
-#include "TitlePanel.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/CheckListPanel.h"
+#include "ui/FormAppSelectBase.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/TitlePanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kWindowWidth = 794;

@@ -1,4 +1,4 @@
-#include "FormSetting.h"
+#include "ui/FormSetting.h"
 
 #include <QFontMetrics>
 #include <QDir>
@@ -9,19 +9,19 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "DbMain.h"
-#include "MenuEntry.h"
-#include "MessageBox.h"
-#include "SettingPageApp.h"
-#include "SettingPageDeviceNo.h"
-#include "SettingPageFile.h"
-#include "SettingPageGroup.h"
-#include "SettingPageOptions.h"
-#include "SettingPagePassword.h"
-#include "SettingProgressDialog.h"
-#include "SrsLanguage.h"
-#include "TitlePanel.h"
-#include "UiStyle.h"
+#include "data/DbMain.h"
+#include "ui/MenuEntry.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/SettingPageApp.h"
+#include "ui/SettingPageDeviceNo.h"
+#include "ui/SettingPageFile.h"
+#include "ui/SettingPageGroup.h"
+#include "ui/SettingPageOptions.h"
+#include "ui/SettingPagePassword.h"
+#include "ui/SettingProgressDialog.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/TitlePanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kClientWidth = 634;

@@ -1,4 +1,4 @@
-#include "FormTaskView.h"
+#include "ui/FormTaskView.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -13,17 +13,17 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "BatchControl.h"
-#include "Choosers.h"
-#include "FormAppSelectBase.h"
-#include "MessageBox.h"
-#include "ReportView.h"
-#include "SrsLanguage.h"
-#include "TaskExport.h"
-#include "TaskList.h"
-#include "TaskTableModel.h"
-#include "TitlePanel.h"
-#include "UiStyle.h"
+#include "tasks/BatchControl.h"
+#include "foundation/widgets/Choosers.h"
+#include "ui/FormAppSelectBase.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/ReportView.h"
+#include "foundation/SrsLanguage.h"
+#include "tasks/TaskExport.h"
+#include "tasks/TaskList.h"
+#include "ui/TaskTableModel.h"
+#include "ui/TitlePanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "TaskList.h"
+#include "tasks/TaskList.h"
 
 class QComboBox;
 class QLabel;

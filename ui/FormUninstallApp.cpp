@@ -1,8 +1,8 @@
-#include "FormUninstallApp.h"
+#include "ui/FormUninstallApp.h"
 
-#include "AppBusiness.h"
-#include "MessageBox.h"
-#include "SrsLanguage.h"
+#include "data/AppBusiness.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/SrsLanguage.h"
 
 namespace {
 // Columns: app label, version, group name, package name (hidden).

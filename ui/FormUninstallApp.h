@@ -4,7 +4,7 @@
 // ticked app.
 #include <QStringList>
 
-#include "FormAppSelectBase.h"
+#include "ui/FormAppSelectBase.h"
 
 class TFormUninstallApp : public TFormAppSelectBase
 {

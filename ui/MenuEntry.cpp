@@ -1,4 +1,4 @@
-#include "MenuEntry.h"
+#include "ui/MenuEntry.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kLabelRightMargin = 6;

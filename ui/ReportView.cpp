@@ -1,10 +1,10 @@
-#include "ReportView.h"
+#include "ui/ReportView.h"
 
 #include <QHeaderView>
 #include <QPainter>
 #include <QTreeView>
 
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 QSize TGridRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

@@ -1,15 +1,15 @@
-#include "SettingPageApp.h"
+#include "ui/SettingPageApp.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "CheckListPanel.h"
-#include "Choosers.h"
-#include "MessageBox.h"
-#include "SettingPageCommon.h"
-#include "SettingProgressDialog.h"
-#include "SrsLanguage.h"
+#include "ui/CheckListPanel.h"
+#include "foundation/widgets/Choosers.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/SettingPageCommon.h"
+#include "ui/SettingProgressDialog.h"
+#include "foundation/SrsLanguage.h"
 
 TSettingPageApp::TSettingPageApp(QWidget* parent)
     : QWidget(parent)

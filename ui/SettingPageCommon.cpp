@@ -1,4 +1,4 @@
-#include "SettingPageCommon.h"
+#include "ui/SettingPageCommon.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,12 +9,12 @@
 
 #include <QPointer>
 
-#include "AppBusiness.h"
-#include "CheckListPanel.h"
-#include "MessageBox.h"
-#include "SettingProgressDialog.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/CheckListPanel.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/SettingProgressDialog.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 void RemoveDoneRows(TCheckListPanel* list, const QList<int>& rows, const QList<TLibraryStepResult>& results)
 {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "LibraryService.h"
+#include "data/LibraryService.h"
 
 class QFormLayout;
 class QHBoxLayout;

@@ -1,4 +1,4 @@
-#include "SettingPageDeviceNo.h"
+#include "ui/SettingPageDeviceNo.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,14 +11,14 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "AppBusiness.h"
-#include "Device.h"
-#include "DeviceModel.h"
-#include "DeviceNumbers.h"
-#include "MessageBox.h"
-#include "SettingPageCommon.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "device/Device.h"
+#include "device/DeviceModel.h"
+#include "usb/DeviceNumbers.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/SettingPageCommon.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

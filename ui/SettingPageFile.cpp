@@ -1,17 +1,17 @@
-#include "SettingPageFile.h"
+#include "ui/SettingPageFile.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "AppBusiness.h"
-#include "CheckListPanel.h"
-#include "Choosers.h"
-#include "MessageBox.h"
-#include "SettingPageCommon.h"
-#include "SettingProgressDialog.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/CheckListPanel.h"
+#include "foundation/widgets/Choosers.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/SettingPageCommon.h"
+#include "ui/SettingProgressDialog.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 TSettingPageFile::TSettingPageFile(QWidget* parent)
     : QWidget(parent)

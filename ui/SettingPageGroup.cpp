@@ -1,20 +1,20 @@
-#include "SettingPageGroup.h"
+#include "ui/SettingPageGroup.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "AppBusiness.h"
-#include "CheckListPanel.h"
-#include "FormGroupEdit.h"
-#include "FormGroupSelect.h"
-#include "Log.h"
-#include "MenuEntry.h"
-#include "MessageBox.h"
-#include "SettingPageCommon.h"
-#include "SettingProgressDialog.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/CheckListPanel.h"
+#include "ui/FormGroupEdit.h"
+#include "ui/FormGroupSelect.h"
+#include "foundation/Log.h"
+#include "ui/MenuEntry.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/SettingPageCommon.h"
+#include "ui/SettingProgressDialog.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kLeftPaneWidth = 150;

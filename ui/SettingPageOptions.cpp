@@ -1,19 +1,19 @@
-#include "SettingPageOptions.h"
+#include "ui/SettingPageOptions.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "FormAppSelectBase.h"
-#include "PreCheck.h"
-#include "Config.h"
-#include "SettingPageCommon.h"
-#include "Settings.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "ui/FormAppSelectBase.h"
+#include "tasks/PreCheck.h"
+#include "foundation/Config.h"
+#include "ui/SettingPageCommon.h"
+#include "data/Settings.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kShownBeforeLoad = 10;

@@ -1,15 +1,15 @@
-#include "SettingPagePassword.h"
+#include "ui/SettingPagePassword.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AppBusiness.h"
-#include "Config.h"
-#include "MessageBox.h"
-#include "SettingPageCommon.h"
-#include "Settings.h"
-#include "SrsLanguage.h"
+#include "data/AppBusiness.h"
+#include "foundation/Config.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/SettingPageCommon.h"
+#include "data/Settings.h"
+#include "foundation/SrsLanguage.h"
 
 namespace {
 constexpr int kFieldWidth = 220;

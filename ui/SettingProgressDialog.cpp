@@ -1,4 +1,4 @@
-#include "SettingProgressDialog.h"
+#include "ui/SettingProgressDialog.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "AppPaths.h"
-#include "FileCopy.h"
-#include "Format.h"
-#include "ModalScript.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "ui/AppPaths.h"
+#include "foundation/widgets/FileCopy.h"
+#include "foundation/Format.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "LibraryService.h"
+#include "data/LibraryService.h"
 
 class QLabel;
 class QProgressBar;

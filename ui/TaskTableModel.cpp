@@ -1,4 +1,4 @@
-#include "TaskTableModel.h"
+#include "ui/TaskTableModel.h"
 
 #include <QBrush>
 #include <QColor>
@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QSortFilterProxyModel>
 
-#include "TaskList.h"
+#include "tasks/TaskList.h"
 
 class TTaskTableModel : public QAbstractTableModel
 {

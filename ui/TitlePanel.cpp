@@ -1,4 +1,4 @@
-#include "TitlePanel.h"
+#include "ui/TitlePanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QtMath>
 
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 namespace {
 constexpr int kLeftMargin = 12;

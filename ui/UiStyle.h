@@ -10,7 +10,7 @@
 #include <QSize>
 #include <QString>
 
-#include "LibraryNames.h"
+#include "foundation/LibraryNames.h"
 
 class QApplication;
 class QPushButton;

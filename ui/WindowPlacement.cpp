@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 QRect FitOnScreens(const QRect& client, const QList<QRect>& areas, const QSize& minimum, const QMargins& frame)
 {

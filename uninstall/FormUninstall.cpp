@@ -1,10 +1,10 @@
-#include "FormUninstall.h"
+#include "uninstall/FormUninstall.h"
 
-#include "DialogLanguage.h"
-#include "MessageBox.h"
-#include "SetupWidgets.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "foundation/widgets/DialogLanguage.h"
+#include "foundation/widgets/MessageBox.h"
+#include "setup/SetupWidgets.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -5,10 +5,10 @@
 // is closed only after the operator agreed (the question says how many batch steps
 // it runs). When the removal is done the window closes, after naming what stayed in
 // the folder when something did; closing it earlier stops the removal where it is.
-#include "UninstallWork.h"
+#include "uninstall/UninstallWork.h"
 
-#include "Config.h"
-#include "SrsLanguage.h"
+#include "foundation/Config.h"
+#include "foundation/SrsLanguage.h"
 
 #include <QWidget>
 

@@ -8,14 +8,14 @@
 //                    nothing touched), 3 (some of the installation stayed: run it
 //                    again), 4 (another removal of the folder runs), 6 (interrupted)
 //   UnInstall --version
-#include "Config.h"
-#include "FormUninstall.h"
+#include "foundation/Config.h"
+#include "uninstall/FormUninstall.h"
 #include "KestroVersion.h"
-#include "Platform.h"
-#include "SilentRun.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
-#include "UninstallWork.h"
+#include "platform/Platform.h"
+#include "setup/SilentRun.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
+#include "uninstall/UninstallWork.h"
 
 #include <QApplication>
 

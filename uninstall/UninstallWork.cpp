@@ -1,15 +1,15 @@
-#include "UninstallWork.h"
+#include "uninstall/UninstallWork.h"
 
-#include "Config.h"
-#include "FolderLock.h"
-#include "FolderPaths.h"
-#include "InstallJournal.h"
-#include "InstallLayout.h"
-#include "InstallList.h"
-#include "Installations.h"
-#include "Platform.h"
-#include "SetupFiles.h"
-#include "SrsLanguage.h"
+#include "foundation/Config.h"
+#include "setup/FolderLock.h"
+#include "setup/FolderPaths.h"
+#include "setup/InstallJournal.h"
+#include "setup/InstallLayout.h"
+#include "setup/InstallList.h"
+#include "setup/Installations.h"
+#include "platform/Platform.h"
+#include "setup/SetupFiles.h"
+#include "foundation/SrsLanguage.h"
 
 #include <QBuffer>
 #include <QDir>

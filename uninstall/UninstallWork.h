@@ -8,8 +8,8 @@
 // installation's entries stops before the launchers and keeps this program, the list
 // and the record, so it can be run again. Never follows a link, never enters another
 // file system mounted inside the folder. Runs on any thread.
-#include "DesktopShell.h"
-#include "RunningPrograms.h"
+#include "platform/DesktopShell.h"
+#include "setup/RunningPrograms.h"
 
 #include <QString>
 #include <QStringList>

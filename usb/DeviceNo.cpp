@@ -1,6 +1,6 @@
-#include "DeviceNo.h"
+#include "usb/DeviceNo.h"
 
-#include "DeviceNumbers.h"
+#include "usb/DeviceNumbers.h"
 
 int DeviceNoFromText(const QString& text)
 {

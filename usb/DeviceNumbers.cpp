@@ -1,4 +1,4 @@
-#include "DeviceNumbers.h"
+#include "usb/DeviceNumbers.h"
 
 TDeviceNumbers g_DeviceNumbers;
 

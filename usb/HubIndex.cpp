@@ -1,7 +1,7 @@
-#include "HubIndex.h"
+#include "usb/HubIndex.h"
 
-#include "UsbMapping.h"
-#include "UsbUtils.h"
+#include "usb/UsbMapping.h"
+#include "usb/UsbUtils.h"
 
 int FindUsbPortNode(const TUsbTree& tree, const QString& serial)
 {

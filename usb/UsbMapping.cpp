@@ -1,7 +1,7 @@
-#include "UsbMapping.h"
+#include "usb/UsbMapping.h"
 
-#include "IniFile.h"
-#include "SettingKeys.h"
+#include "foundation/IniFile.h"
+#include "foundation/SettingKeys.h"
 
 TUsbMapping::TUsbMapping(const QString& strConfigFile) : m_strConfigFile(strConfigFile)
 {

@@ -1,7 +1,7 @@
-#include "UsbMonitor.h"
+#include "usb/UsbMonitor.h"
 
-#include "Log.h"
-#include "UsbMonitorBackend.h"
+#include "foundation/Log.h"
+#include "platform/UsbMonitorBackend.h"
 
 #include <QString>
 

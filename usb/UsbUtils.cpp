@@ -1,6 +1,6 @@
-#include "UsbUtils.h"
+#include "usb/UsbUtils.h"
 
-#include "UsbTopology.h"
+#include "platform/UsbTopology.h"
 
 #include <QtGlobal>
 

@@ -18,8 +18,8 @@
 //   farm us/req     CPU of the farm per request (what real tablets do themselves)
 // Ratios against the first count are printed at the end. Figures only, no verdict:
 // run it by hand on an otherwise quiet machine.
-#include "AdbHost.h"
-#include "DeviceParsers.h"
+#include "device/AdbHost.h"
+#include "device/DeviceParsers.h"
 #include "FarmProcess.h"
 #include "TestSupport.h"
 

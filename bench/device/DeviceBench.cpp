@@ -28,12 +28,12 @@
 // Ratios against the one-tablet run are printed at the end. Figures only, no verdict:
 // run it by hand on an otherwise quiet machine.
 #include "AdbTestEnv.h"
-#include "Device.h"
-#include "DeviceImage.h"
-#include "DeviceModel.h"
-#include "DeviceTileView.h"
+#include "device/Device.h"
+#include "device/DeviceImage.h"
+#include "device/DeviceModel.h"
+#include "ui/DeviceTileView.h"
 #include "FarmProcess.h"
-#include "Lifecycle.h"
+#include "foundation/Lifecycle.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 //
 //   device_tiles [--tablets N] [--grab FILE]
 #include "AdbTestEnv.h"
-#include "Device.h"
-#include "DeviceImage.h"
-#include "DeviceModel.h"
-#include "Lifecycle.h"
+#include "device/Device.h"
+#include "device/DeviceImage.h"
+#include "device/DeviceModel.h"
+#include "foundation/Lifecycle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

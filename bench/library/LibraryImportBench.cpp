@@ -29,13 +29,13 @@
 #include <cstring>
 #include <vector>
 
-#include "AppPaths.h"
-#include "CheckListPanel.h"
-#include "FileCopy.h"
-#include "FormSetting.h"
-#include "ModalScript.h"
-#include "SettingPageFile.h"
-#include "SettingProgressDialog.h"
+#include "ui/AppPaths.h"
+#include "ui/CheckListPanel.h"
+#include "foundation/widgets/FileCopy.h"
+#include "ui/FormSetting.h"
+#include "foundation/widgets/ModalScript.h"
+#include "ui/SettingPageFile.h"
+#include "ui/SettingProgressDialog.h"
 #include "WidgetTestEnv.h"
 
 namespace {

@@ -6,8 +6,8 @@
 // no-progress watch (which samples each child's I/O counters and socket queues every
 // 500 ms). EXTRA_CONNECTIONS (default 200) more loopback connections stand for a
 // room of tablets on the machine's socket table.
-#include "RunCommand.h"
-#include "RunControl.h"
+#include "foundation/RunCommand.h"
+#include "foundation/RunControl.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

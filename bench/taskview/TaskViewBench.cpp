@@ -19,12 +19,12 @@
 #include <functional>
 #include <vector>
 
-#include "Config.h"
-#include "FormTaskView.h"
+#include "foundation/Config.h"
+#include "ui/FormTaskView.h"
 #include "ProgramDirFixture.h"
-#include "SrsLanguage.h"
-#include "TaskList.h"
-#include "UiStyle.h"
+#include "foundation/SrsLanguage.h"
+#include "tasks/TaskList.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "Choosers.h"
+#include "foundation/widgets/Choosers.h"
 
-#include "ModalScript.h"
-#include "Paths.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/Paths.h"
 
 #include <QDir>
 #include <QFileDialog>

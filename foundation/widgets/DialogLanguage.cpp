@@ -1,6 +1,6 @@
-#include "DialogLanguage.h"
+#include "foundation/widgets/DialogLanguage.h"
 
-#include "Log.h"
+#include "foundation/Log.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

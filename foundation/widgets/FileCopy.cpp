@@ -1,8 +1,8 @@
-#include "FileCopy.h"
+#include "foundation/widgets/FileCopy.h"
 
-#include "ModalScript.h"
-#include "Paths.h"
-#include "SrsLanguage.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/Paths.h"
+#include "foundation/SrsLanguage.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ModalScript.h"
+#include "foundation/widgets/ModalScript.h"
 
 class QWidget;
 

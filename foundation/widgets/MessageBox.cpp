@@ -1,7 +1,7 @@
-#include "MessageBox.h"
+#include "foundation/widgets/MessageBox.h"
 
-#include "Log.h"
-#include "ModalScript.h"
+#include "foundation/Log.h"
+#include "foundation/widgets/ModalScript.h"
 
 #include <QApplication>
 #include <QMessageBox>

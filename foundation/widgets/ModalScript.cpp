@@ -1,6 +1,6 @@
-#include "ModalScript.h"
+#include "foundation/widgets/ModalScript.h"
 
-#include "MessageBox.h"
+#include "foundation/widgets/MessageBox.h"
 
 #include <QMutexLocker>
 

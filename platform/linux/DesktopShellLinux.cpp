@@ -2,12 +2,12 @@
 // entries (desktop-entry specification), a menu folder merged into the
 // applications menu (menu specification 1.0), icons in the user's hicolor theme,
 // and the uninstall record as a small INI file in the per-user data folder.
-#include "DesktopShell.h"
+#include "platform/DesktopShell.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
-#include "linux/LoaderTrace.h"
-#include "linux/FolderPath.h"
+#include "platform/linux/LoaderTrace.h"
+#include "platform/linux/FolderPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,7 +6,7 @@
 // the user-interface thread therefore runs while everything static still exists: it
 // closes the program in order and ends the process with _exit(), so nothing is
 // destroyed under the threads that still work.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "LoaderTrace.h"
+#include "platform/linux/LoaderTrace.h"
 
 #include <QString>
 

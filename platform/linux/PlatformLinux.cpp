@@ -1,8 +1,8 @@
 // Linux implementation of the process, thread and folder services.
-#include "Platform.h"
+#include "platform/Platform.h"
 
-#include "FolderPath.h"
-#include "ProcNetTcp.h"
+#include "platform/linux/FolderPath.h"
+#include "platform/linux/ProcNetTcp.h"
 
 #include <QDir>
 #include <QFile>

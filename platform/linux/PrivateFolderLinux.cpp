@@ -1,7 +1,7 @@
 // Linux implementation of the private folders: every step works on open folder
 // descriptors (mkdirat, openat with O_NOFOLLOW, fstat, fchmod, unlinkat), so a
 // link put in the way between two steps is never followed.
-#include "PrivateFolder.h"
+#include "platform/PrivateFolder.h"
 
 #include <QByteArray>
 #include <QDir>

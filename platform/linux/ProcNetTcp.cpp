@@ -1,4 +1,4 @@
-#include "ProcNetTcp.h"
+#include "platform/linux/ProcNetTcp.h"
 
 #include <QList>
 

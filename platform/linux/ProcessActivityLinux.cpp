@@ -2,9 +2,9 @@
 // write call's bytes (sockets and pipes too, unlike read_bytes and write_bytes,
 // which count storage only), and the queues of the process's TCP sockets in
 // /proc/net/tcp and /proc/net/tcp6, found through its descriptor links.
-#include "ProcessActivity.h"
+#include "platform/ProcessActivity.h"
 
-#include "ProcNetTcp.h"
+#include "platform/linux/ProcNetTcp.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Quit requests on Linux: the signal handler only writes a byte into a pipe (all
 // it may safely do); a notifier on the pipe's other end runs the callback on the
 // event loop.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

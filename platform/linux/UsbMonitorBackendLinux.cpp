@@ -1,7 +1,7 @@
 // USB arrival and removal from udev: a monitor on the udev netlink group,
 // filtered to subsystem "usb", device type "usb_device" (one event per device,
 // none per interface), read when its socket turns readable.
-#include "UsbMonitorBackend.h"
+#include "platform/UsbMonitorBackend.h"
 
 #include <QSocketNotifier>
 

@@ -5,7 +5,7 @@
 // Every device has idVendor, idProduct, bDeviceClass (09 = hub), maxchild
 // (number of downstream ports) and, when it has them, serial, product and
 // manufacturer.
-#include "UsbTopology.h"
+#include "platform/UsbTopology.h"
 
 #include <QDir>
 #include <QFile>

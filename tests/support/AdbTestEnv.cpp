@@ -12,7 +12,7 @@
 #include <QTcpServer>
 #include <QThread>
 
-#include "SimAdbHost.h"
+#include "simfarm/SimAdbHost.h"
 
 quint16 PickFreePort()
 {

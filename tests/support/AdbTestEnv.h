@@ -46,7 +46,7 @@
 #include <functional>
 #include <memory>
 
-#include "SimFarm.h"
+#include "simfarm/SimFarm.h"
 
 // A loopback port nobody listens on now, away from 5037 and 5555-5585 (adb's own
 // ports); 0 when none was found.

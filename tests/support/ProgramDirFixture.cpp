@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "IniFile.h"
+#include "foundation/IniFile.h"
 
 TProgramDirFixture::TProgramDirFixture(const QString& language, const QString& pathName)
 {

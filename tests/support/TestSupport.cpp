@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "Lifecycle.h"
+#include "foundation/Lifecycle.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // import of such APKs into a copy of the delivered database.
 #include "ApkFixture.h"
 
-#include "AppBusiness.h"
-#include "DbMain.h"
-#include "Format.h"
+#include "data/AppBusiness.h"
+#include "data/DbMain.h"
+#include "foundation/Format.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

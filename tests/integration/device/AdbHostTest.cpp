@@ -2,7 +2,7 @@
 // host services, the three kinds of shell, file reads, the errors it names, time
 // limits, and the device list followed through plug, unplug, authorize and a server
 // that goes away.
-#include "AdbHost.h"
+#include "device/AdbHost.h"
 #include "AdbTestEnv.h"
 #include "DeviceTestUtil.h"
 

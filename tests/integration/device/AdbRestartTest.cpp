@@ -2,10 +2,10 @@
 // by request or, when it does not obey, by force; only adb programs are ended,
 // and the adb commands this program is running end with it.
 #include "AdbTestEnv.h"
-#include "DeviceAdb.h"
+#include "device/DeviceAdb.h"
 #include "DeviceTestUtil.h"
-#include "Platform.h"
-#include "RunCommand.h"
+#include "platform/Platform.h"
+#include "foundation/RunCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // tablets: the followed list, every tablet on its own schedule, hung, slow, old
 // and unauthorized tablets, closing.
 #include "AdbTestEnv.h"
-#include "DeviceShell.h"
+#include "device/DeviceShell.h"
 #include "DeviceTestUtil.h"
-#include "Lifecycle.h"
-#include "SysfsTreeWriter.h"
+#include "foundation/Lifecycle.h"
+#include "simfarm/SysfsTreeWriter.h"
 #include "TestSupport.h"
-#include "UsbUtils.h"
+#include "usb/UsbUtils.h"
 
 #include <gtest/gtest.h>
 

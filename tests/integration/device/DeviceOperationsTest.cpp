@@ -2,7 +2,7 @@
 // quoting on the tablet's shell, the file library mapping, the judged texts.
 #include "AdbTestEnv.h"
 #include "ApkFixture.h"
-#include "DeviceAdb.h"
+#include "device/DeviceAdb.h"
 #include "TestSupport.h"
 #include "DeviceTestUtil.h"
 

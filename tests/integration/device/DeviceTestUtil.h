@@ -1,9 +1,9 @@
 #pragma once
 // Helpers of the device integration tests: waiting on the event loop and a
 // registry set up for tests (own screenshot folder, English default tile).
-#include "Device.h"
-#include "DeviceImage.h"
-#include "DeviceModel.h"
+#include "device/Device.h"
+#include "device/DeviceImage.h"
+#include "device/DeviceModel.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // Tablets' answers through the real adb server: read whatever line ends the tablet's
 // terminal gives (LF, CR LF, CR CR LF), judged complete by their end (the end marker,
 // the shell protocol's exit packet) and never by the words inside them.
-#include "AdbHost.h"
+#include "device/AdbHost.h"
 #include "AdbTestEnv.h"
-#include "DeviceParsers.h"
-#include "DeviceShell.h"
+#include "device/DeviceParsers.h"
+#include "device/DeviceShell.h"
 #include "DeviceTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // the fault holds a step.
 #include "BatchTestUtil.h"
 
-#include "DeviceParsers.h"
-#include "Platform.h"
-#include "UninstallAppThread.h"
+#include "device/DeviceParsers.h"
+#include "platform/Platform.h"
+#include "tasks/UninstallAppThread.h"
 
 #include <QFile>
 #include <QElapsedTimer>

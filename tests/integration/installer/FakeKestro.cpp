@@ -4,8 +4,8 @@
 // with --ignore-end stays (as a Kestro that hangs).
 //
 //   kestro-fake-kestro --mark FILE [--steps N] [--close-delay MS] [--ignore-end]
-#include "InstanceChannel.h"
-#include "Platform.h"
+#include "foundation/InstanceChannel.h"
+#include "platform/Platform.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

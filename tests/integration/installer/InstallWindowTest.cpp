@@ -2,13 +2,13 @@
 // packaged dist/Setup and installing into a private home.
 #include "InstallerTestEnv.h"
 
-#include "Config.h"
-#include "DesktopShell.h"
+#include "foundation/Config.h"
+#include "platform/DesktopShell.h"
 #include "FileSystemFaults.h"
-#include "FormInstall.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SetupWidgets.h"
+#include "setup/FormInstall.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "setup/SetupWidgets.h"
 #include "TestSupport.h"
 #include "WidgetTestEnv.h"
 

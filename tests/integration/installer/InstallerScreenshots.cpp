@@ -10,14 +10,14 @@
 // left. Runs against a private home; installs into a throw-away folder.
 #include "InstallerTestEnv.h"
 
-#include "Config.h"
-#include "DialogLanguage.h"
-#include "FormInstall.h"
-#include "FormUninstall.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
+#include "foundation/Config.h"
+#include "foundation/widgets/DialogLanguage.h"
+#include "setup/FormInstall.h"
+#include "uninstall/FormUninstall.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
 #include "TestSupport.h"
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "InstallerTestEnv.h"
 
-#include "DesktopShell.h"
-#include "Installations.h"
-#include "InstanceChannel.h"
-#include "Platform.h"
-#include "RunningPrograms.h"
+#include "platform/DesktopShell.h"
+#include "setup/Installations.h"
+#include "foundation/InstanceChannel.h"
+#include "platform/Platform.h"
+#include "setup/RunningPrograms.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 //   TInstallerTestEnv env;
 //   ASSERT_TRUE(env.Ok());
 //   const auto run = env.Run(TInstallerTestEnv::SetupProgram(), {"s", env.InstallDir()});
-#include "DesktopShell.h"
+#include "platform/DesktopShell.h"
 
 #include <QByteArray>
 #include <QList>

@@ -4,7 +4,7 @@
 // settings. Run by root for another user (sudo), it refuses and writes nothing.
 #include "InstallerTestEnv.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "InstallerTestEnv.h"
 
 #include "TestSupport.h"
-#include "UninstallWork.h"
+#include "uninstall/UninstallWork.h"
 
 #include <gtest/gtest.h>
 

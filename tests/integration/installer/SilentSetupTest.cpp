@@ -2,10 +2,10 @@
 // lays out, what it keeps on a second run, and what it refuses.
 #include "InstallerTestEnv.h"
 
-#include "Config.h"
-#include "DesktopShell.h"
+#include "foundation/Config.h"
+#include "platform/DesktopShell.h"
 #include "FileSystemFaults.h"
-#include "InstallList.h"
+#include "setup/InstallList.h"
 #include "KestroVersion.h"
 #include "TestSupport.h"
 

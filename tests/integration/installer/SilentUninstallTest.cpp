@@ -1,13 +1,13 @@
 // UnInstall run silently ("s") from an installation that dist/Setup laid out in a
 // private home: what it ends, removes and leaves, and what it refuses.
 #include "InstallerTestEnv.h"
-#include "InstanceChannel.h"
+#include "foundation/InstanceChannel.h"
 
-#include "Config.h"
-#include "DesktopShell.h"
+#include "foundation/Config.h"
+#include "platform/DesktopShell.h"
 #include "FileSystemFaults.h"
-#include "FolderLock.h"
-#include "InstallList.h"
+#include "setup/FolderLock.h"
+#include "setup/InstallList.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // dist/Setup laid out in a private home.
 #include "InstallerTestEnv.h"
 
-#include "Config.h"
-#include "DesktopShell.h"
+#include "foundation/Config.h"
+#include "platform/DesktopShell.h"
 #include "FileSystemFaults.h"
-#include "FormUninstall.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SetupWidgets.h"
+#include "uninstall/FormUninstall.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "setup/SetupWidgets.h"
 #include "TestSupport.h"
 #include "WidgetTestEnv.h"
 

@@ -3,8 +3,8 @@
 #include "LibraryTestSupport.h"
 
 #include "ApkFixture.h"
-#include "AppBusiness.h"
-#include "DbMain.h"
+#include "data/AppBusiness.h"
+#include "data/DbMain.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -4,10 +4,10 @@
 // its row and every row its file.
 #include "LibraryTestSupport.h"
 
-#include "AppBusiness.h"
-#include "DbMain.h"
+#include "data/AppBusiness.h"
+#include "data/DbMain.h"
 #include "FileSystemFaults.h"
-#include "Format.h"
+#include "foundation/Format.h"
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>

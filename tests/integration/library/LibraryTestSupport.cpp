@@ -1,8 +1,8 @@
 #include "LibraryTestSupport.h"
 
-#include "AppBusiness.h"
-#include "DbMain.h"
-#include "DeviceNumbers.h"
+#include "data/AppBusiness.h"
+#include "data/DbMain.h"
+#include "usb/DeviceNumbers.h"
 #include "TestSupport.h"
 
 #include <QDir>

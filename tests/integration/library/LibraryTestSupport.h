@@ -3,7 +3,7 @@
 // library folders, a scratch folder for the files to import, and a job runner that
 // answers the replace questions as a test says.
 #include "DatabaseLock.h"
-#include "LibraryService.h"
+#include "data/LibraryService.h"
 #include "ProgramDirFixture.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 
 #include "AdbTestEnv.h"
 #include "ApkFixture.h"
-#include "SimScreen.h"
+#include "simfarm/SimScreen.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 
 #include "AdbTestEnv.h"
-#include "SysfsTreeWriter.h"
-#include "HubIndex.h"
+#include "simfarm/SysfsTreeWriter.h"
+#include "usb/HubIndex.h"
 #include "TestSupport.h"
-#include "UsbMapping.h"
-#include "UsbUtils.h"
+#include "usb/UsbMapping.h"
+#include "usb/UsbUtils.h"
 
 namespace {
 

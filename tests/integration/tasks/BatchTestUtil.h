@@ -4,14 +4,14 @@
 // as the registry would hand them over, and waiting for batches to end.
 #include "AdbTestEnv.h"
 #include "ApkFixture.h"
-#include "BatchThread.h"
-#include "DeviceReservation.h"
-#include "InstallAppThread.h"
-#include "LibraryNames.h"
-#include "PushFileThread.h"
-#include "Lifecycle.h"
-#include "SrsLanguage.h"
-#include "TaskList.h"
+#include "tasks/BatchThread.h"
+#include "device/DeviceReservation.h"
+#include "tasks/InstallAppThread.h"
+#include "foundation/LibraryNames.h"
+#include "tasks/PushFileThread.h"
+#include "foundation/Lifecycle.h"
+#include "foundation/SrsLanguage.h"
+#include "tasks/TaskList.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

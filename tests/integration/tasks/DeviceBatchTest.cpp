@@ -3,9 +3,9 @@
 // tablets that are gone, and the finished handler after the last step.
 #include "BatchTestUtil.h"
 
-#include "DeleteFileThread.h"
-#include "ShutdownThread.h"
-#include "UninstallAppThread.h"
+#include "tasks/DeleteFileThread.h"
+#include "tasks/ShutdownThread.h"
+#include "tasks/UninstallAppThread.h"
 
 using namespace batchtest;
 

@@ -5,8 +5,8 @@
 #include "BatchTestUtil.h"
 
 #include "ApkFixture.h"
-#include "InstallAppThread.h"
-#include "PushFileThread.h"
+#include "tasks/InstallAppThread.h"
+#include "tasks/PushFileThread.h"
 
 #include <QFile>
 #include <QSet>

@@ -4,7 +4,7 @@
 // the tablet's own words, the others succeed.
 #include "BatchTestUtil.h"
 
-#include "DeleteFileThread.h"
+#include "tasks/DeleteFileThread.h"
 
 #include <QFileInfo>
 

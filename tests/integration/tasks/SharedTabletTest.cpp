@@ -4,10 +4,10 @@
 // or the closing program at once.
 #include "BatchTestUtil.h"
 
-#include "BatchControl.h"
-#include "RetryPlan.h"
-#include "TabletTurn.h"
-#include "TileActivity.h"
+#include "tasks/BatchControl.h"
+#include "tasks/RetryPlan.h"
+#include "tasks/TabletTurn.h"
+#include "tasks/TileActivity.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // cancels: every step ends with its reason and every tablet is idle again.
 #include "BatchTestUtil.h"
 
-#include "DeleteFileThread.h"
-#include "ShutdownThread.h"
-#include "UninstallAppThread.h"
+#include "tasks/DeleteFileThread.h"
+#include "tasks/ShutdownThread.h"
+#include "tasks/UninstallAppThread.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -72,7 +72,7 @@ const QList<TGetter>& Getters()
 {
     static const QList<TGetter> getters = {
 #define SRS_ENTRY(prop, section, key, def) TGetter{#prop, &TSrsLanguage::prop},
-#include "SrsLanguageEntries.h"
+#include "foundation/SrsLanguageEntries.h"
 #undef SRS_ENTRY
     };
     return getters;

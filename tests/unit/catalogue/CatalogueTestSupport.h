@@ -2,7 +2,7 @@
 // Helpers of the catalogue tests: the shipped language files parsed on their own
 // (independently of the program's initialisation-file reader) and the table of
 // reading methods.
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 
 #include <QByteArray>
 #include <QHash>

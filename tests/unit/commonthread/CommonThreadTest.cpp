@@ -1,6 +1,6 @@
 // TCommonThread: run count, interval, pause, synchronised calls, terminate, self-destruction.
-#include "CommonThread.h"
-#include "Lifecycle.h"
+#include "foundation/CommonThread.h"
+#include "foundation/Lifecycle.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

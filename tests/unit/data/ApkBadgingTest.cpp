@@ -1,6 +1,6 @@
 // The line rules of "aapt dump badging" reports, on output captured from the real
 // aapt (fixtures/badging_*.txt, made from APKs that aapt package built).
-#include "AppBusiness.h"
+#include "data/AppBusiness.h"
 
 #include <gtest/gtest.h>
 

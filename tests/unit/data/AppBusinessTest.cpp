@@ -1,9 +1,9 @@
 // The library's queries on copies of the delivered database.
 #include "DataTestSupport.h"
 
-#include "AppBusiness.h"
-#include "DbMain.h"
-#include "Format.h"
+#include "data/AppBusiness.h"
+#include "data/DbMain.h"
+#include "foundation/Format.h"
 
 #include <QFile>
 #include <QSet>

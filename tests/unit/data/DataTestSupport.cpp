@@ -1,7 +1,7 @@
 #include "DataTestSupport.h"
 
-#include "DbMain.h"
-#include "DeviceNumbers.h"
+#include "data/DbMain.h"
+#include "usb/DeviceNumbers.h"
 #include "TestSupport.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "DataTestSupport.h"
 
 #include "DatabaseLock.h"
-#include "DbMain.h"
+#include "data/DbMain.h"
 #include "FileSystemFaults.h"
 #include "TestSupport.h"
 

@@ -2,10 +2,10 @@
 // srs_config, Config.ini's through g_Config, and a signal after each store.
 #include "DataTestSupport.h"
 
-#include "AppBusiness.h"
-#include "Config.h"
-#include "DbMain.h"
-#include "Settings.h"
+#include "data/AppBusiness.h"
+#include "foundation/Config.h"
+#include "data/DbMain.h"
+#include "data/Settings.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // The adb server's wire protocol on bytes captured from the real server talking to
 // virtual tablets (tests/fixtures/adb/socket_*), read whole and one byte at a time,
 // as a socket may deliver them.
-#include "AdbProtocol.h"
-#include "DeviceParsers.h"
+#include "device/AdbProtocol.h"
+#include "device/DeviceParsers.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Tile pictures on pixels: where the turned screenshot lands, the badge, the
 // texts, the default pictures and the drawing helpers.
-#include "Device.h"
-#include "DeviceImage.h"
-#include "DeviceNumbers.h"
+#include "device/Device.h"
+#include "device/DeviceImage.h"
+#include "usb/DeviceNumbers.h"
 
 #include <gtest/gtest.h>
 

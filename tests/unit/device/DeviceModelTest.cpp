@@ -1,5 +1,5 @@
 // The tile model: order by number, number changes, pictures by slot, ticks.
-#include "DeviceModel.h"
+#include "device/DeviceModel.h"
 
 #include <gtest/gtest.h>
 

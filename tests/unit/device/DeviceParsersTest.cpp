@@ -1,7 +1,7 @@
 // Readers of adb output, on captured output of real adb and real tablets
 // (tests/fixtures/adb: CR LF lines, daemon start lines, missing final newline), each
 // also with every line end a tablet gives (LF, CR LF, CR CR LF).
-#include "DeviceParsers.h"
+#include "device/DeviceParsers.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,15 @@
 // (ScriptedAdbServer) lists tablets in every state adb knows and answers as told,
 // so listings, states, timer rules and the life of queued changes can be checked
 // exactly. Real adb against virtual tablets is in tests/integration/device.
-#include "Device.h"
-#include "DeviceModel.h"
-#include "DeviceParsers.h"
-#include "Lifecycle.h"
+#include "device/Device.h"
+#include "device/DeviceModel.h"
+#include "device/DeviceParsers.h"
+#include "foundation/Lifecycle.h"
 #include "ScriptedAdbServer.h"
-#include "SysfsTreeWriter.h"
+#include "simfarm/SysfsTreeWriter.h"
 #include "TestSupport.h"
-#include "UsbMonitor.h"
-#include "UsbUtils.h"
+#include "usb/UsbMonitor.h"
+#include "usb/UsbUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "AdbHost.h"
+#include "device/AdbHost.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The monitor's schedule on its own: which request each tablet is due for and when,
 // the bounds on requests and screenshots in flight, the back-off of a tablet that
 // does not answer, the pace of screenshots, and tablets that leave. Time is given.
-#include "DeviceSchedule.h"
+#include "device/internal/DeviceSchedule.h"
 
 #include <gtest/gtest.h>
 

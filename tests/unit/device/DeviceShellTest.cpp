@@ -1,7 +1,7 @@
 // Safe adb command lines: quoting checked against a real POSIX shell, the argument
 // vectors of every command, package names, folder names, screenshot file names.
-#include "DeviceAdb.h"
-#include "DeviceShell.h"
+#include "device/DeviceAdb.h"
+#include "device/DeviceShell.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

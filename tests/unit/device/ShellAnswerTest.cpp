@@ -3,11 +3,11 @@
 // The stand-in server gives whole answers, answers cut short by a closed connection
 // (as when the tablet or the server goes mid-answer), failed commands, and package
 // names that say "error".
-#include "AdbHost.h"
-#include "Device.h"
-#include "DeviceAdb.h"
-#include "DeviceParsers.h"
-#include "DeviceShell.h"
+#include "device/AdbHost.h"
+#include "device/Device.h"
+#include "device/DeviceAdb.h"
+#include "device/DeviceParsers.h"
+#include "device/DeviceShell.h"
 #include "ScriptedAdbServer.h"
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "Config.h"
+#include "foundation/Config.h"
 
 #include "TestSupport.h"
-#include "TextCodec.h"
+#include "foundation/TextCodec.h"
 #include "TraceCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Bytes that are no GBK in Config.ini or in a language file: the damaged value reads
 // as its default (traced with its key), every other value as written.
-#include "Config.h"
-#include "SrsLanguage.h"
+#include "foundation/Config.h"
+#include "foundation/SrsLanguage.h"
 
 #include "TestSupport.h"
 #include "TraceCapture.h"

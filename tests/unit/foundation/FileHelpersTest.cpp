@@ -1,8 +1,8 @@
-#include "FileDelete.h"
-#include "Format.h"
-#include "IconBitmap.h"
-#include "LibraryNames.h"
-#include "Paths.h"
+#include "foundation/FileDelete.h"
+#include "foundation/Format.h"
+#include "foundation/IconBitmap.h"
+#include "foundation/LibraryNames.h"
+#include "foundation/Paths.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "foundation/IniFile.h"
 
 #include "FileSystemFaults.h"
 #include "TestSupport.h"

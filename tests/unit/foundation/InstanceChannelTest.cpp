@@ -1,5 +1,5 @@
 // One Kestro per folder and user: the claim, and the two questions other programs ask.
-#include "InstanceChannel.h"
+#include "foundation/InstanceChannel.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

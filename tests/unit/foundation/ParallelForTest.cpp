@@ -1,5 +1,5 @@
 // The bounded parallel loop that refresh passes and batches spread tablets over.
-#include "ParallelFor.h"
+#include "foundation/ParallelFor.h"
 
 #include <gtest/gtest.h>
 

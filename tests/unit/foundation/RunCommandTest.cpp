@@ -1,6 +1,6 @@
-#include "Format.h"
-#include "Platform.h"
-#include "RunCommand.h"
+#include "foundation/Format.h"
+#include "platform/Platform.h"
+#include "foundation/RunCommand.h"
 
 #include <gtest/gtest.h>
 

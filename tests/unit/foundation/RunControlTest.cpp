@@ -1,7 +1,7 @@
 // The runs of a job under a TRunScope: cancelling them, and ending a child that
 // makes no progress while one that prints or moves data goes on.
-#include "RunCommand.h"
-#include "RunControl.h"
+#include "foundation/RunCommand.h"
+#include "foundation/RunControl.h"
 
 #include <gtest/gtest.h>
 

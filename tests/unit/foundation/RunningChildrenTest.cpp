@@ -1,6 +1,6 @@
 // The process runner's registry of running children, and ending the children of
 // one program (a restart of a tool ends the commands this program started with it).
-#include "RunCommand.h"
+#include "foundation/RunCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The settings' key table: where Config.ini and data.db keep each key (files written
 // by earlier versions must read the same), and what a stored text stands for.
-#include "Config.h"
-#include "SettingKeys.h"
+#include "foundation/Config.h"
+#include "foundation/SettingKeys.h"
 
 #include "TestSupport.h"
 

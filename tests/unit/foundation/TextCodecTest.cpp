@@ -1,4 +1,4 @@
-#include "TextCodec.h"
+#include "foundation/TextCodec.h"
 
 #include <gtest/gtest.h>
 

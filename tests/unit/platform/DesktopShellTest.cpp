@@ -2,8 +2,8 @@
 // missing libraries (captured real output in tests/fixtures/loader), launchers
 // checked by the desktop's own tools (desktop-file-validate, gio), and the
 // uninstall record. Everything is written below a private home.
-#include "DesktopShell.h"
-#include "linux/LoaderTrace.h"
+#include "platform/DesktopShell.h"
+#include "platform/linux/LoaderTrace.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // An exit() on the watching thread (what the window system's library does when the
 // display goes) first runs the close, while every static object still exists, and then
 // ends the process without destroying any; unwatched, exit() ends it as usual.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The services the installer and the uninstaller take from the platform: a polite
 // request to end, the file system an entry lies on, and telling an administrator who
 // acts for another user.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include "FileSystemFaults.h"
 #include "TestSupport.h"

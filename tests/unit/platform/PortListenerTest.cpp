@@ -1,7 +1,7 @@
 // Finding the processes that listen on a loopback port: the socket tables of the
 // kernel read back, and the live lookup through the descriptors of this process.
-#include "Platform.h"
-#include "linux/ProcNetTcp.h"
+#include "platform/Platform.h"
+#include "platform/linux/ProcNetTcp.h"
 
 #include <gtest/gtest.h>
 

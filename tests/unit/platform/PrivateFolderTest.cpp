@@ -1,6 +1,6 @@
 // The per-user private folder (screenshots): where it is made, its rights, links put
 // in its way, and which folders it may empty.
-#include "PrivateFolder.h"
+#include "platform/PrivateFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A process's activity: its read/write counters and the bytes waiting in its sockets.
-#include "ProcessActivity.h"
+#include "platform/ProcessActivity.h"
 
 #include "TestSupport.h"
-#include "linux/ProcNetTcp.h"
+#include "platform/linux/ProcNetTcp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Platform.h"
-#include "RunCommand.h"
-#include "StrayProcesses.h"
+#include "platform/Platform.h"
+#include "foundation/RunCommand.h"
+#include "foundation/StrayProcesses.h"
 
 #include <gtest/gtest.h>
 

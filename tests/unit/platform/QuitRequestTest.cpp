@@ -1,6 +1,6 @@
 // Requests to end the program from outside reach the event loop as a callback
 // instead of ending the process.
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Lowering the priority of one thread: the caller's niceness changes, the other
 // threads of the process keep theirs.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The program's background threads (the generic worker, batch threads and the helpers
 // a batch spreads its tablets over) run at the lowest priority; the thread that
 // starts them keeps its own.
-#include "BatchThread.h"
-#include "CommonThread.h"
-#include "Lifecycle.h"
-#include "ParallelFor.h"
+#include "tasks/BatchThread.h"
+#include "foundation/CommonThread.h"
+#include "foundation/Lifecycle.h"
+#include "foundation/ParallelFor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // Setup's command line, the rules that make a folder an installation (before
 // installing, before removing, in the folder chooser), the list Setup keeps, the
 // journal that takes an installation back, and removal that stays inside its folder.
-#include "FolderLock.h"
-#include "FolderPaths.h"
-#include "InstallJournal.h"
-#include "InstallLayout.h"
-#include "InstallList.h"
-#include "InstallWork.h"
-#include "Installations.h"
-#include "SetupCommandLine.h"
-#include "UninstallWork.h"
+#include "setup/FolderLock.h"
+#include "setup/FolderPaths.h"
+#include "setup/InstallJournal.h"
+#include "setup/InstallLayout.h"
+#include "setup/InstallList.h"
+#include "setup/InstallWork.h"
+#include "setup/Installations.h"
+#include "setup/SetupCommandLine.h"
+#include "uninstall/UninstallWork.h"
 
-#include "DesktopShell.h"
+#include "platform/DesktopShell.h"
 #include "FileSystemFaults.h"
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // What the batches share: reading adb's output for the task list, the gate that
 // bounds the per-tablet workers, library paths.
-#include "BatchThread.h"
+#include "tasks/BatchThread.h"
 
 #include <gtest/gtest.h>
 

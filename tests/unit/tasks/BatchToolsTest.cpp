@@ -1,8 +1,8 @@
 // What the operator's commands around batches rest on: the checks before a batch
 // (battery, storage), the plan of "retry failed", the CSV export and the time left.
-#include "PreCheck.h"
-#include "RetryPlan.h"
-#include "TaskExport.h"
+#include "tasks/PreCheck.h"
+#include "tasks/RetryPlan.h"
+#include "tasks/TaskExport.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
 // Two batches on one tablet: the holds that keep it busy until the last of them gives
 // it back, and the turns that let one step at a time work on it.
-#include "BatchThread.h"
-#include "DeviceReservation.h"
-#include "TabletTurn.h"
+#include "tasks/BatchThread.h"
+#include "device/DeviceReservation.h"
+#include "tasks/TabletTurn.h"
 
 #include <gtest/gtest.h>
 

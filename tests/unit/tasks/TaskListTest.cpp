@@ -1,10 +1,10 @@
 // The task list: states and results in the catalogue's texts, the finished flag
 // beside them, deleting completed tasks, handles that outlive their rows, and
 // access from many threads at once.
-#include "TaskList.h"
-#include "TileActivity.h"
+#include "tasks/TaskList.h"
+#include "tasks/TileActivity.h"
 
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

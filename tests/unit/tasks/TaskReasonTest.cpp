@@ -1,9 +1,9 @@
 // Reasons of failed steps read from adb's answers (captured and written after real
 // output, tests/fixtures/adb/README.md), and their words in both languages.
-#include "TaskReason.h"
-#include "BatchThread.h"
+#include "tasks/TaskReason.h"
+#include "tasks/BatchThread.h"
 
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

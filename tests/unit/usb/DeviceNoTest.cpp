@@ -1,8 +1,8 @@
 // The number a tablet's record takes from the hand-given number text.
 #include <gtest/gtest.h>
 
-#include "DeviceNo.h"
-#include "DeviceNumbers.h"
+#include "usb/DeviceNo.h"
+#include "usb/DeviceNumbers.h"
 
 TEST(DeviceNo, NumberTextReadAsInteger)
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DeviceNumbers.h"
+#include "usb/DeviceNumbers.h"
 
 TEST(DeviceNumbers, SetReplacesInPlaceAndKeepsFirstInsertionOrder)
 {

@@ -1,11 +1,11 @@
 // Port mapping from Config.ini and the hub position index on sysfs trees.
 #include <gtest/gtest.h>
 
-#include "HubIndex.h"
-#include "SysfsTreeWriter.h"
+#include "usb/HubIndex.h"
+#include "simfarm/SysfsTreeWriter.h"
 #include "TestSupport.h"
-#include "UsbMapping.h"
-#include "UsbUtils.h"
+#include "usb/UsbMapping.h"
+#include "usb/UsbUtils.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The sysfs trees written for tests and for the farm of virtual tablets.
 #include <gtest/gtest.h>
 
-#include "SysfsTreeWriter.h"
+#include "simfarm/SysfsTreeWriter.h"
 #include "TestSupport.h"
-#include "UsbUtils.h"
+#include "usb/UsbUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

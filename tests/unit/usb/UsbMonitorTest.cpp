@@ -2,8 +2,8 @@
 // system's own (which on a machine without udev simply stays silent).
 #include <gtest/gtest.h>
 
-#include "UsbMonitor.h"
-#include "UsbMonitorBackend.h"
+#include "usb/UsbMonitor.h"
+#include "platform/UsbMonitorBackend.h"
 
 #include <stdexcept>
 

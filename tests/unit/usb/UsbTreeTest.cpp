@@ -1,9 +1,9 @@
 // The USB tree read from sysfs trees in the kernel's layout.
 #include <gtest/gtest.h>
 
-#include "SysfsTreeWriter.h"
-#include "UsbTopology.h"
-#include "UsbUtils.h"
+#include "simfarm/SysfsTreeWriter.h"
+#include "platform/UsbTopology.h"
+#include "usb/UsbUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,13 +8,13 @@
 #include <QTreeWidget>
 #include <QWidget>
 
-#include "CheckListPanel.h"
+#include "ui/CheckListPanel.h"
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "Config.h"
-#include "SrsLanguage.h"
-#include "TaskList.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "foundation/Config.h"
+#include "foundation/SrsLanguage.h"
+#include "tasks/TaskList.h"
 
 TDialogTestEnv::TDialogTestEnv(const QString& language) : TWidgetTestEnv(language)
 {

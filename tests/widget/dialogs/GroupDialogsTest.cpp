@@ -7,14 +7,14 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "AppBusiness.h"
-#include "CheckListPanel.h"
+#include "data/AppBusiness.h"
+#include "ui/CheckListPanel.h"
 #include "DialogTestEnv.h"
-#include "FormGroupEdit.h"
-#include "FormGroupSelect.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SrsLanguage.h"
+#include "ui/FormGroupEdit.h"
+#include "ui/FormGroupSelect.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/SrsLanguage.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "Config.h"
-#include "DbMain.h"
+#include "foundation/Config.h"
+#include "data/DbMain.h"
 #include "DialogTestEnv.h"
-#include "FormLogin.h"
-#include "IniFile.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SrsLanguage.h"
+#include "ui/FormLogin.h"
+#include "foundation/IniFile.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/SrsLanguage.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "AppBusiness.h"
-#include "CheckListPanel.h"
+#include "data/AppBusiness.h"
+#include "ui/CheckListPanel.h"
 #include "DialogTestEnv.h"
-#include "FormInstallApp.h"
-#include "FormSendFile.h"
-#include "FormUninstallApp.h"
-#include "MenuEntry.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SrsLanguage.h"
-#include "TitlePanel.h"
-#include "UiStyle.h"
+#include "ui/FormInstallApp.h"
+#include "ui/FormSendFile.h"
+#include "ui/FormUninstallApp.h"
+#include "ui/MenuEntry.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/TitlePanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

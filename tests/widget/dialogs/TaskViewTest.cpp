@@ -19,17 +19,17 @@
 #include <thread>
 
 #include "AdbTestEnv.h"
-#include "Choosers.h"
+#include "foundation/widgets/Choosers.h"
 #include "DialogTestEnv.h"
-#include "FormTaskView.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SrsLanguage.h"
-#include "TaskExport.h"
-#include "TaskList.h"
-#include "TaskTableModel.h"
-#include "TitlePanel.h"
-#include "UninstallAppThread.h"
+#include "ui/FormTaskView.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/SrsLanguage.h"
+#include "tasks/TaskExport.h"
+#include "tasks/TaskList.h"
+#include "ui/TaskTableModel.h"
+#include "ui/TitlePanel.h"
+#include "tasks/UninstallAppThread.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "Choosers.h"
-#include "FileCopy.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SrsLanguage.h"
+#include "foundation/widgets/Choosers.h"
+#include "foundation/widgets/FileCopy.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/SrsLanguage.h"
 
 #include "TestSupport.h"
 

@@ -3,16 +3,16 @@
 // progress in the status line, and the window put back where it was closed.
 #include "MainWindowTestUtil.h"
 
-#include "BatchControl.h"
-#include "Config.h"
-#include "MenuEntry.h"
-#include "FormInstallApp.h"
-#include "FormPreCheck.h"
-#include "FormTaskView.h"
-#include "DeviceImage.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "TitlePanel.h"
+#include "tasks/BatchControl.h"
+#include "foundation/Config.h"
+#include "ui/MenuEntry.h"
+#include "ui/FormInstallApp.h"
+#include "ui/FormPreCheck.h"
+#include "ui/FormTaskView.h"
+#include "device/DeviceImage.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "ui/TitlePanel.h"
 #include "WidgetTestEnv.h"
 
 #include <QGuiApplication>

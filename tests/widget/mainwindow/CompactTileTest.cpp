@@ -2,9 +2,9 @@
 // screenshot and kept per tile, so a new screenshot must replace exactly its own
 // tile's picture, however many have come before, and tiles that come and go keep
 // theirs.
-#include "DeviceImage.h"
-#include "DeviceModel.h"
-#include "DeviceTileView.h"
+#include "device/DeviceImage.h"
+#include "device/DeviceModel.h"
+#include "ui/DeviceTileView.h"
 
 #include <gtest/gtest.h>
 

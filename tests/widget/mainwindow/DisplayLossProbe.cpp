@@ -5,14 +5,14 @@
 //
 // It logs in, waits until the N tablets of its adb server have their tiles, ticks them
 // all, starts the recycle batch and prints "batch running" once steps execute.
-#include "DeviceTileView.h"
-#include "FormLogin.h"
-#include "FormMain.h"
-#include "MessageBox.h"
+#include "ui/DeviceTileView.h"
+#include "ui/FormLogin.h"
+#include "ui/FormMain.h"
+#include "foundation/widgets/MessageBox.h"
 #include "ModalAnswer.h"
-#include "ModalScript.h"
-#include "ProgramRun.h"
-#include "TaskList.h"
+#include "foundation/widgets/ModalScript.h"
+#include "app/ProgramRun.h"
+#include "tasks/TaskList.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -3,10 +3,10 @@
 // tool tips and the context menu name them.
 #include "MainWindowTestUtil.h"
 
-#include "FormTaskView.h"
-#include "FormUninstallApp.h"
-#include "MenuEntry.h"
-#include "TitlePanel.h"
+#include "ui/FormTaskView.h"
+#include "ui/FormUninstallApp.h"
+#include "ui/MenuEntry.h"
+#include "ui/TitlePanel.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,8 +3,8 @@
 // on a screen (screens go, windows are dragged partly off).
 #include "MainWindowTestUtil.h"
 
-#include "Config.h"
-#include "WindowPlacement.h"
+#include "foundation/Config.h"
+#include "ui/WindowPlacement.h"
 
 #include <QScreen>
 

@@ -5,7 +5,7 @@
 // with the login box over it while that waits.
 #include "MainWindowTestUtil.h"
 
-#include "InstanceChannel.h"
+#include "foundation/InstanceChannel.h"
 #include "ProgramRunEnv.h"
 
 #include <QElapsedTimer>

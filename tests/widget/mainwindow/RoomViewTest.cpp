@@ -4,8 +4,8 @@
 // approval.
 #include "MainWindowTestUtil.h"
 
-#include "Config.h"
-#include "DeviceTableView.h"
+#include "foundation/Config.h"
+#include "ui/DeviceTableView.h"
 
 #include <QAbstractButton>
 #include <QLabel>

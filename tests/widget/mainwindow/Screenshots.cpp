@@ -12,9 +12,9 @@
 // otherwise (xvfb-run works too).
 #include "MainWindowTestUtil.h"
 
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "UiStyle.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "ui/UiStyle.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -24,11 +24,11 @@
 #include <QSignalSpy>
 #include <QToolTip>
 
-#include "DeviceImage.h"
-#include "FormPreCheck.h"
-#include "FormTaskView.h"
-#include "PreCheck.h"
-#include "TaskReason.h"
+#include "device/DeviceImage.h"
+#include "ui/FormPreCheck.h"
+#include "ui/FormTaskView.h"
+#include "tasks/PreCheck.h"
+#include "tasks/TaskReason.h"
 
 #include <cstdio>
 

@@ -1,17 +1,17 @@
 // Start-up, login, layout, language switch and closing of the main window.
 #include "MainWindowTestUtil.h"
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "Config.h"
-#include "DbMain.h"
-#include "DeviceImage.h"
-#include "MenuEntry.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "Settings.h"
-#include "SrsLanguage.h"
-#include "TitlePanel.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "foundation/Config.h"
+#include "data/DbMain.h"
+#include "device/DeviceImage.h"
+#include "ui/MenuEntry.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "data/Settings.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/TitlePanel.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -2,8 +2,8 @@
 // state, the status line counts them apart, and no way of ticking reaches them.
 #include "MainWindowTestUtil.h"
 
-#include "DeviceImage.h"
-#include "SrsLanguage.h"
+#include "device/DeviceImage.h"
+#include "foundation/SrsLanguage.h"
 
 #include <QLabel>
 #include <QPushButton>

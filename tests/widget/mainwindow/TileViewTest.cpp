@@ -2,12 +2,12 @@
 // hot spots over the tile picture's buttons, hover, and the refresh button.
 #include "MainWindowTestUtil.h"
 
-#include "DeviceImage.h"
-#include "InstallAppThread.h"
-#include "LibraryNames.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SrsLanguage.h"
+#include "device/DeviceImage.h"
+#include "tasks/InstallAppThread.h"
+#include "foundation/LibraryNames.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "foundation/SrsLanguage.h"
 
 #include <QAction>
 #include <QFile>

@@ -3,12 +3,12 @@
 // its screenshots) until the last batch's last step has ended.
 #include "MainWindowTestUtil.h"
 
-#include "BatchControl.h"
-#include "DeviceReservation.h"
-#include "FormInstallApp.h"
-#include "FormSendFile.h"
-#include "MenuEntry.h"
-#include "TabletTurn.h"
+#include "tasks/BatchControl.h"
+#include "device/DeviceReservation.h"
+#include "ui/FormInstallApp.h"
+#include "ui/FormSendFile.h"
+#include "ui/MenuEntry.h"
+#include "tasks/TabletTurn.h"
 
 #include <QPushButton>
 

@@ -11,17 +11,17 @@
 #include <functional>
 
 #include "AdbTestEnv.h"
-#include "AppBusiness.h"
-#include "DbMain.h"
-#include "Device.h"
-#include "DeviceModel.h"
-#include "DeviceNumbers.h"
-#include "FormSetting.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SettingPageDeviceNo.h"
+#include "data/AppBusiness.h"
+#include "data/DbMain.h"
+#include "device/Device.h"
+#include "device/DeviceModel.h"
+#include "usb/DeviceNumbers.h"
+#include "ui/FormSetting.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "ui/SettingPageDeviceNo.h"
 #include "SettingTestEnv.h"
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "CheckListPanel.h"
-#include "Format.h"
-#include "FormSetting.h"
-#include "LibraryNames.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SettingPageCommon.h"
-#include "SettingPageFile.h"
-#include "SettingProgressDialog.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "ui/CheckListPanel.h"
+#include "foundation/Format.h"
+#include "ui/FormSetting.h"
+#include "foundation/LibraryNames.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "ui/SettingPageCommon.h"
+#include "ui/SettingPageFile.h"
+#include "ui/SettingProgressDialog.h"
 #include "SettingTestEnv.h"
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 #include "TestSupport.h"
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

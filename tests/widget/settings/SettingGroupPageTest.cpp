@@ -9,20 +9,20 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "CheckListPanel.h"
-#include "FormGroupEdit.h"
-#include "FormGroupSelect.h"
-#include "FormSetting.h"
-#include "LibraryNames.h"
-#include "MenuEntry.h"
-#include "MessageBox.h"
-#include "ModalScript.h"
-#include "SettingPageCommon.h"
-#include "SettingPageGroup.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "ui/CheckListPanel.h"
+#include "ui/FormGroupEdit.h"
+#include "ui/FormGroupSelect.h"
+#include "ui/FormSetting.h"
+#include "foundation/LibraryNames.h"
+#include "ui/MenuEntry.h"
+#include "foundation/widgets/MessageBox.h"
+#include "foundation/widgets/ModalScript.h"
+#include "ui/SettingPageCommon.h"
+#include "ui/SettingPageGroup.h"
 #include "SettingTestEnv.h"
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 
 namespace {
 

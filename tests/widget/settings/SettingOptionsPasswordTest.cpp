@@ -6,18 +6,18 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "Config.h"
-#include "FormLogin.h"
-#include "FormSetting.h"
-#include "IniFile.h"
-#include "ModalScript.h"
-#include "SettingPageOptions.h"
-#include "SettingPagePassword.h"
-#include "Settings.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "foundation/Config.h"
+#include "ui/FormLogin.h"
+#include "ui/FormSetting.h"
+#include "foundation/IniFile.h"
+#include "foundation/widgets/ModalScript.h"
+#include "ui/SettingPageOptions.h"
+#include "ui/SettingPagePassword.h"
+#include "data/Settings.h"
 #include "SettingTestEnv.h"
-#include "SrsLanguage.h"
+#include "foundation/SrsLanguage.h"
 
 namespace {
 

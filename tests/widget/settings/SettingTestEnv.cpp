@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "AppBusiness.h"
-#include "DeviceNumbers.h"
+#include "data/AppBusiness.h"
+#include "usb/DeviceNumbers.h"
 
 TSettingTestEnv::TSettingTestEnv(const QString& language) : TWidgetTestEnv(language)
 {

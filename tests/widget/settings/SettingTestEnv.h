@@ -13,7 +13,7 @@
 #include <ostream>
 
 #include "ApkFixture.h"
-#include "FormSetting.h"
+#include "ui/FormSetting.h"
 #include "ModalAnswer.h"
 #include "WidgetTestEnv.h"
 

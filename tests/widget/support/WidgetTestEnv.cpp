@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QWidget>
 
-#include "AppBusiness.h"
-#include "AppPaths.h"
-#include "Config.h"
-#include "DbMain.h"
-#include "ProgramContext.h"
-#include "SrsLanguage.h"
-#include "UiStyle.h"
+#include "data/AppBusiness.h"
+#include "ui/AppPaths.h"
+#include "foundation/Config.h"
+#include "data/DbMain.h"
+#include "app/ProgramContext.h"
+#include "foundation/SrsLanguage.h"
+#include "ui/UiStyle.h"
 
 TWidgetTestEnv::TWidgetTestEnv(const QString& language)
     : m_Dir(std::make_unique<TProgramDirFixture>(language))

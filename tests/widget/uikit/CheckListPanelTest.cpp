@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "CheckListPanel.h"
-#include "UiStyle.h"
+#include "ui/CheckListPanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

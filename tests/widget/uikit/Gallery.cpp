@@ -19,10 +19,10 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "CheckListPanel.h"
-#include "MenuEntry.h"
-#include "TitlePanel.h"
-#include "UiStyle.h"
+#include "ui/CheckListPanel.h"
+#include "ui/MenuEntry.h"
+#include "ui/TitlePanel.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

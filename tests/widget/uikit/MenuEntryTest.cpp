@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "MenuEntry.h"
-#include "UiStyle.h"
+#include "ui/MenuEntry.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

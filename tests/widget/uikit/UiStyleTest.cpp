@@ -24,9 +24,9 @@
 
 #include <memory>
 
-#include "DialogLanguage.h"
-#include "MessageBox.h"
-#include "UiStyle.h"
+#include "foundation/widgets/DialogLanguage.h"
+#include "foundation/widgets/MessageBox.h"
+#include "ui/UiStyle.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
-#include "AdbHost.h"
-#include "DeviceInfo.h"
-#include "DeviceParsers.h"
+#include "device/AdbHost.h"
+#include "device/DeviceInfo.h"
+#include "device/DeviceParsers.h"
 
 struct TDeviceRequestLimits
 {

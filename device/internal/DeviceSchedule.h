@@ -22,7 +22,7 @@
 #include <QHash>
 #include <QList>
 
-#include "DeviceInfo.h"
+#include "device/DeviceInfo.h"
 
 enum class TDeviceJob { None, Features, Details, Battery, Screenshot, ScreenshotToFile, ScreenshotPull };
 

@@ -1,4 +1,4 @@
-#include "DeviceSchedule.h"
+#include "device/internal/DeviceSchedule.h"
 
 #include <QtGlobal>
 

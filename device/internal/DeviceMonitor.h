@@ -18,9 +18,9 @@
 #include <functional>
 #include <memory>
 
-#include "AdbHost.h"
-#include "DeviceHost.h"
-#include "DeviceSchedule.h"
+#include "device/AdbHost.h"
+#include "device/internal/DeviceHost.h"
+#include "device/internal/DeviceSchedule.h"
 
 class QTimer;
 

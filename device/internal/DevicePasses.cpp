@@ -1,11 +1,11 @@
-#include "DevicePasses.h"
+#include "device/internal/DevicePasses.h"
 
-#include "DeviceHost.h"
-#include "DeviceParsers.h"
-#include "DeviceShell.h"
-#include "Lifecycle.h"
-#include "Log.h"
-#include "ParallelFor.h"
+#include "device/internal/DeviceHost.h"
+#include "device/DeviceParsers.h"
+#include "device/DeviceShell.h"
+#include "foundation/Lifecycle.h"
+#include "foundation/Log.h"
+#include "foundation/ParallelFor.h"
 
 #include <exception>
 

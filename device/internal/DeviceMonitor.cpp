@@ -1,10 +1,10 @@
-#include "DeviceMonitor.h"
+#include "device/internal/DeviceMonitor.h"
 
-#include "DeviceParsers.h"
-#include "DeviceShell.h"
-#include "Lifecycle.h"
-#include "Log.h"
-#include "QueuedCall.h"
+#include "device/DeviceParsers.h"
+#include "device/DeviceShell.h"
+#include "foundation/Lifecycle.h"
+#include "foundation/Log.h"
+#include "device/internal/QueuedCall.h"
 
 #include <QMutexLocker>
 #include <QPointer>
