@@ -29,7 +29,7 @@ namespace {
 // commands still running and waits as long again.
 constexpr int kCloseWaitMs = 5000;
 
-} // namespace
+}  // namespace
 
 TProgramContext::TProgramContext(TProgramOptions options)
     : m_Options(std::move(options)), m_ProgramDir(WithSlash(QDir(m_Options.ProgramDir).absolutePath()))
@@ -59,15 +59,15 @@ void TProgramContext::Start()
     g_AppPaths = TAppPaths();
     g_AppPaths.ProgramDir = m_ProgramDir;
     g_AppPaths.LocalDataDir = m_Options.LocalDataDir.isEmpty()
-        ? WithSlash(GetLocalAppDataDir()) + QStringLiteral("Kestro/")
-        : WithSlash(m_Options.LocalDataDir);
+                                  ? WithSlash(GetLocalAppDataDir()) + QStringLiteral("Kestro/")
+                                  : WithSlash(m_Options.LocalDataDir);
     g_AppPaths.AppIconPath = g_AppPaths.LocalDataDir + QStringLiteral("app_icon/");
     g_AppPaths.DbFile = m_ProgramDir + QStringLiteral("data/data.db");
     g_AppPaths.ConfigFile = m_ProgramDir + QStringLiteral("Config.ini");
     g_AppPaths.ToolsDir = m_ProgramDir + QStringLiteral("tools/");
     LoadLibraryPaths();
-    for (const QString& dir : {g_AppPaths.LocalDataDir, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
-                               g_AppPaths.FileLibraryDir})
+    for (const QString& dir :
+         {g_AppPaths.LocalDataDir, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir, g_AppPaths.FileLibraryDir})
         QDir().mkpath(dir);
     if (m_Options.DeviceImageDir.isEmpty()) {
         // Private to this user and emptied here only when an earlier run made it.

@@ -63,7 +63,7 @@ int HandOverToRunningKestro(const QString& programDir, const TInstanceGuard& gua
     return int(TProgramExit::FolderHeld);
 }
 
-} // namespace
+}  // namespace
 
 int RunProgram(int argc, char** argv, const TProgramRun& run)
 {

@@ -19,8 +19,7 @@ struct TProgramRun
 };
 
 // Exit codes besides the event loop's.
-enum class TProgramExit
-{
+enum class TProgramExit {
     // Another Kestro holds the program folder for this user but does not answer.
     FolderHeld = 2,
 };

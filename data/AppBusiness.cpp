@@ -53,7 +53,7 @@ bool ExecWithId(const QString& sql, QVariantList params, const QString& id)
     return g_Db.ExecSQL(sql, params);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Settings made once at start-up -----------------------------------------------
 
@@ -192,7 +192,8 @@ bool HasAppRecord(const QString& apkName)
 QList<TApkInfo> GetLibraryAppList(const QString& groupId)
 {
     QList<TApkInfo> list;
-    QString sql = QStringLiteral("SELECT a.*, g.group_name FROM srs_app a LEFT JOIN srs_app_group g ON a.group_id = g.id");
+    QString sql =
+        QStringLiteral("SELECT a.*, g.group_name FROM srs_app a LEFT JOIN srs_app_group g ON a.group_id = g.id");
     QVariantList params;
     if (!IsBlank(groupId) && groupId.trimmed() != QLatin1String("0")) {
         sql += QStringLiteral(" WHERE group_id = ?");
@@ -344,11 +345,12 @@ bool SaveDeviceNumber(const QString& deviceId, const QString& deviceNo)
     // Statement and dictionary change together: the choice between UPDATE and INSERT
     // is made from the dictionary.
     TDbLocker locker(g_Db);
-    const bool ok = g_DeviceNumbers.Contains(deviceId)
-        ? g_Db.ExecSQL(QStringLiteral("UPDATE srs_device_config SET device_no = ? WHERE deviceid = ?"),
-                       {number, deviceId})
-        : g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_device_config(deviceid, device_no) VALUES (?, ?)"),
-                       {deviceId, number});
+    const bool ok =
+        g_DeviceNumbers.Contains(deviceId)
+            ? g_Db.ExecSQL(QStringLiteral("UPDATE srs_device_config SET device_no = ? WHERE deviceid = ?"),
+                           {number, deviceId})
+            : g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_device_config(deviceid, device_no) VALUES (?, ?)"),
+                           {deviceId, number});
     if (ok)
         g_DeviceNumbers.Set({deviceId, deviceNo});
     return ok;
@@ -463,17 +465,17 @@ bool ExtractApkEntry(const QString& apkFile, const QString& entry, const QString
     // and must name one file, never a switch or a list file. -p- gives a password, so
     // that an encrypted entry fails instead of asking for one, and standard input is
     // empty for any other question.
-    const QString text = RunCommand(ToolPath(QStringLiteral("7z")),
-                                    {QStringLiteral("e"), QStringLiteral("-y"), QStringLiteral("-p-"),
-                                     QStringLiteral("-spd"), QStringLiteral("-o") + destDir, QStringLiteral("--"),
-                                     apkFile, entry},
-                                    ToolTimeoutMs(), true);
+    const QString text =
+        RunCommand(ToolPath(QStringLiteral("7z")),
+                   {QStringLiteral("e"), QStringLiteral("-y"), QStringLiteral("-p-"), QStringLiteral("-spd"),
+                    QStringLiteral("-o") + destDir, QStringLiteral("--"), apkFile, entry},
+                   ToolTimeoutMs(), true);
     if (output)
         *output = text;
     // 7z writes "ERROR: ..." for an entry it could not extract (a wrong password among
     // them) and may leave a file of garbage behind; the runner adds "Execute error".
-    const bool failed = text.contains(QLatin1String("ERROR"), Qt::CaseSensitive)
-        || text.contains(QLatin1String("Execute error"));
+    const bool failed =
+        text.contains(QLatin1String("ERROR"), Qt::CaseSensitive) || text.contains(QLatin1String("Execute error"));
     if (failed) {
         if (QFileInfo(extracted).isFile())
             QFile::remove(extracted);
@@ -484,9 +486,9 @@ bool ExtractApkEntry(const QString& apkFile, const QString& entry, const QString
 
 TAppInfo GetApkInfo(const QString& apkFile, const QString& iconDir, QString* report)
 {
-    const QString badging = RunCommand(ToolPath(QStringLiteral("aapt")),
-                                       {QStringLiteral("dump"), QStringLiteral("badging"), apkFile}, ToolTimeoutMs(),
-                                       true);
+    const QString badging =
+        RunCommand(ToolPath(QStringLiteral("aapt")), {QStringLiteral("dump"), QStringLiteral("badging"), apkFile},
+                   ToolTimeoutMs(), true);
     if (report)
         *report = badging;
 

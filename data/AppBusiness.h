@@ -65,8 +65,8 @@ bool ModifyPassword(const QString& oldPassword, const QString& newPassword);
 
 // ---- App groups ------------------------------------------------------------------
 
-bool AddGroup(const QString& groupName);             // false when blank or the name exists
-QList<TGroupInfo> GetGroupList();                     // by name, byte order
+bool AddGroup(const QString& groupName);  // false when blank or the name exists
+QList<TGroupInfo> GetGroupList();         // by name, byte order
 bool UpdateGroup(const QString& groupId, const QString& groupName);
 bool DeleteGroup(const QString& groupId);
 

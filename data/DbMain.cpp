@@ -115,11 +115,16 @@ TDbTable::TFieldKind KindOfDeclType(const char* declType)
 TDbTable::TFieldKind KindOfStorage(int type)
 {
     switch (type) {
-    case SQLITE_INTEGER: return TDbTable::fkInteger;
-    case SQLITE_FLOAT: return TDbTable::fkFloat;
-    case SQLITE_BLOB: return TDbTable::fkBlob;
-    case SQLITE_TEXT: return TDbTable::fkText;
-    default: return TDbTable::fkNull;
+    case SQLITE_INTEGER:
+        return TDbTable::fkInteger;
+    case SQLITE_FLOAT:
+        return TDbTable::fkFloat;
+    case SQLITE_BLOB:
+        return TDbTable::fkBlob;
+    case SQLITE_TEXT:
+        return TDbTable::fkText;
+    default:
+        return TDbTable::fkNull;
     }
 }
 
@@ -159,7 +164,7 @@ qint64 TextToInt64(const QString& text)
     return ok ? qint64(d) : 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---- TDbTable ------------------------------------------------------------------
 
@@ -194,10 +199,14 @@ QString TDbTable::FieldAsString(int col) const
     if (!v)
         return {};
     switch (v->typeId()) {
-    case QMetaType::LongLong: return QString::number(v->toLongLong());
-    case QMetaType::Double: return QString::number(v->toDouble(), 'g', 15);
-    case QMetaType::QByteArray: return QString::fromUtf8(v->toByteArray());
-    default: return v->toString();
+    case QMetaType::LongLong:
+        return QString::number(v->toLongLong());
+    case QMetaType::Double:
+        return QString::number(v->toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v->toByteArray());
+    default:
+        return v->toString();
     }
 }
 
@@ -207,10 +216,14 @@ qint64 TDbTable::FieldAsInt64(int col) const
     if (!v)
         return 0;
     switch (v->typeId()) {
-    case QMetaType::LongLong: return v->toLongLong();
-    case QMetaType::Double: return qint64(v->toDouble());
-    case QMetaType::QString: return TextToInt64(v->toString());
-    default: return 0;
+    case QMetaType::LongLong:
+        return v->toLongLong();
+    case QMetaType::Double:
+        return qint64(v->toDouble());
+    case QMetaType::QString:
+        return TextToInt64(v->toString());
+    default:
+        return 0;
     }
 }
 
@@ -220,10 +233,14 @@ double TDbTable::FieldAsDouble(int col) const
     if (!v)
         return 0;
     switch (v->typeId()) {
-    case QMetaType::LongLong: return double(v->toLongLong());
-    case QMetaType::Double: return v->toDouble();
-    case QMetaType::QString: return v->toString().trimmed().toDouble();
-    default: return 0;
+    case QMetaType::LongLong:
+        return double(v->toLongLong());
+    case QMetaType::Double:
+        return v->toDouble();
+    case QMetaType::QString:
+        return v->toString().trimmed().toDouble();
+    default:
+        return 0;
     }
 }
 

@@ -43,8 +43,8 @@ std::atomic_int s_nRunningJobs{0};
 bool NameAllowed(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && name != TLibraryJob::kWorkFolderName;
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && name != TLibraryJob::kWorkFolderName;
 }
 
 bool Exists(const QString& path)
@@ -86,7 +86,7 @@ bool LookUpFileRecord(const QString& name, QString* id)
 bool IsInside(const QString& path, const QString& folder)
 {
     return !path.isEmpty() && !folder.isEmpty()
-        && (path == folder || path.startsWith(folder + QLatin1Char('/')) || folder == QLatin1String("/"));
+           && (path == folder || path.startsWith(folder + QLatin1Char('/')) || folder == QLatin1String("/"));
 }
 
 // The first line of a tool's output that says something, for a failure's detail.
@@ -124,7 +124,7 @@ struct TEntryPlan
     QString Detail;
 };
 
-} // namespace
+}  // namespace
 
 // What the worker and the user-interface thread share. The counters are atomic, so
 // that the window reads them without a lock: the worker runs at the lowest priority,
@@ -181,7 +181,7 @@ private:
     QString LibraryDir() const
     {
         const bool apps = m_Kind == TLibraryJobKind::ImportApps || m_Kind == TLibraryJobKind::DeleteApps
-            || m_Kind == TLibraryJobKind::DeleteGroup;
+                          || m_Kind == TLibraryJobKind::DeleteGroup;
         return WithSlash(apps ? m_State.Paths.AppDir : m_State.Paths.FileDir);
     }
 
@@ -208,7 +208,8 @@ private:
     // Pieces.
     // Puts the staged copy of a single file at plan.Target and stores its row with
     // store; when the row cannot be stored the library's own file is back in place.
-    void PlaceAndStore(TEntryPlan& plan, const QString& staged, const QString& work, const std::function<bool()>& store);
+    void PlaceAndStore(TEntryPlan& plan, const QString& staged, const QString& work,
+                       const std::function<bool()>& store);
     TLibraryFault CopyFile(const QString& source, const QString& target, QString* detail);
     bool RunDb(const std::function<bool()>& statement, TLibraryFault* fault, QString* detail);
     void RemoveMoved(const QString& path, const TEntryPlan& plan);
@@ -956,7 +957,7 @@ void TJobRunner::Run()
     s_nRunningJobs.fetch_sub(1);
 }
 
-} // namespace
+}  // namespace
 
 // ---- TLibraryJob ------------------------------------------------------------------
 

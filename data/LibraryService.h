@@ -43,20 +43,20 @@ enum class TLibraryJobKind {
 // Why an entry was not done.
 enum class TLibraryFault {
     None,
-    Cancelled,          // the job was stopped before this entry was done
-    NameNotAllowed,     // no name of its own, or the work folder's name
-    SourceMissing,      // the chosen file or folder is gone, or cannot be read
-    AlreadyInLibrary,   // an app of that APK name is in the library
-    KindClash,          // a folder where a file would go, or the reverse
-    InsideLibrary,      // a folder that holds the library, or lies in it
-    NotAnApk,           // aapt could not read it (not an APK, tool missing or too slow)
-    DiskFull,           // no room left for the copy
-    WriteFailed,        // the copy could not be written
-    ReadFailed,         // a file of the source could not be read
-    DatabaseBusy,       // another program held the database past the wait
-    DatabaseReadOnly,   // the database can only be read
-    DatabaseFailed,     // the row could not be stored or deleted
-    MoveFailed,         // the entry could not be moved into or out of its place
+    Cancelled,         // the job was stopped before this entry was done
+    NameNotAllowed,    // no name of its own, or the work folder's name
+    SourceMissing,     // the chosen file or folder is gone, or cannot be read
+    AlreadyInLibrary,  // an app of that APK name is in the library
+    KindClash,         // a folder where a file would go, or the reverse
+    InsideLibrary,     // a folder that holds the library, or lies in it
+    NotAnApk,          // aapt could not read it (not an APK, tool missing or too slow)
+    DiskFull,          // no room left for the copy
+    WriteFailed,       // the copy could not be written
+    ReadFailed,        // a file of the source could not be read
+    DatabaseBusy,      // another program held the database past the wait
+    DatabaseReadOnly,  // the database can only be read
+    DatabaseFailed,    // the row could not be stored or deleted
+    MoveFailed,        // the entry could not be moved into or out of its place
 };
 
 // What a job works on; which fields count depends on its kind.

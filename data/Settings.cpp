@@ -18,7 +18,7 @@ QString Stored(TSettingKey key)
                   : QString();
 }
 
-} // namespace
+}  // namespace
 
 QString TSettings::Text(TSettingKey key) const
 {

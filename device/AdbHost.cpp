@@ -325,7 +325,7 @@ private:
     TAdbReply m_Reply;
 };
 
-} // namespace
+}  // namespace
 
 // ---- TAdbRequest ------------------------------------------------------------------
 
@@ -363,7 +363,8 @@ public:
 
     void Start(quint64 id, const TAdbRequest& request, TDone done)
     {
-        auto* call = new TAdbCall(m_nPort, request, std::move(done), [this, id] { m_Calls.erase(id); }, this);
+        auto* call = new TAdbCall(
+            m_nPort, request, std::move(done), [this, id] { m_Calls.erase(id); }, this);
         m_Calls[id] = call;
         call->Start();
     }
@@ -390,7 +391,7 @@ private:
 
 struct TAdbHost::TServerStart
 {
-    QMutex Mutex;         // one start at a time
+    QMutex Mutex;  // one start at a time
     QString AdbProgram = QStringLiteral("adb");
     QElapsedTimer LastFailure;
     std::atomic_bool InBackground{false};
@@ -418,7 +419,8 @@ TAdbHost::~TAdbHost()
         thread->quit();
         return;
     }
-    QMetaObject::invokeMethod(engine, [engine] { engine->CancelAll(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine] { engine->CancelAll(); }, Qt::BlockingQueuedConnection);
     engine->deleteLater();
     m_pThread->quit();
     m_pThread->wait();
@@ -460,7 +462,8 @@ quint64 TAdbHost::Submit(const TAdbRequest& request, TDone done)
     TEngine* engine = m_pEngine;
     // Always queued, also from the host's thread: a callback may submit the next request.
     QMetaObject::invokeMethod(
-        engine, [engine, id, request, done = std::move(done)]() mutable { engine->Start(id, request, std::move(done)); },
+        engine,
+        [engine, id, request, done = std::move(done)]() mutable { engine->Start(id, request, std::move(done)); },
         Qt::QueuedConnection);
     return id;
 }
@@ -472,7 +475,8 @@ void TAdbHost::Cancel(quint64 id)
         engine->Cancel(id);
         return;
     }
-    QMetaObject::invokeMethod(engine, [engine, id] { engine->Cancel(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine, id] { engine->Cancel(id); }, Qt::QueuedConnection);
 }
 
 void TAdbHost::Invoke(std::function<void()> f, bool wait)
@@ -498,7 +502,7 @@ TAdbReply RunOnce(TAdbHost& host, const TAdbRequest& request)
     return Failure(TAdbError::NotResponding);
 }
 
-} // namespace
+}  // namespace
 
 TAdbReply TAdbHost::Run(const TAdbRequest& request)
 {
@@ -523,9 +527,9 @@ bool TAdbHost::EnsureServer()
     if (start.LastFailure.isValid() && start.LastFailure.elapsed() < kServerStartRetryMs)
         return false;
     KestroTrace(QStringLiteral("adb server not running on port %1: starting one").arg(m_nPort));
-    const QString output = RunCommand(start.AdbProgram,
-                                      {QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("start-server")},
-                                      kServerStartTimeoutMs);
+    const QString output =
+        RunCommand(start.AdbProgram, {QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("start-server")},
+                   kServerStartTimeoutMs);
     const bool ok = RunOnce(*this, TAdbRequest::Host(QStringLiteral("host:version"), kServerProbeMs)).Ok();
     if (ok) {
         start.LastFailure.invalidate();
@@ -649,8 +653,8 @@ void TAdbDeviceTracker::OnReadyRead()
         if (take == TTake::NeedMore)
             return;
         if (take == TTake::Bad || !okay) {
-            OnGone(TAdbError::Failed, take == TTake::Bad ? QStringLiteral("unexpected answer from the adb server")
-                                                         : failText);
+            OnGone(TAdbError::Failed,
+                   take == TTake::Bad ? QStringLiteral("unexpected answer from the adb server") : failText);
             return;
         }
         m_bStatusRead = true;

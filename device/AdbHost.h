@@ -52,8 +52,8 @@ enum class TAdbService {
 struct TAdbRequest
 {
     TAdbService Service = TAdbService::Host;
-    QString Serial;       // the tablet, for every service but Host
-    QString Command;      // the host request, the command line or the remote file
+    QString Serial;   // the tablet, for every service but Host
+    QString Command;  // the host request, the command line or the remote file
     int TimeoutMs = 10000;
     qint64 MaxBytes = 64 * 1024 * 1024;  // a longer answer is taken as broken
 
@@ -67,10 +67,10 @@ struct TAdbRequest
 struct TAdbReply
 {
     TAdbError Error = TAdbError::None;
-    QString ErrorText;   // the server's own words where it gave some, else AdbErrorText(Error)
-    QByteArray Output;   // host answer, stdout (for Shell and Exec stderr is mixed in), file bytes
-    QByteArray Stderr;   // ShellV2 only
-    int ExitCode = -1;   // Shell and ShellV2: the command's exit status
+    QString ErrorText;  // the server's own words where it gave some, else AdbErrorText(Error)
+    QByteArray Output;  // host answer, stdout (for Shell and Exec stderr is mixed in), file bytes
+    QByteArray Stderr;  // ShellV2 only
+    int ExitCode = -1;  // Shell and ShellV2: the command's exit status
     // The request was answered to its end (for Exec: the stream closed).
     bool Ok() const { return Error == TAdbError::None; }
     // A shell command answered to its end and exited with status 0.

@@ -26,7 +26,7 @@ quint32 ReadLe32(const QByteArray& buffer, qsizetype at)
     return qFromLittleEndian<quint32>(buffer.constData() + at);
 }
 
-} // namespace
+}  // namespace
 
 QByteArray EncodeAdbRequest(const QByteArray& payload)
 {

@@ -14,7 +14,7 @@
 enum class TTake {
     NeedMore,  // the item is not complete yet: nothing was taken
     Done,
-    Bad,       // the bytes cannot be what the protocol says comes here
+    Bad,  // the bytes cannot be what the protocol says comes here
 };
 
 // One request to the server: "000Chost:version".
@@ -44,7 +44,7 @@ namespace adbsync {
 constexpr quint32 MakeId(const char (&s)[5])
 {
     return quint32(quint8(s[0])) | (quint32(quint8(s[1])) << 8) | (quint32(quint8(s[2])) << 16)
-        | (quint32(quint8(s[3])) << 24);
+           | (quint32(quint8(s[3])) << 24);
 }
 constexpr quint32 kRecv = MakeId("RECV");
 constexpr quint32 kData = MakeId("DATA");
@@ -65,16 +65,16 @@ QList<TDeviceListEntry> ParseTrackedDevices(const QByteArray& body);
 // Why a request failed, as far as the adb server's reason tells.
 enum class TAdbError {
     None,
-    ServerNotRunning,    // nobody listens on the server's port
-    DeviceNotFound,      // the server does not know the serial
+    ServerNotRunning,  // nobody listens on the server's port
+    DeviceNotFound,    // the server does not know the serial
     DeviceOffline,
     DeviceUnauthorized,
-    NotResponding,       // the request outlived its time limit
-    Refused,             // the tablet refused the service (adb says "closed")
-    Failed,              // any other reason the server gave
-    Broken,              // the connection broke, or the answer broke the protocol
-    Incomplete,          // the answer ended before its end (no exit status, no end marker)
-    Cancelled,           // given up by its caller (closing)
+    NotResponding,  // the request outlived its time limit
+    Refused,        // the tablet refused the service (adb says "closed")
+    Failed,         // any other reason the server gave
+    Broken,         // the connection broke, or the answer broke the protocol
+    Incomplete,     // the answer ended before its end (no exit status, no end marker)
+    Cancelled,      // given up by its caller (closing)
 };
 
 // The reason of a FAIL after host:transport or a service request.

@@ -69,7 +69,7 @@ quint16 UsbVendorIdOf(const QString& serial)
     return tree->Node(node).Data->ConnectionInfo->VendorId;
 }
 
-} // namespace
+}  // namespace
 
 // ---- The core ---------------------------------------------------------------------------
 
@@ -359,19 +359,21 @@ void TDevice::TCore::ChangeConnection(const TDeviceInfoPtr& record, TDeviceConne
         lastShot = LastShots.value(record->ImageIndex);
         texts = StateTexts;
     }
-    const QImage image = connection == dcReady ? (lastShot.isNull() ? defaultImage : lastShot)
-                                               : StateTileOf(copy, defaultImage, texts);
+    const QImage image =
+        connection == dcReady ? (lastShot.isNull() ? defaultImage : lastShot) : StateTileOf(copy, defaultImage, texts);
     QMutexLocker lock(&DeviceRegistryLock());
     // Another change may have come meanwhile: only the latest one is shown.
     if (!IsRegisteredLocked(record) || record->Connection != connection)
         return;
     const QString id = copy.DeviceId;
     const int slot = copy.ImageIndex;
-    Post([id, slot, connection, image](TDevice* device) { device->ReplaceDeviceConnection(id, slot, connection, image); });
+    Post([id, slot, connection, image](TDevice* device) {
+        device->ReplaceDeviceConnection(id, slot, connection, image);
+    });
 }
 
 QImage TDevice::TCore::StateTileOf(const TDeviceInfo& info, const QImage& defaultImage,
-                                const TTileStateTexts& texts) const
+                                   const TTileStateTexts& texts) const
 {
     TTileState state;
     state.Connection = info.Connection;
@@ -633,7 +635,6 @@ int TDevice::DeviceCount() const
     QMutexLocker lock(&DeviceRegistryLock());
     return int(m_Core->DeviceList.size());
 }
-
 
 void TDevice::CopyDeviceInfo(const TDeviceInfo& Src, TDeviceInfo& Dst)
 {

@@ -55,7 +55,7 @@ QString AnswerText(const TAdbReply& reply)
     return QString::fromUtf8(reply.Output);
 }
 
-} // namespace
+}  // namespace
 
 QString AdbProgramFor(const QString& programDir)
 {
@@ -68,7 +68,9 @@ QString AdbProgramFor(const QString& programDir)
 }
 
 TAdbClient::TAdbClient(const QString& programDir, const QString& resPathName, std::shared_ptr<TAdbHost> host)
-    : m_strAdb(AdbProgramFor(programDir)), m_strProgramDir(programDir), m_strResPathName(resPathName),
+    : m_strAdb(AdbProgramFor(programDir)),
+      m_strProgramDir(programDir),
+      m_strResPathName(resPathName),
       m_Host(std::move(host))
 {
 }
@@ -93,7 +95,7 @@ QString TAdbClient::FileLibraryDir() const
     if (m_strProgramDir.isEmpty())
         return {};
     return QDir::cleanPath(QDir(m_strProgramDir).absoluteFilePath(m_strResPathName + QStringLiteral("/file")))
-        + QLatin1Char('/');
+           + QLatin1Char('/');
 }
 
 QString TAdbClient::RemoteControlProgram() const
@@ -169,8 +171,7 @@ bool TAdbClient::PushFile(const QString& strDeviceId, const QString& strFileName
     return true;
 }
 
-bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput,
-                         bool* ended) const
+bool TAdbClient::DelFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput, bool* ended) const
 {
     if (ended)
         *ended = false;
@@ -258,7 +259,7 @@ QString FirstLineTrimmed(const QString& output)
     return ParseFirstLine(output, true);
 }
 
-} // namespace
+}  // namespace
 
 QString TAdbClient::GetModel(const QString& Id) const
 {
@@ -303,7 +304,8 @@ constexpr int kServerExitPollMs = 20;
 QStringList AdbExecutableNames(const QString& adbProgram)
 {
     QStringList names{QStringLiteral("adb")};
-    const QString path = adbProgram.contains(QLatin1Char('/')) ? adbProgram : QStandardPaths::findExecutable(adbProgram);
+    const QString path =
+        adbProgram.contains(QLatin1Char('/')) ? adbProgram : QStandardPaths::findExecutable(adbProgram);
     const QString canonical = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
     if (!canonical.isEmpty() && !names.contains(QFileInfo(canonical).fileName()))
         names.append(QFileInfo(canonical).fileName());
@@ -320,8 +322,9 @@ QList<platform::TProcessEntry> AdbListeners(quint16 port, const QStringList& adb
     for (const platform::TProcessEntry& process : platform::ListProcessesListeningOnLoopbackPort(port)) {
         if (process.Pid == self || !adbNames.contains(QFileInfo(process.ExePath).fileName()))
             continue;
-        if (only && std::none_of(only->cbegin(), only->cend(),
-                                 [&](const platform::TProcessEntry& p) { return p.Pid == process.Pid; }))
+        if (only && std::none_of(only->cbegin(), only->cend(), [&](const platform::TProcessEntry& p) {
+                return p.Pid == process.Pid;
+            }))
             continue;
         listeners.append(process);
     }
@@ -342,7 +345,7 @@ QList<platform::TProcessEntry> WaitForServersToEnd(quint16 port, const QStringLi
     }
 }
 
-} // namespace
+}  // namespace
 
 quint16 AdbServerPort()
 {

@@ -41,8 +41,7 @@ public:
     bool CreatePath(const QString& strDeviceId, const QString& strPath, QString* pOutput = nullptr) const;
     bool InstallApp(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr) const;
     // False without running anything when the package name breaks Android's grammar.
-    bool UninstallApp(const QString& strDeviceId, const QString& strPackageName,
-                      QString* pOutput = nullptr) const;
+    bool UninstallApp(const QString& strDeviceId, const QString& strPackageName, QString* pOutput = nullptr) const;
     // Pushes a file of the file library to the same relative place below
     // /sdcard/<PATH_NAME>/; false without running anything for a file outside it.
     bool PushFile(const QString& strDeviceId, const QString& strFileName, QString* pOutput = nullptr) const;

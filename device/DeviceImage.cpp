@@ -51,7 +51,7 @@ void DrawTileText(QPainter& painter, const QFont& font, qreal x, qreal y, const 
     painter.drawText(QPointF(x, y + metrics.ascent()), text);
 }
 
-} // namespace
+}  // namespace
 
 quint32 ColorToARGB(quint32 color)
 {
@@ -154,7 +154,7 @@ QImage ComposeTile(const QImage& sized, const QRect& target, const QImage& defau
     return tile;
 }
 
-} // namespace
+}  // namespace
 
 QImage MakeDeviceImage(const QString& fileName, const QImage& defaultImage, bool centre, const TTileTexts& texts)
 {
@@ -175,8 +175,7 @@ QImage MakeDeviceImage(const QString& fileName, const QImage& defaultImage, bool
     return ComposeTile(sized, target, defaultImage, texts);
 }
 
-QImage MakeDeviceImageFromData(const QByteArray& data, const QImage& defaultImage, bool centre,
-                               const TTileTexts& texts)
+QImage MakeDeviceImageFromData(const QByteArray& data, const QImage& defaultImage, bool centre, const TTileTexts& texts)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -250,8 +249,8 @@ TTileStateText TileStateText(const TTileState& state, const TTileStateTexts& tex
     TTileStateText text = texts.Of(state.Connection);
     if (state.Connection == dcNoPermissions) {
         const QString vendor = state.UsbVendorId != 0
-            ? QStringLiteral("%1").arg(state.UsbVendorId, 4, 16, QLatin1Char('0'))
-            : QStringLiteral("????");
+                                   ? QStringLiteral("%1").arg(state.UsbVendorId, 4, 16, QLatin1Char('0'))
+                                   : QStringLiteral("????");
         if (text.Headline.contains(QLatin1String("%1")))
             text.Headline = text.Headline.arg(vendor);
         if (text.Hint.contains(QLatin1String("%1")))
@@ -273,19 +272,19 @@ QColor StateColour(TDeviceConnection connection)
 {
     switch (connection) {
     case dcUnauthorized:
-        return QColor(196, 120, 0);    // waits for the operator: amber
+        return QColor(196, 120, 0);  // waits for the operator: amber
     case dcNoPermissions:
     case dcNotResponding:
-        return QColor(176, 40, 40);    // needs a fix or waits for the tablet: red
+        return QColor(176, 40, 40);  // needs a fix or waits for the tablet: red
     case dcRecovery:
     case dcSideload:
-        return QColor(40, 92, 150);    // another mode of the tablet: blue
+        return QColor(40, 92, 150);  // another mode of the tablet: blue
     case dcOffline:
     case dcOther:
     case dcReady:
         break;
     }
-    return QColor(92, 96, 104);        // grey
+    return QColor(92, 96, 104);  // grey
 }
 
 QFont StateFont(qreal pointSize, bool bold)
@@ -296,7 +295,7 @@ QFont StateFont(qreal pointSize, bool bold)
     return font;
 }
 
-} // namespace
+}  // namespace
 
 void DrawTileState(QPainter& painter, const QRect& area, const TTileState& state, const TTileStateTexts& texts)
 {
@@ -314,11 +313,9 @@ void DrawTileState(QPainter& painter, const QRect& area, const TTileState& state
     QFont hint = StateFont(8.5, false);
     const int flags = Qt::AlignHCenter | Qt::TextWordWrap;
     auto heightOf = [&](const QFont& font, const QString& s) {
-        return s.isEmpty() ? 0
-                           : QFontMetrics(font, painter.device()).boundingRect(inner, flags, s).height();
+        return s.isEmpty() ? 0 : QFontMetrics(font, painter.device()).boundingRect(inner, flags, s).height();
     };
-    for (int i = 0; i < 6 && heightOf(headline, text.Headline) + 4 + heightOf(hint, text.Hint) > inner.height();
-         ++i) {
+    for (int i = 0; i < 6 && heightOf(headline, text.Headline) + 4 + heightOf(hint, text.Hint) > inner.height(); ++i) {
         headline.setPointSizeF(headline.pointSizeF() - 0.5);
         hint.setPointSizeF(qMax(6.0, hint.pointSizeF() - 0.5));
     }
@@ -393,8 +390,7 @@ QImage CreateDefaultDeviceImage(TTileLanguage language)
     }
     for (int i = 0; i < 2; ++i) {
         const QRectF r(buttons[i].x() + 0.5, buttons[i].y() + 0.5, buttons[i].width() - 1, buttons[i].height() - 1);
-        DrawRoundRect(p, Rgb(20, 110, 200), Rgb(30, 140, 255), r.left(), r.top(), r.right(), r.bottom(), 5, 1,
-                      true);
+        DrawRoundRect(p, Rgb(20, 110, 200), Rgb(30, 140, 255), r.left(), r.top(), r.right(), r.bottom(), 5, 1, true);
         QFont fitted = font;
         const qreal room = buttons[i].width() - 6;
         while (QFontMetricsF(fitted, &image).horizontalAdvance(captions[i]) > room && fitted.pointSizeF() > 6)

@@ -39,7 +39,7 @@ struct TTileTexts
 {
     QString NumberText;  // badge; empty for a tablet without number
     QString DeviceName;
-    QString Battery;     // level digits, without percent sign
+    QString Battery;  // level digits, without percent sign
 };
 
 // The composed tile, or a null image when fileName does not exist, is not a .jpg
@@ -84,8 +84,8 @@ TTileStateTexts BuiltInTileStateTexts(TTileLanguage language);
 struct TTileState
 {
     TDeviceConnection Connection = dcReady;
-    QString AdbState;        // as adb lists it
-    quint16 UsbVendorId = 0; // 0: unknown
+    QString AdbState;         // as adb lists it
+    quint16 UsbVendorId = 0;  // 0: unknown
 };
 
 // The headline and hint of a state, placeholders filled in.

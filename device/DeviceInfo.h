@@ -22,14 +22,14 @@ enum TDeviceState { dsIdle = 0, dsBusy = 1 };
 // What a tablet's connection allows, from adb's state and the program's own
 // experience of it. Only dcReady tablets take commands.
 enum TDeviceConnection {
-    dcReady = 0,       // "device"
-    dcUnauthorized,    // waits for "allow USB debugging" on the tablet
-    dcOffline,         // known to adb, not talking ("offline", "connecting", "authorizing")
+    dcReady = 0,     // "device"
+    dcUnauthorized,  // waits for "allow USB debugging" on the tablet
+    dcOffline,       // known to adb, not talking ("offline", "connecting", "authorizing")
     dcRecovery,
     dcSideload,
-    dcNoPermissions,   // this user may not open the USB device (a udev rule is missing)
-    dcNotResponding,   // listed as "device", but a request outlived its time limit
-    dcOther,           // any other state adb reports ("bootloader", "rescue", ...)
+    dcNoPermissions,  // this user may not open the USB device (a udev rule is missing)
+    dcNotResponding,  // listed as "device", but a request outlived its time limit
+    dcOther,          // any other state adb reports ("bootloader", "rescue", ...)
 };
 
 class TDeviceInfo;
@@ -48,17 +48,17 @@ public:
     QString DeviceId;     // adb serial: the key of the registry and of every adb command
     // dsBusy while a batch holds the tablet; written only by g_DeviceReservations.
     std::atomic<TDeviceState> DeviceState{dsIdle};
-    QString DeviceName;   // "Vendor-Model"
+    QString DeviceName;  // "Vendor-Model"
     QString Model;
     QString Vendor;
     QString AndroidVer;
-    QString Battery;      // level digits, no percent sign
-    QString Storage;      // "used / size"
-    int ImageIndex = 0;   // picture slot of the tile; never reused
+    QString Battery;     // level digits, no percent sign
+    QString Storage;     // "used / size"
+    int ImageIndex = 0;  // picture slot of the tile; never reused
     // What the tablet's connection allows (adb's state, or not responding).
     std::atomic<TDeviceConnection> Connection{dcReady};
-    QString AdbState;        // the state as adb lists it ("device", "unauthorized", ...)
-    quint16 UsbVendorId = 0; // of its USB device when the USB tree knows it; 0 otherwise
+    QString AdbState;         // the state as adb lists it ("device", "unauthorized", ...)
+    quint16 UsbVendorId = 0;  // of its USB device when the USB tree knows it; 0 otherwise
 
     // Only a tablet ready for commands can be ticked for a batch and given one.
     bool CanTakeBatch() const { return Connection.load() == dcReady; }

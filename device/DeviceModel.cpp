@@ -39,7 +39,7 @@ QString ProgressText(const TTileActivity& a)
     return QStringLiteral("%1/%2").arg(a.Running ? a.StepNo : a.Finished).arg(a.StepCount);
 }
 
-} // namespace
+}  // namespace
 
 TTileWords BuiltInTileWords(TTileLanguage language)
 {
@@ -61,9 +61,7 @@ TTileWords BuiltInTileWords(TTileLanguage language)
     return w;
 }
 
-TDeviceListModel::TDeviceListModel(QObject* parent) : QAbstractListModel(parent)
-{
-}
+TDeviceListModel::TDeviceListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int TDeviceListModel::rowCount(const QModelIndex& parent) const
 {
@@ -373,8 +371,7 @@ void TDeviceListModel::Sort()
     QList<int> order(m_Tiles.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return TileLess(m_Tiles[a], m_Tiles[b]); });
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return TileLess(m_Tiles[a], m_Tiles[b]); });
     if (std::is_sorted(order.begin(), order.end()))
         return;
 
@@ -415,8 +412,8 @@ QStringList TDeviceListModel::DeviceIds() const
 
 int TDeviceListModel::ReadyCount() const
 {
-    return int(std::count_if(m_Tiles.begin(), m_Tiles.end(),
-                             [](const TDeviceTile& t) { return t.Connection == dcReady; }));
+    return int(
+        std::count_if(m_Tiles.begin(), m_Tiles.end(), [](const TDeviceTile& t) { return t.Connection == dcReady; }));
 }
 
 int TDeviceListModel::WaitingCount() const
@@ -526,10 +523,9 @@ TDeviceColumnsModel::TDeviceColumnsModel(TDeviceListModel* tiles, QObject* paren
         m_BeforeIds.clear();
         emit layoutChanged();
     });
-    connect(tiles, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) {
-                emit dataChanged(index(first.row(), 0), index(last.row(), colCount - 1));
-            });
+    connect(tiles, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+        emit dataChanged(index(first.row(), 0), index(last.row(), colCount - 1));
+    });
 }
 
 int TDeviceColumnsModel::rowCount(const QModelIndex& parent) const

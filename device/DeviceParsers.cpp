@@ -111,7 +111,7 @@ QString FirstLineOf(const QString& text)
                                   [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
     return text.left(end - text.cbegin());
 }
-} // namespace
+}  // namespace
 
 QString ParseFirstLine(const QString& output, bool trim)
 {
@@ -198,14 +198,15 @@ namespace {
 const QString kDetailsMarker = QStringLiteral("@@kestro-details@@");
 constexpr int kDetailsParts = 6;
 
-} // namespace
+}  // namespace
 
 QString DetailsShellCommand()
 {
     const QStringList commands{QStringLiteral("getprop ro.product.model"),
                                QStringLiteral("getprop ro.product.manufacturer"),
                                QStringLiteral("getprop ro.build.version.release"),
-                               QStringLiteral("getprop ro.build.version.sdk"), QStringLiteral("df"),
+                               QStringLiteral("getprop ro.build.version.sdk"),
+                               QStringLiteral("df"),
                                QStringLiteral("dumpsys battery")};
     QStringList steps;
     for (const QString& command : commands)
@@ -282,7 +283,7 @@ std::optional<double> StorageBytes(const QString& text)
     return value * unit;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<qint64> StorageFreeBytes(const QString& storage)
 {

@@ -84,9 +84,9 @@ struct TDeviceDetails
     QString Model;          // empty where the command failed (exit status not 0)
     QString Vendor;
     QString AndroidVer;
-    int Sdk = 0;            // API level; 0 when unknown
-    QString Storage;        // as ParseStorage gives it
-    QString Battery;        // as ParseBattery gives it
+    int Sdk = 0;      // API level; 0 when unknown
+    QString Storage;  // as ParseStorage gives it
+    QString Battery;  // as ParseBattery gives it
 };
 
 // The answer to DetailsShellCommand, each part read as the single command's answer

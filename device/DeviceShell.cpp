@@ -27,8 +27,8 @@ QString ShellQuoteKeepStar(const QString& pattern)
 bool IsValidPackageName(const QString& name)
 {
     // Anchored as a whole: "$" alone would also accept a final line break.
-    static const QRegularExpression grammar(QRegularExpression::anchoredPattern(
-        QStringLiteral("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+")));
+    static const QRegularExpression grammar(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+")));
     return grammar.match(name).hasMatch();
 }
 
@@ -41,16 +41,14 @@ bool IsSafeResPathName(const QString& name)
             return false;
     }
     const QString clean = QDir::cleanPath(name);
-    return clean != QLatin1String(".") && clean != QLatin1String("..")
-        && !clean.startsWith(QLatin1String("../")) && !clean.startsWith(QLatin1Char('/'));
+    return clean != QLatin1String(".") && clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"))
+           && !clean.startsWith(QLatin1Char('/'));
 }
 
 QString SafeFileNameOf(const QString& serial)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|%");
-    auto escape = [](QChar c) {
-        return QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
-    };
+    auto escape = [](QChar c) { return QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper(); };
     QString name;
     for (QChar c : serial) {
         if (c.unicode() < 0x20 || forbidden.contains(c))
@@ -139,7 +137,7 @@ std::optional<int> TakeMarker(TText& output, const TText& token, TChar colon, bo
     return status;
 }
 
-} // namespace
+}  // namespace
 
 QString NewToken()
 {
@@ -167,7 +165,7 @@ std::optional<int> TakeLine(QString& output, const QString& token)
     return TakeMarker(output, token, QLatin1Char(':'), false);
 }
 
-} // namespace endmarker
+}  // namespace endmarker
 
 namespace adbargs {
 
@@ -179,7 +177,7 @@ QStringList WithSerial(const QString& serial, std::initializer_list<QString> res
         args << a;
     return args;
 }
-} // namespace
+}  // namespace
 
 QStringList Shell(const QString& serial, const QString& shellCommand)
 {
@@ -206,8 +204,7 @@ QStringList Push(const QString& serial, const QString& localFile, const QString&
     return WithSerial(serial, {QStringLiteral("push"), localFile, remoteFile});
 }
 
-QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName,
-                    const QString& endToken)
+QStringList DelFile(const QString& serial, const QString& resPathName, const QString& fileName, const QString& endToken)
 {
     // Only the stars of the file name are the tablet shell's to expand; the folder is literal.
     const QString folder = QStringLiteral("/sdcard/") + resPathName + QLatin1Char('/');
@@ -232,7 +229,7 @@ QStringList RemoteControl(const QString& serial)
             QStringLiteral("--max-fps=16")};
 }
 
-} // namespace adbargs
+}  // namespace adbargs
 
 namespace shellcmd {
 
@@ -286,4 +283,4 @@ QString ScreenshotStreamed()
     return QStringLiteral("screencap -p");
 }
 
-} // namespace shellcmd
+}  // namespace shellcmd

@@ -51,7 +51,7 @@ std::optional<int> Take(QString& output, const QString& token);
 // stderr apart from its stdout (and a merged output may hold stderr after the
 // marker). The marker line is cut out; the rest stays as it came.
 std::optional<int> TakeLine(QString& output, const QString& token);
-} // namespace endmarker
+}  // namespace endmarker
 
 // What runs in a tablet's shell for the queries the program asks over the adb
 // server's socket (TAdbHost) and, as one argument, through the adb client.
@@ -68,7 +68,7 @@ QString Storage();
 QString ScreenshotRemotePath(const QString& serial);
 QString ScreenshotToFile(const QString& serial);
 QString ScreenshotStreamed();
-} // namespace shellcmd
+}  // namespace shellcmd
 
 // The argument vectors of every adb command the program runs (the adb program
 // itself not included). serial is the tablet's adb serial.
@@ -88,4 +88,4 @@ QStringList Shutdown(const QString& serial);
 QStringList KillServer();
 // Parameters of the screen-mirroring tool for one tablet.
 QStringList RemoteControl(const QString& serial);
-} // namespace adbargs
+}  // namespace adbargs

@@ -7,10 +7,7 @@
 
 TConfig* g_Config = nullptr;
 
-TConfig::TConfig(const QString& strPath)
-    : m_strCfgFileName(strPath + QStringLiteral("Config.ini"))
-{
-}
+TConfig::TConfig(const QString& strPath) : m_strCfgFileName(strPath + QStringLiteral("Config.ini")) {}
 
 QString TConfig::GetConfigValue(const QString& section, const QString& ident, const QString& def) const
 {

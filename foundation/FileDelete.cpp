@@ -20,7 +20,7 @@ bool RemovePath(const QString& path)
     return QDir(path).removeRecursively();
 }
 
-} // namespace
+}  // namespace
 
 bool ShellDelete(const QString& path, TDeleteMode mode)
 {
@@ -38,8 +38,8 @@ bool ShellDelete(const QString& path, TDeleteMode mode)
     if (!QFileInfo(dir).isDir())
         return true;
     bool ok = true;
-    const QStringList entries = QDir(dir).entryList({NormalizedMask(info.fileName())},
-                                                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(dir).entryList(
+        {NormalizedMask(info.fileName())}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
         ok = RemovePath(dir + QLatin1Char('/') + entry) && ok;
     return ok;

@@ -135,8 +135,8 @@ QString DecodeForReading(const QByteArray& data, QSet<qsizetype>* badLines)
 
 void TraceBadValue(const QString& fileName, const QString& section, const QString& key)
 {
-    KestroTrace(QStringLiteral("%1: [%2] %3 holds bytes that are no GBK; its default is used")
-                    .arg(fileName, section, key));
+    KestroTrace(
+        QStringLiteral("%1: [%2] %3 holds bytes that are no GBK; its default is used").arg(fileName, section, key));
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -222,7 +222,7 @@ bool WriteInPlace(const QString& fileName, const QByteArray& old, const QByteArr
 // writer would otherwise drop the earlier one's key.
 QMutex s_WriteMutex;
 
-} // namespace
+}  // namespace
 
 QString IniReadValue(const QString& fileName, const QString& section, const QString& key, const QString& def)
 {

@@ -57,7 +57,7 @@ QByteArray Exchange(const QString& programDir, const QByteArray& request, int ti
     return socket.readLine().trimmed();
 }
 
-} // namespace
+}  // namespace
 
 namespace instance {
 
@@ -85,11 +85,10 @@ std::optional<int> AskRunningSteps(const QString& programDir, int timeoutMs)
     return steps;
 }
 
-} // namespace instance
+}  // namespace instance
 
 TInstanceGuard::TInstanceGuard(const QString& programDir, QObject* parent)
-    : QObject(parent)
-    , m_Name(instance::ChannelName(programDir))
+    : QObject(parent), m_Name(instance::ChannelName(programDir))
 {
 }
 

@@ -32,7 +32,7 @@ bool AskToRaise(const QString& programDir, int timeoutMs = 2000);
 // none answered (not running, or a Kestro too old to answer).
 std::optional<int> AskRunningSteps(const QString& programDir, int timeoutMs = 2000);
 
-} // namespace instance
+}  // namespace instance
 
 // Server side: held by the running Kestro for its whole life.
 class TInstanceGuard : public QObject

@@ -13,7 +13,7 @@ namespace {
 std::mutex s_Mutex;
 std::condition_variable s_Changed;
 int s_nRunning = 0;
-} // namespace
+}  // namespace
 
 void TRunningWorkers::Enter()
 {

@@ -52,7 +52,7 @@ void ListFilesInto(const QString& directory, const QString& mask, QStringList* l
     }
 }
 
-} // namespace
+}  // namespace
 
 void ListFilesRecursive(const QString& directory, const QString& mask, QStringList* list)
 {

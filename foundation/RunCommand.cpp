@@ -144,7 +144,7 @@ QString ResolvedProgram(const QString& program)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-} // namespace
+}  // namespace
 
 QString RunCommand(const QString& program, const QStringList& arguments, int timeoutMs, bool bCloseInput)
 {
@@ -219,7 +219,8 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
                 sinceAsked.start();
             } else if (noProgressLimitMs > 0 && sinceProgress.hasExpired(noProgressLimitMs)) {
                 scope->Outcome().NoProgress = true;
-                stopReason = QStringLiteral("%1 made no progress for %2 ms and was stopped").arg(program).arg(noProgressLimitMs);
+                stopReason =
+                    QStringLiteral("%1 made no progress for %2 ms and was stopped").arg(program).arg(noProgressLimitMs);
             }
         }
         if (answering && stillAnswers && noProgressLimitMs > 0 && sinceAsked.hasExpired(noProgressLimitMs)) {

@@ -41,7 +41,7 @@ namespace {
 
 thread_local TRunScope* t_pCurrentScope = nullptr;
 
-} // namespace
+}  // namespace
 
 TRunScope::TRunScope(std::shared_ptr<TRunControl> control, int nNoProgressLimitMs)
     : m_Control(std::move(control)), m_nNoProgressLimitMs(nNoProgressLimitMs), m_pPrevious(t_pCurrentScope)

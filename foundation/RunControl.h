@@ -57,9 +57,9 @@ private:
 // What the runs under one scope met.
 struct TRunOutcome
 {
-    bool NoProgress = false;  // a child was ended after making no progress for the limit
-    bool Cancelled = false;   // a child was ended, or not started, because the control was cancelled
-    bool NotStarted = false;  // a program could not be started
+    bool NoProgress = false;        // a child was ended after making no progress for the limit
+    bool Cancelled = false;         // a child was ended, or not started, because the control was cancelled
+    bool NotStarted = false;        // a program could not be started
     bool EndedFromOutside = false;  // a child was ended by KillRunningChildren (a restart of the tool)
     // A child had sent its data but got no answer within the answer limit, which is
     // AnswerLimitMs (SetAnswerPhase).

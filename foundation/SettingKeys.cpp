@@ -7,22 +7,29 @@ constexpr TSettingStore kFile = TSettingStore::ConfigFile;
 constexpr TSettingStore kDb = TSettingStore::Database;
 
 TSettingDef Text(TSettingKey key, TSettingStore store, const char* section, const char* name, const char* def,
-                  bool trimmed = false)
+                 bool trimmed = false)
 {
-    return TSettingDef{.Key = key, .Store = store, .Section = section, .Name = name, .Default = def,
-                        .Trimmed = trimmed};
+    return TSettingDef{
+        .Key = key, .Store = store, .Section = section, .Name = name, .Default = def, .Trimmed = trimmed};
 }
 
 TSettingDef Number(TSettingKey key, TSettingStore store, const char* section, const char* name, const char* def,
-                    int min, int max, TOutOfRange outOfRange = TOutOfRange::Default)
+                   int min, int max, TOutOfRange outOfRange = TOutOfRange::Default)
 {
-    return TSettingDef{.Key = key, .Store = store, .Section = section, .Name = name, .Default = def,
-                        .Number = true, .Min = min, .Max = max, .OutOfRange = outOfRange};
+    return TSettingDef{.Key = key,
+                       .Store = store,
+                       .Section = section,
+                       .Name = name,
+                       .Default = def,
+                       .Number = true,
+                       .Min = min,
+                       .Max = max,
+                       .OutOfRange = outOfRange};
 }
 
 constexpr int kAnyNumber = 0x7fffffff;
 
-} // namespace
+}  // namespace
 
 const QList<TSettingDef>& SettingDefs()
 {

@@ -22,13 +22,13 @@ enum class TSettingKey {
     MainTop,
     MainWidth,
     MainHeight,
-    MainMaximized,        // 1: maximised
-    TileSize,             // 0 large tiles, 1 compact tiles, 2 a list
+    MainMaximized,  // 1: maximised
+    TileSize,       // 0 large tiles, 1 compact tiles, 2 a list
     // Config.ini [USB]: usb1 ... usb5, the root-hub port at positions 1 to 5 (edited by hand)
     UsbPort,
     // data.db, srs_config: cfg_type 1 and 2
-    PasswordDigest,       // Md5Hex of the login password
-    ThreadCount,          // tablets a batch works on at once
+    PasswordDigest,  // Md5Hex of the login password
+    ThreadCount,     // tablets a batch works on at once
 };
 
 enum class TSettingStore { ConfigFile, Database };

@@ -86,7 +86,7 @@ QList<TSrsLanguageEntry> EntriesOfKind(bool optional)
     return entries;
 }
 
-} // namespace
+}  // namespace
 
 const TSrsLanguageEntry& TSrsLanguage::Entry(TTextId id)
 {
@@ -130,9 +130,8 @@ QString IntegerText(const QVariant& v, bool* ok)
 {
     *ok = true;
     if (IsIntegerType(v))
-        return v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong
-                   ? QString::number(v.toULongLong())
-                   : QString::number(v.toLongLong());
+        return v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong ? QString::number(v.toULongLong())
+                                                                                    : QString::number(v.toLongLong());
     const QString text = v.toString();
     bool isNumber = false;
     const qlonglong n = text.trimmed().toLongLong(&isNumber);
@@ -142,7 +141,7 @@ QString IntegerText(const QVariant& v, bool* ok)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 QString SrsFormat(const QString& tmpl, const QVariantList& args)
 {
@@ -174,7 +173,8 @@ QString SrsFormat(const QString& tmpl, const QVariantList& args)
                 bool ok = false;
                 out += IntegerText(arg, &ok);
                 if (!ok)
-                    KestroTrace(QStringLiteral("Format: \"%1\" takes an integer, got \"%2\"").arg(tmpl, arg.toString()));
+                    KestroTrace(
+                        QStringLiteral("Format: \"%1\" takes an integer, got \"%2\"").arg(tmpl, arg.toString()));
             }
         } else {
             out += c;  // not a placeholder: the percent sign stays

@@ -10,10 +10,10 @@
 
 struct TSrsLanguageEntry
 {
-    const char* Property;       // name of the reading method, e.g. "MainTitle"
-    const char* Section;        // e.g. "MAIN"
-    const char* Key;            // e.g. "TITLE"
-    const char16_t* Default;    // built-in Chinese
+    const char* Property;           // name of the reading method, e.g. "MainTitle"
+    const char* Section;            // e.g. "MAIN"
+    const char* Key;                // e.g. "TITLE"
+    const char16_t* Default;        // built-in Chinese
     const char* English = nullptr;  // built-in English of an optional text; null for the catalogue's entries
 };
 
@@ -32,8 +32,16 @@ public:
     QString Text(TTextId id) const;
 
     // One reading method per entry, e.g. MainTitle(): Text(TTextId::MainTitle).
-#define SRS_ENTRY(prop, section, key, def) QString prop() const { return Text(TTextId::prop); }
-#define SRS_OPTIONAL(prop, section, key, chinese, english) QString prop() const { return Text(TTextId::prop); }
+#define SRS_ENTRY(prop, section, key, def)                                                                             \
+    QString prop() const                                                                                               \
+    {                                                                                                                  \
+        return Text(TTextId::prop);                                                                                    \
+    }
+#define SRS_OPTIONAL(prop, section, key, chinese, english)                                                             \
+    QString prop() const                                                                                               \
+    {                                                                                                                  \
+        return Text(TTextId::prop);                                                                                    \
+    }
 #include "foundation/SrsLanguageEntries.h"
 #undef SRS_ENTRY
 #undef SRS_OPTIONAL

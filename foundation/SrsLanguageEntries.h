@@ -37,57 +37,50 @@ SRS_ENTRY(SystemPromptDetectApkExists, "SYSTEM", "PROMPT_DETECT_APK_EXISTS", u"�
 SRS_ENTRY(SystemPromptInstallAppToDevice, "SYSTEM", "PROMPT_INSTALL_APP_TO_DEVICE", u"安装App：[%s] 到设备 [%s]")
 // optional [SYSTEM]
 // %s: the file's name.
-SRS_OPTIONAL(SystemPromptReplaceFile, "SYSTEM", "PROMPT_REPLACE_FILE",
-             u"目标文件夹中已存在文件“%s”。\n是否替换？",
+SRS_OPTIONAL(SystemPromptReplaceFile, "SYSTEM", "PROMPT_REPLACE_FILE", u"目标文件夹中已存在文件“%s”。\n是否替换？",
              "The destination already contains a file named \"%s\".\nDo you want to replace it?")
-SRS_OPTIONAL(SystemReasonApkIncompatible, "SYSTEM", "REASON_APK_INCOMPATIBLE",
-             u"APK 与平板不兼容",
+SRS_OPTIONAL(SystemReasonApkIncompatible, "SYSTEM", "REASON_APK_INCOMPATIBLE", u"APK 与平板不兼容",
              "APK not compatible with the tablet")
 SRS_OPTIONAL(SystemReasonApkInvalid, "SYSTEM", "REASON_APK_INVALID", u"APK 文件无效或已损坏", "APK invalid or damaged")
 SRS_OPTIONAL(SystemReasonCancelledBeforeStart, "SYSTEM", "REASON_CANCELLED_BEFORE_START",
-             u"批量任务已取消，该步骤未执行",
-             "batch cancelled, the step was not carried out")
+             u"批量任务已取消，该步骤未执行", "batch cancelled, the step was not carried out")
 SRS_OPTIONAL(SystemReasonCancelledWhileRunning, "SYSTEM", "REASON_CANCELLED_WHILE_RUNNING",
              u"批量任务已取消，该步骤可能已在平板上完成",
              "batch cancelled while the step ran, it may have completed on the tablet")
-SRS_OPTIONAL(SystemReasonConnectionLost, "SYSTEM", "REASON_CONNECTION_LOST",
-             u"连接中断，该步骤可能已在平板上完成",
+SRS_OPTIONAL(SystemReasonConnectionLost, "SYSTEM", "REASON_CONNECTION_LOST", u"连接中断，该步骤可能已在平板上完成",
              "connection lost, the step may have completed on the tablet")
-SRS_OPTIONAL(SystemReasonCreateFolderRefused, "SYSTEM", "REASON_CREATE_FOLDER_REFUSED",
-             u"无法在平板上创建目录",
+SRS_OPTIONAL(SystemReasonCreateFolderRefused, "SYSTEM", "REASON_CREATE_FOLDER_REFUSED", u"无法在平板上创建目录",
              "folder could not be created on the tablet")
-SRS_OPTIONAL(SystemReasonDowngrade, "SYSTEM", "REASON_DOWNGRADE", u"平板上已安装更新的版本", "a newer version is installed")
-SRS_OPTIONAL(SystemReasonEarlierStepFailed, "SYSTEM", "REASON_EARLIER_STEP_FAILED",
-             u"前一步骤失败，该步骤未执行",
+SRS_OPTIONAL(SystemReasonDowngrade, "SYSTEM", "REASON_DOWNGRADE", u"平板上已安装更新的版本",
+             "a newer version is installed")
+SRS_OPTIONAL(SystemReasonEarlierStepFailed, "SYSTEM", "REASON_EARLIER_STEP_FAILED", u"前一步骤失败，该步骤未执行",
              "an earlier step failed, this one was not carried out")
 SRS_OPTIONAL(SystemReasonFailed, "SYSTEM", "REASON_FAILED", u"执行失败", "failed")
 SRS_OPTIONAL(SystemReasonInstallRefused, "SYSTEM", "REASON_INSTALL_REFUSED", u"安装失败", "installation failed")
-SRS_OPTIONAL(SystemReasonInstallTooLong, "SYSTEM", "REASON_INSTALL_TOO_LONG",
-             u"安装未在 %d 分钟内完成",
+SRS_OPTIONAL(SystemReasonInstallTooLong, "SYSTEM", "REASON_INSTALL_TOO_LONG", u"安装未在 %d 分钟内完成",
              "install did not finish within %d min")
-SRS_OPTIONAL(SystemReasonInstallTooLongSeconds, "SYSTEM", "REASON_INSTALL_TOO_LONG_SECONDS",
-             u"安装未在 %d 秒内完成",
+SRS_OPTIONAL(SystemReasonInstallTooLongSeconds, "SYSTEM", "REASON_INSTALL_TOO_LONG_SECONDS", u"安装未在 %d 秒内完成",
              "install did not finish within %d s")
-SRS_OPTIONAL(SystemReasonNotConnected, "SYSTEM", "REASON_NOT_CONNECTED",
-             u"平板未连接，该步骤未执行",
+SRS_OPTIONAL(SystemReasonNotConnected, "SYSTEM", "REASON_NOT_CONNECTED", u"平板未连接，该步骤未执行",
              "tablet not connected, the step was not carried out")
-SRS_OPTIONAL(SystemReasonNotInstalled, "SYSTEM", "REASON_NOT_INSTALLED",
-             u"平板上没有该App或无法卸载",
+SRS_OPTIONAL(SystemReasonNotInstalled, "SYSTEM", "REASON_NOT_INSTALLED", u"平板上没有该App或无法卸载",
              "app not installed on the tablet, or it cannot be removed")
 SRS_OPTIONAL(SystemReasonNotInLibrary, "SYSTEM", "REASON_NOT_IN_LIBRARY", u"资源库中没有该项目", "not in the library")
 SRS_OPTIONAL(SystemReasonNotResponding, "SYSTEM", "REASON_NOT_RESPONDING", u"平板无响应", "tablet not responding")
-SRS_OPTIONAL(SystemReasonNoStorage, "SYSTEM", "REASON_NO_STORAGE", u"平板存储空间不足", "not enough storage on the tablet")
-SRS_OPTIONAL(SystemReasonPermissionDenied, "SYSTEM", "REASON_PERMISSION_DENIED", u"平板拒绝访问", "the tablet denied access")
+SRS_OPTIONAL(SystemReasonNoStorage, "SYSTEM", "REASON_NO_STORAGE", u"平板存储空间不足",
+             "not enough storage on the tablet")
+SRS_OPTIONAL(SystemReasonPermissionDenied, "SYSTEM", "REASON_PERMISSION_DENIED", u"平板拒绝访问",
+             "the tablet denied access")
 SRS_OPTIONAL(SystemReasonPushRefused, "SYSTEM", "REASON_PUSH_REFUSED", u"文件未能发送", "not sent")
 SRS_OPTIONAL(SystemReasonRecycleRefused, "SYSTEM", "REASON_RECYCLE_REFUSED", u"文件未能删除", "files not deleted")
-SRS_OPTIONAL(SystemReasonRemovalForbidden, "SYSTEM", "REASON_REMOVAL_FORBIDDEN",
-             u"平板的策略禁止卸载该App",
+SRS_OPTIONAL(SystemReasonRemovalForbidden, "SYSTEM", "REASON_REMOVAL_FORBIDDEN", u"平板的策略禁止卸载该App",
              "the tablet's policy forbids removing the app")
-SRS_OPTIONAL(SystemReasonShutdownRefused, "SYSTEM", "REASON_SHUTDOWN_REFUSED", u"关机未执行", "shutdown not carried out")
-SRS_OPTIONAL(SystemReasonSignatureMismatch, "SYSTEM", "REASON_SIGNATURE_MISMATCH",
-             u"平板上已有签名不同的同名App",
+SRS_OPTIONAL(SystemReasonShutdownRefused, "SYSTEM", "REASON_SHUTDOWN_REFUSED", u"关机未执行",
+             "shutdown not carried out")
+SRS_OPTIONAL(SystemReasonSignatureMismatch, "SYSTEM", "REASON_SIGNATURE_MISMATCH", u"平板上已有签名不同的同名App",
              "the app on the tablet has a different signature")
-SRS_OPTIONAL(SystemReasonToolNotStarted, "SYSTEM", "REASON_TOOL_NOT_STARTED", u"无法启动 adb", "adb could not be started")
+SRS_OPTIONAL(SystemReasonToolNotStarted, "SYSTEM", "REASON_TOOL_NOT_STARTED", u"无法启动 adb",
+             "adb could not be started")
 SRS_OPTIONAL(SystemReasonUninstallRefused, "SYSTEM", "REASON_UNINSTALL_REFUSED", u"卸载失败", "uninstall failed")
 SRS_OPTIONAL(SystemTaskResultCancelled, "SYSTEM", "TASK_RESULT_CANCELLED", u"已取消", "Cancelled")
 SRS_OPTIONAL(SystemTaskStateWaiting, "SYSTEM", "TASK_STATE_WAITING", u"等待中", "Waiting")
@@ -122,8 +115,7 @@ SRS_OPTIONAL(SetupPromptCloseRunningSteps, "INSTALL", "PROMPT_CLOSE_RUNNING_STEP
              "%s is running from:\n%s\n\nIt is running %s batch steps, which closing it interrupts.\n"
              "Close it and continue installing?")
 // %s: the folder.
-SRS_OPTIONAL(SetupPromptFolderBusy, "INSTALL", "PROMPT_FOLDER_BUSY",
-             u"另一个安装或卸载程序正在处理该目录：\n%s",
+SRS_OPTIONAL(SetupPromptFolderBusy, "INSTALL", "PROMPT_FOLDER_BUSY", u"另一个安装或卸载程序正在处理该目录：\n%s",
              "Another installation or removal of this folder is running:\n%s")
 // %s: the folder.
 SRS_OPTIONAL(SetupPromptFolderInUse, "INSTALL", "PROMPT_FOLDER_IN_USE",
@@ -131,18 +123,15 @@ SRS_OPTIONAL(SetupPromptFolderInUse, "INSTALL", "PROMPT_FOLDER_IN_USE",
              "This folder is not empty and holds no earlier installation:\n%s\n"
              "Choose an empty or a new folder.")
 // %s: the folder.
-SRS_OPTIONAL(SetupPromptFolderUnsafe, "INSTALL", "PROMPT_FOLDER_UNSAFE",
-             u"不能安装到该目录：\n%s",
+SRS_OPTIONAL(SetupPromptFolderUnsafe, "INSTALL", "PROMPT_FOLDER_UNSAFE", u"不能安装到该目录：\n%s",
              "Kestro cannot be installed into this folder:\n%s")
 // %s: the folder.
 SRS_OPTIONAL(SetupPromptInstalled, "INSTALL", "PROMPT_INSTALLED", u"已安装到：%s", "Installed into %s")
 // %s: the folder; %s: the warnings, one per line.
 SRS_OPTIONAL(SetupPromptInstalledWarnings, "INSTALL", "PROMPT_INSTALLED_WARNINGS",
-             u"已安装到：%s\n但以下内容未能完成：\n%s",
-             "Installed into %s, but these did not work:\n%s")
+             u"已安装到：%s\n但以下内容未能完成：\n%s", "Installed into %s, but these did not work:\n%s")
 // %s: why.
-SRS_OPTIONAL(SetupPromptInstallFailed, "INSTALL", "PROMPT_INSTALL_FAILED",
-             u"安装失败，已撤销所做的更改：\n%s",
+SRS_OPTIONAL(SetupPromptInstallFailed, "INSTALL", "PROMPT_INSTALL_FAILED", u"安装失败，已撤销所做的更改：\n%s",
              "Installation failed; everything it changed was taken back:\n%s")
 // %s: the packages, one per line; %s: the same, separated by blanks.
 SRS_OPTIONAL(SetupPromptMissingPackages, "INSTALL", "PROMPT_MISSING_PACKAGES",
@@ -150,21 +139,23 @@ SRS_OPTIONAL(SetupPromptMissingPackages, "INSTALL", "PROMPT_MISSING_PACKAGES",
              "These packages are missing; install them first:\n%s\n\n"
              "Command: sudo apt-get install %s")
 // %s: why.
-SRS_OPTIONAL(SetupPromptPayloadDamaged, "INSTALL", "PROMPT_PAYLOAD_DAMAGED",
-             u"安装包已损坏，请重新获取安装程序。\n%s",
+SRS_OPTIONAL(SetupPromptPayloadDamaged, "INSTALL", "PROMPT_PAYLOAD_DAMAGED", u"安装包已损坏，请重新获取安装程序。\n%s",
              "The installation package is damaged; get the installer again.\n%s")
 // %s: the user's name.
-SRS_OPTIONAL(SetupPromptRunAsUser, "INSTALL", "PROMPT_RUN_AS_USER",
-             u"安装程序只为运行它的用户安装（菜单、桌面图标、设置和库）。\n请以用户 %s 的身份直接运行它，不要使用 sudo。",
-             "Setup installs for the user who runs it (menu, desktop launcher, settings and "
-             "library).\nRun it as %s, without sudo.")
+SRS_OPTIONAL(
+    SetupPromptRunAsUser, "INSTALL", "PROMPT_RUN_AS_USER",
+    u"安装程序只为运行它的用户安装（菜单、桌面图标、设置和库）。\n请以用户 %s 的身份直接运行它，不要使用 sudo。",
+    "Setup installs for the user who runs it (menu, desktop launcher, settings and "
+    "library).\nRun it as %s, without sudo.")
 // %s: the title; %s: the folder it is installed in; %s: the folder chosen now.
-SRS_OPTIONAL(SetupPromptSecondCopy, "INSTALL", "PROMPT_SECOND_COPY",
-             u"%s 已安装在：\n%s\n\n是否在以下目录再安装一份？\n%s\n\n（选择“否”可在“自定义安装”中改为更新已有的安装。）",
-             "%s is already installed in:\n%s\n\nInstall a second copy into:\n%s?\n\n"
-             "(Choose No to update the existing installation instead, under Custom Install.)")
+SRS_OPTIONAL(
+    SetupPromptSecondCopy, "INSTALL", "PROMPT_SECOND_COPY",
+    u"%s 已安装在：\n%s\n\n是否在以下目录再安装一份？\n%s\n\n（选择“否”可在“自定义安装”中改为更新已有的安装。）",
+    "%s is already installed in:\n%s\n\nInstall a second copy into:\n%s?\n\n"
+    "(Choose No to update the existing installation instead, under Custom Install.)")
 // %s: the title.
-SRS_OPTIONAL(SetupPromptWaitingClose, "INSTALL", "PROMPT_WAITING_CLOSE", u"正在等待 %s 关闭...", "Waiting for %s to close...")
+SRS_OPTIONAL(SetupPromptWaitingClose, "INSTALL", "PROMPT_WAITING_CLOSE", u"正在等待 %s 关闭...",
+             "Waiting for %s to close...")
 
 // [UNINSTALL]
 SRS_ENTRY(UninstallBtnUninstall, "UNINSTALL", "BTN_UNINSTALL", u"卸载")
@@ -173,8 +164,7 @@ SRS_ENTRY(UninstallPromptUninstalling, "UNINSTALL", "PROMPT_UNINSTALLING", u"正
 // optional [UNINSTALL]
 SRS_OPTIONAL(UninstallHintClose, "UNINSTALL", "HINT_CLOSE", u"关闭", "Close")
 // %s: the folder.
-SRS_OPTIONAL(UninstallPromptBusy, "UNINSTALL", "PROMPT_BUSY",
-             u"该目录的卸载或安装已在进行中：\n%s",
+SRS_OPTIONAL(UninstallPromptBusy, "UNINSTALL", "PROMPT_BUSY", u"该目录的卸载或安装已在进行中：\n%s",
              "An uninstall or installation of this folder is already running:\n%s")
 // %s: the title; %s: the folder.
 SRS_OPTIONAL(UninstallPromptCloseRunning, "UNINSTALL", "PROMPT_CLOSE_RUNNING",
@@ -194,12 +184,12 @@ SRS_OPTIONAL(UninstallPromptLeftOthers, "UNINSTALL", "PROMPT_LEFT_OTHERS",
              u"%s 个不是安装程序放入的文件或文件夹保留在 %s 中：\n%s",
              "%s item(s) that the installer did not put there were left in %s:\n%s")
 // %s: why.
-SRS_OPTIONAL(UninstallPromptRefused, "UNINSTALL", "PROMPT_REFUSED", u"无法卸载，所有文件保持不变：\n%s", "Nothing was removed:\n%s")
+SRS_OPTIONAL(UninstallPromptRefused, "UNINSTALL", "PROMPT_REFUSED", u"无法卸载，所有文件保持不变：\n%s",
+             "Nothing was removed:\n%s")
 // %s: the folder.
 SRS_OPTIONAL(UninstallPromptRemoved, "UNINSTALL", "PROMPT_REMOVED", u"已从 %s 卸载。", "Uninstalled from %s.")
 // %s: the title.
-SRS_OPTIONAL(UninstallPromptWaitingClose, "UNINSTALL", "PROMPT_WAITING_CLOSE",
-             u"正在等待 %s 关闭...",
+SRS_OPTIONAL(UninstallPromptWaitingClose, "UNINSTALL", "PROMPT_WAITING_CLOSE", u"正在等待 %s 关闭...",
              "Waiting for %s to close...")
 // %s: the user's name.
 SRS_OPTIONAL(UninstallReasonForAnotherUser, "UNINSTALL", "REASON_FOR_ANOTHER_USER",
@@ -207,20 +197,16 @@ SRS_OPTIONAL(UninstallReasonForAnotherUser, "UNINSTALL", "REASON_FOR_ANOTHER_USE
              "the uninstaller removes the installation of the user who runs it; run it as %s, "
              "without sudo")
 // %s: the folder.
-SRS_OPTIONAL(UninstallReasonNoProgram, "UNINSTALL", "REASON_NO_PROGRAM",
-             u"该目录中没有本程序的安装：%s",
+SRS_OPTIONAL(UninstallReasonNoProgram, "UNINSTALL", "REASON_NO_PROGRAM", u"该目录中没有本程序的安装：%s",
              "this folder holds no installation of the program: %s")
 // %s: the title.
-SRS_OPTIONAL(UninstallReasonNoRecord, "UNINSTALL", "REASON_NO_RECORD",
-             u"找不到本安装的卸载记录：%s",
+SRS_OPTIONAL(UninstallReasonNoRecord, "UNINSTALL", "REASON_NO_RECORD", u"找不到本安装的卸载记录：%s",
              "no uninstall record names this installation: %s")
 // %s: the folder the record names.
-SRS_OPTIONAL(UninstallReasonRecordElsewhere, "UNINSTALL", "REASON_RECORD_ELSEWHERE",
-             u"卸载记录指向另一个目录：%s",
+SRS_OPTIONAL(UninstallReasonRecordElsewhere, "UNINSTALL", "REASON_RECORD_ELSEWHERE", u"卸载记录指向另一个目录：%s",
              "the uninstall record names another folder: %s")
 // %s: the folder.
-SRS_OPTIONAL(UninstallReasonUnsafeFolder, "UNINSTALL", "REASON_UNSAFE_FOLDER",
-             u"不能删除该目录：%s",
+SRS_OPTIONAL(UninstallReasonUnsafeFolder, "UNINSTALL", "REASON_UNSAFE_FOLDER", u"不能删除该目录：%s",
              "this folder must never be removed: %s")
 
 // [DEVICE_DETAILED]
@@ -236,18 +222,19 @@ SRS_ENTRY(DevDetailBtnUninstallApp, "DEVICE_DETAILED", "BTN_UNINSTALL_APP", u"�
 SRS_ENTRY(DevDetailColAppName, "DEVICE_DETAILED", "COL_APP_NAME", u"App名称")
 SRS_ENTRY(DevDetailColVersion, "DEVICE_DETAILED", "COL_VERSION", u"版本")
 SRS_ENTRY(DevDetailColPackageName, "DEVICE_DETAILED", "COL_PACKAGE_NAME", u"包名")
-SRS_ENTRY(DevDetailPromptPleaseSelUninstallApp, "DEVICE_DETAILED", "PROMPT_PLEASE_SELECT_UNINSTALL_APP", u"请选择要卸载的App！")
-SRS_ENTRY(DevDetailPromptSureUninstallApp, "DEVICE_DETAILED", "PROMPT_SURE_UNINSTALL_APP", u"确定要从该设备卸载选中的App吗？")
+SRS_ENTRY(DevDetailPromptPleaseSelUninstallApp, "DEVICE_DETAILED", "PROMPT_PLEASE_SELECT_UNINSTALL_APP",
+          u"请选择要卸载的App！")
+SRS_ENTRY(DevDetailPromptSureUninstallApp, "DEVICE_DETAILED", "PROMPT_SURE_UNINSTALL_APP",
+          u"确定要从该设备卸载选中的App吗？")
 // optional [DEVICE_DETAILED]
-SRS_OPTIONAL(DevDetailLoadingAppList, "DEVICE_DETAILED", "LOADING_APP_LIST",
-             u"正在读取设备上的App…",
+SRS_OPTIONAL(DevDetailLoadingAppList, "DEVICE_DETAILED", "LOADING_APP_LIST", u"正在读取设备上的App…",
              "Reading the apps on the device…")
-SRS_OPTIONAL(DevDetailNoApp, "DEVICE_DETAILED", "NO_APP", u"这台设备上没有安装App。", "No apps are installed on this device.")
+SRS_OPTIONAL(DevDetailNoApp, "DEVICE_DETAILED", "NO_APP", u"这台设备上没有安装App。",
+             "No apps are installed on this device.")
 SRS_OPTIONAL(DevDetailNoNumber, "DEVICE_DETAILED", "NO_NUMBER", u"编号：无", "Number: none")
 SRS_OPTIONAL(DevDetailNumber, "DEVICE_DETAILED", "NUMBER", u"编号：%s", "Number: %s")
 SRS_OPTIONAL(DevDetailPromptSureUninstallAppFrom, "DEVICE_DETAILED", "PROMPT_SURE_UNINSTALL_APP_FROM",
-             u"确定要卸载所选的 %d 个App吗？（平板 %s）",
-             "Uninstall the %d selected apps from tablet %s?")
+             u"确定要卸载所选的 %d 个App吗？（平板 %s）", "Uninstall the %d selected apps from tablet %s?")
 SRS_OPTIONAL(DevDetailReadAppListFailed, "DEVICE_DETAILED", "READ_APP_LIST_FAILED",
              u"无法读取设备上的App，请检查设备是否仍然连接。",
              "Could not read the apps on this device. Check that it is still connected.")
@@ -259,8 +246,10 @@ SRS_ENTRY(GroupEditGroupName, "GROUP_EDIT", "GROUP_NAME", u"分组名称：")
 SRS_ENTRY(GroupEditBtnOk, "GROUP_EDIT", "BTN_OK", u"确定")
 SRS_ENTRY(GroupEditBtnCancel, "GROUP_EDIT", "BTN_CANCEL", u"取消")
 SRS_ENTRY(GroupEditPromptEnterGroupName, "GROUP_EDIT", "PROMPT_ENTER_GROUP_NAME", u"请输入分组名称！")
-SRS_ENTRY(GroupEditPromptCreateGroupFailed, "GROUP_EDIT", "PROMPT_CREATE_GROUP_FAILED", u"创建分组失败，分组名称可能已存在！")
-SRS_ENTRY(GroupEditPromptUpdateGroupFailed, "GROUP_EDIT", "PROMPT_UPDATE_GROUP_FAILED", u"修改分组失败，分组名称可能已存在！")
+SRS_ENTRY(GroupEditPromptCreateGroupFailed, "GROUP_EDIT", "PROMPT_CREATE_GROUP_FAILED",
+          u"创建分组失败，分组名称可能已存在！")
+SRS_ENTRY(GroupEditPromptUpdateGroupFailed, "GROUP_EDIT", "PROMPT_UPDATE_GROUP_FAILED",
+          u"修改分组失败，分组名称可能已存在！")
 
 // [GROUP_SELECT]
 SRS_ENTRY(GroupSelTitle, "GROUP_SELECT", "TITLE", u"选择分组")
@@ -301,8 +290,7 @@ SRS_OPTIONAL(LoginPromptDbEmpty, "LOGIN", "PROMPT_DB_EMPTY",
              u"数据库文件 %s 是空的。\n\n密码、设置和各个库都保存在这个文件里，它为空就无法登录。",
              "The database file %s is empty.\n\nThe password, the settings and the libraries "
              "are kept in it; while it is empty nobody can log in.")
-SRS_OPTIONAL(LoginPromptDbForeign, "LOGIN", "PROMPT_DB_FOREIGN",
-             u"它不是本程序的数据库（其中没有设置表）",
+SRS_OPTIONAL(LoginPromptDbForeign, "LOGIN", "PROMPT_DB_FOREIGN", u"它不是本程序的数据库（其中没有设置表）",
              "it is not the program's database (it holds no settings table)")
 SRS_OPTIONAL(LoginPromptDbMissing, "LOGIN", "PROMPT_DB_MISSING",
              u"找不到数据库文件 %s。\n\n密码、设置和各个库都保存在这个文件里，没有它就无法登录。"
@@ -335,11 +323,13 @@ SRS_ENTRY(MainBtnRefresh, "MAIN", "BTN_REFRESH", u"刷新")
 SRS_ENTRY(MainSelDeviceCount, "MAIN", "SELECT_DEVICE_COUNT", u"已经选择%d个设备")
 SRS_ENTRY(MainPromptPleaseSelDelFileDevice, "MAIN", "PROMPT_PLEASE_SEL_DEL_FILE_DEVICE", u"请选择要回收文件的设备！")
 SRS_ENTRY(MainPromptConfirmDelFile, "MAIN", "PROMPT_CONFIRM_DEL_FILE", u"确定要删除所选设备上分发的全部文件吗？")
-SRS_ENTRY(MainPromptPleaseSelInstallAppDevice, "MAIN", "PROMPT_PLEASE_SEL_INSTALL_APP_DEVICE", u"请选择要安装App的设备！")
+SRS_ENTRY(MainPromptPleaseSelInstallAppDevice, "MAIN", "PROMPT_PLEASE_SEL_INSTALL_APP_DEVICE",
+          u"请选择要安装App的设备！")
 SRS_ENTRY(MainPromptPleaseSelSendFileDevice, "MAIN", "PROMPT_PLEASE_SEL_SEND_FILE_DEVICE", u"请选择要分发文件的设备！")
 SRS_ENTRY(MainPromptPleaseSelShutdownDevice, "MAIN", "PROMPT_PLEASE_SEL_SHUTDOWN_DEVICE", u"请选择要关机的设备！")
 SRS_ENTRY(MainPromptConfirmShutdownDevice, "MAIN", "PROMPT_CONFIRM_SHUTDOWN_DEVICE", u"确定要关闭所选设备吗？")
-SRS_ENTRY(MainPromptPleaseSelUninstallAppDevice, "MAIN", "PROMPT_PLEASE_SEL_UNINSTALL_APP_DEVICE", u"请选择要卸载App的设备！")
+SRS_ENTRY(MainPromptPleaseSelUninstallAppDevice, "MAIN", "PROMPT_PLEASE_SEL_UNINSTALL_APP_DEVICE",
+          u"请选择要卸载App的设备！")
 // optional [MAIN]
 SRS_OPTIONAL(MainBtnSelectFailed, "MAIN", "BTN_SELECT_FAILED", u"选择失败的", "Select Failed")
 SRS_OPTIONAL(MainBtnSelectIdle, "MAIN", "BTN_SELECT_IDLE", u"选择空闲的", "Select Idle")
@@ -347,14 +337,14 @@ SRS_OPTIONAL(MainClosing, "MAIN", "CLOSING", u"正在关闭…", "Closing…")
 SRS_OPTIONAL(MainCommandOneTablet, "MAIN", "COMMAND_ONE_TABLET", u"%s（1 台平板）", "%s (1 tablet)")
 SRS_OPTIONAL(MainCommandTablets, "MAIN", "COMMAND_TABLETS", u"%s（%d 台平板）", "%s (%d tablets)")
 SRS_OPTIONAL(MainHintProgress, "MAIN", "HINT_PROGRESS", u"点击查看任务详情", "Click to see the tasks")
-SRS_OPTIONAL(MainHintSelectFailed, "MAIN", "HINT_SELECT_FAILED",
-             u"勾选最近一次任务中有步骤失败的平板",
+SRS_OPTIONAL(MainHintSelectFailed, "MAIN", "HINT_SELECT_FAILED", u"勾选最近一次任务中有步骤失败的平板",
              "Tick the tablets whose latest batch has a failed step")
-SRS_OPTIONAL(MainHintSelectIdle, "MAIN", "HINT_SELECT_IDLE", u"勾选没有任务在执行的平板", "Tick the tablets no batch is working on")
-SRS_OPTIONAL(MainHintTilesCompact, "MAIN", "HINT_TILES_COMPACT",
-             u"小图标（Ctrl+滚轮切换）",
+SRS_OPTIONAL(MainHintSelectIdle, "MAIN", "HINT_SELECT_IDLE", u"勾选没有任务在执行的平板",
+             "Tick the tablets no batch is working on")
+SRS_OPTIONAL(MainHintTilesCompact, "MAIN", "HINT_TILES_COMPACT", u"小图标（Ctrl+滚轮切换）",
              "Compact tiles (Ctrl+wheel switches)")
-SRS_OPTIONAL(MainHintTilesLarge, "MAIN", "HINT_TILES_LARGE", u"大图标（Ctrl+滚轮切换）", "Large tiles (Ctrl+wheel switches)")
+SRS_OPTIONAL(MainHintTilesLarge, "MAIN", "HINT_TILES_LARGE", u"大图标（Ctrl+滚轮切换）",
+             "Large tiles (Ctrl+wheel switches)")
 SRS_OPTIONAL(MainHintTilesList, "MAIN", "HINT_TILES_LIST", u"列表（Ctrl+滚轮切换）", "List (Ctrl+wheel switches)")
 // %s: what a control does, %s: its key.
 SRS_OPTIONAL(MainHintWithKey, "MAIN", "HINT_WITH_KEY", u"%s（%s）", "%s (%s)")
@@ -368,24 +358,21 @@ SRS_OPTIONAL(MainMenuDetails, "MAIN", "MENU_DETAILS", u"详细信息", "Details"
 SRS_OPTIONAL(MainMenuLocate, "MAIN", "MENU_LOCATE", u"定位", "Locate")
 SRS_OPTIONAL(MainMenuRemoteControl, "MAIN", "MENU_REMOTE_CONTROL", u"远程控制", "Remote control")
 SRS_OPTIONAL(MainPromptConfirmDelFileCount, "MAIN", "PROMPT_CONFIRM_DEL_FILE_COUNT",
-             u"确定要回收 %d 台平板上分发的文件吗？",
-             "Recycle the distributed files on %d tablets?")
-SRS_OPTIONAL(MainPromptConfirmDelFileOne, "MAIN", "PROMPT_CONFIRM_DEL_FILE_ONE",
-             u"确定要回收平板 %s 上分发的文件吗？",
+             u"确定要回收 %d 台平板上分发的文件吗？", "Recycle the distributed files on %d tablets?")
+SRS_OPTIONAL(MainPromptConfirmDelFileOne, "MAIN", "PROMPT_CONFIRM_DEL_FILE_ONE", u"确定要回收平板 %s 上分发的文件吗？",
              "Recycle the distributed files on tablet %s?")
-SRS_OPTIONAL(MainPromptConfirmShutdownCount, "MAIN", "PROMPT_CONFIRM_SHUTDOWN_COUNT",
-             u"确定要关闭 %d 台平板吗？",
+SRS_OPTIONAL(MainPromptConfirmShutdownCount, "MAIN", "PROMPT_CONFIRM_SHUTDOWN_COUNT", u"确定要关闭 %d 台平板吗？",
              "Shut down %d tablets?")
-SRS_OPTIONAL(MainPromptConfirmShutdownOne, "MAIN", "PROMPT_CONFIRM_SHUTDOWN_ONE",
-             u"确定要关闭平板 %s 吗？",
+SRS_OPTIONAL(MainPromptConfirmShutdownOne, "MAIN", "PROMPT_CONFIRM_SHUTDOWN_ONE", u"确定要关闭平板 %s 吗？",
              "Shut down tablet %s?")
-SRS_OPTIONAL(MainPromptDbReadOnly, "MAIN", "PROMPT_DB_READ_ONLY",
-             u"数据库文件 %s 只能读取，不能写入。\n\n程序照常运行：可以登录、查看库并向设备分发；"
-             u"但对库、密码、线程数和设备编号的更改都无法保存。\n\n请检查该文件及其所在文件夹的写入权限，然后重新启动程序。",
-             "The database file %s can only be read, not written.\n\nThe program runs on: you can log in, see the libraries "
-             "and distribute them to the tablets; but changes to the libraries, the password, the thread count and the "
-             "tablet numbers cannot be saved.\n\nCheck the write permissions of the file and of its folder, then start the "
-             "program again.")
+SRS_OPTIONAL(
+    MainPromptDbReadOnly, "MAIN", "PROMPT_DB_READ_ONLY",
+    u"数据库文件 %s 只能读取，不能写入。\n\n程序照常运行：可以登录、查看库并向设备分发；"
+    u"但对库、密码、线程数和设备编号的更改都无法保存。\n\n请检查该文件及其所在文件夹的写入权限，然后重新启动程序。",
+    "The database file %s can only be read, not written.\n\nThe program runs on: you can log in, see the libraries "
+    "and distribute them to the tablets; but changes to the libraries, the password, the thread count and the "
+    "tablet numbers cannot be saved.\n\nCheck the write permissions of the file and of its folder, then start the "
+    "program again.")
 SRS_OPTIONAL(MainPromptRefreshFailsRunningTasks, "MAIN", "PROMPT_REFRESH_FAILS_RUNNING_TASKS",
              u"刷新会重启 adb，正在执行的任务将被中止：其中 %d 个任务将失败。仍要刷新吗？",
              "Refreshing restarts adb, which ends the running tasks: %d of them will fail. Refresh anyway?")
@@ -452,10 +439,12 @@ SRS_ENTRY(SysSetOriginalPwd, "SYS_SETTING", "ORIGINAL_PWD", u"原密码：")
 SRS_ENTRY(SysSetNewPwd, "SYS_SETTING", "NEW_PWD", u"新密码：")
 SRS_ENTRY(SysSetConfirmPwd, "SYS_SETTING", "CONFIRM_PWD", u"确认密码：")
 SRS_ENTRY(SysSetModifyPwd, "SYS_SETTING", "MODIFY_PWD", u"确定")
-SRS_ENTRY(SysSetPromptConfirmDelAppFromGroup, "SYS_SETTING", "PROMPT_CONFIRM_DEL_APP_FROM_GROUP", u"确定要删除选中的App吗？它们将从App库中彻底删除。")
+SRS_ENTRY(SysSetPromptConfirmDelAppFromGroup, "SYS_SETTING", "PROMPT_CONFIRM_DEL_APP_FROM_GROUP",
+          u"确定要删除选中的App吗？它们将从App库中彻底删除。")
 SRS_ENTRY(SysSetPromptConfirmDelApp, "SYS_SETTING", "PROMPT_CONFIRM_DEL_APP", u"确定要删除选中的App吗？")
 SRS_ENTRY(SysSetPromptConfirmDelFile, "SYS_SETTING", "PROMPT_CONFIRM_DEL_FILE", u"确定要删除选中的文件吗？")
-SRS_ENTRY(SysSetPromptConfirmDelGroup, "SYS_SETTING", "PROMPT_CONFIRM_DEL_GROUP", u"确定要删除该分组吗？分组中的App将一并删除。")
+SRS_ENTRY(SysSetPromptConfirmDelGroup, "SYS_SETTING", "PROMPT_CONFIRM_DEL_GROUP",
+          u"确定要删除该分组吗？分组中的App将一并删除。")
 SRS_ENTRY(SysSetPromptDelGroupFailed, "SYS_SETTING", "PROMPT_DEL_GROUP_FAILED", u"删除分组失败！")
 SRS_ENTRY(SysSetPromptDelAppFailed, "SYS_SETTING", "PROMPT_DEL_APP_FAILED", u"删除App失败！")
 SRS_ENTRY(SysSetPromptImportFileFailed, "SYS_SETTING", "PROMPT_IMPORT_FILE_FAILED", u"导入文件失败！")
@@ -464,7 +453,8 @@ SRS_ENTRY(SysSetPromptImportPathFailed, "SYS_SETTING", "PROMPT_IMPORT_PATH_FAILE
 SRS_ENTRY(SysSetPromptEnterOriginalPwd, "SYS_SETTING", "PROMPT_ENTER_ORIGINAL_PWD", u"请输入原密码！")
 SRS_ENTRY(SysSetPromptEnterNewPwd, "SYS_SETTING", "PROMPT_ENTER_NEW_PWD", u"请输入新密码！")
 SRS_ENTRY(SysSetPromptPwdNotEqual, "SYS_SETTING", "PROMPT_PWD_NOT_EQUAL", u"两次输入的新密码不一致！")
-SRS_ENTRY(SysSetPromptModifyPwdFailed, "SYS_SETTING", "PROMPT_MODIFY_PWD_FAILED", u"修改密码失败，请检查原密码是否正确！")
+SRS_ENTRY(SysSetPromptModifyPwdFailed, "SYS_SETTING", "PROMPT_MODIFY_PWD_FAILED",
+          u"修改密码失败，请检查原密码是否正确！")
 SRS_ENTRY(SysSetPromptModifyPwdSuccessed, "SYS_SETTING", "PROMPT_MODIFY_PWD_SUCCESSED", u"密码修改成功！")
 SRS_ENTRY(SysSetSettingThreadCount, "SYS_SETTING", "PROMPT_SETTING_THREAD_COUNT", u"线程数：")
 SRS_ENTRY(SysSetSettingResPathName, "SYS_SETTING", "PROMPT_SETTING_PATH_NAME", u"资源目录名称：")
@@ -480,8 +470,7 @@ SRS_OPTIONAL(SysSetHintLowBattery, "SYS_SETTING", "HINT_LOW_BATTERY",
              u"安装或分发前，列出电量低于此值的平板；设为 0 则不检查",
              "Before an install or a send, tablets below this battery level are listed; 0: no check")
 SRS_OPTIONAL(SysSetProgressBtnStop, "SYS_SETTING", "PROGRESS_BTN_STOP", u"停止", "Stop")
-SRS_OPTIONAL(SysSetProgressCounts, "SYS_SETTING", "PROGRESS_COUNTS",
-             u"文件 %d / %d      %s / %s",
+SRS_OPTIONAL(SysSetProgressCounts, "SYS_SETTING", "PROGRESS_COUNTS", u"文件 %d / %d      %s / %s",
              "Files %d of %d      %s of %s")
 SRS_OPTIONAL(SysSetProgressDeleteApp, "SYS_SETTING", "PROGRESS_DELETE_APP", u"正在删除App", "Deleting apps")
 SRS_OPTIONAL(SysSetProgressDeleteFile, "SYS_SETTING", "PROGRESS_DELETE_FILE", u"正在删除文件", "Deleting files")
@@ -489,16 +478,17 @@ SRS_OPTIONAL(SysSetProgressDeleteGroup, "SYS_SETTING", "PROGRESS_DELETE_GROUP", 
 SRS_OPTIONAL(SysSetProgressImportApp, "SYS_SETTING", "PROGRESS_IMPORT_APP", u"正在导入App", "Importing apps")
 SRS_OPTIONAL(SysSetProgressImportFile, "SYS_SETTING", "PROGRESS_IMPORT_FILE", u"正在导入文件", "Importing files")
 SRS_OPTIONAL(SysSetProgressImportPath, "SYS_SETTING", "PROGRESS_IMPORT_PATH", u"正在导入目录", "Importing a folder")
-SRS_OPTIONAL(SysSetProgressScanning, "SYS_SETTING", "PROGRESS_SCANNING", u"正在查看要处理的文件…", "Looking at the files…")
+SRS_OPTIONAL(SysSetProgressScanning, "SYS_SETTING", "PROGRESS_SCANNING", u"正在查看要处理的文件…",
+             "Looking at the files…")
 SRS_OPTIONAL(SysSetProgressStopping, "SYS_SETTING", "PROGRESS_STOPPING", u"正在停止…", "Stopping…")
-SRS_OPTIONAL(SysSetProgressWaitingDb, "SYS_SETTING", "PROGRESS_WAITING_DB",
-             u"数据库正被其他程序占用，正在等待…",
+SRS_OPTIONAL(SysSetProgressWaitingDb, "SYS_SETTING", "PROGRESS_WAITING_DB", u"数据库正被其他程序占用，正在等待…",
              "The database is in use by another program; waiting…")
 SRS_OPTIONAL(SysSetPromptDbReadOnly, "SYS_SETTING", "PROMPT_DB_READ_ONLY",
              u"数据库只能读取：库、密码、线程数和设备编号的更改都无法保存。",
              "The database can only be read: changes to the libraries, the password, the thread count and the "
              "tablet numbers cannot be saved.")
-SRS_OPTIONAL(SysSetPromptDelFileFailed, "SYS_SETTING", "PROMPT_DEL_FILE_FAILED", u"删除文件失败！", "Deleting files failed!")
+SRS_OPTIONAL(SysSetPromptDelFileFailed, "SYS_SETTING", "PROMPT_DEL_FILE_FAILED", u"删除文件失败！",
+             "Deleting files failed!")
 SRS_OPTIONAL(SysSetPromptEntryFailed, "SYS_SETTING", "PROMPT_ENTRY_FAILED", u"%s：%s", "%s: %s")
 SRS_OPTIONAL(SysSetPromptMoreFailed, "SYS_SETTING", "PROMPT_MORE_FAILED", u"……另有 %d 项", "… and %d more")
 SRS_OPTIONAL(SysSetPromptStopAndClose, "SYS_SETTING", "PROMPT_STOP_AND_CLOSE",
@@ -506,33 +496,27 @@ SRS_OPTIONAL(SysSetPromptStopAndClose, "SYS_SETTING", "PROMPT_STOP_AND_CLOSE",
              "An import or delete is still running. Stop it and close? What is done already stays in the library.")
 SRS_OPTIONAL(SysSetReasonCancelled, "SYS_SETTING", "REASON_CANCELLED", u"已停止", "stopped")
 SRS_OPTIONAL(SysSetReasonDb, "SYS_SETTING", "REASON_DB", u"数据库无法保存", "the database could not store it")
-SRS_OPTIONAL(SysSetReasonDbBusy, "SYS_SETTING", "REASON_DB_BUSY",
-             u"数据库被其他程序占用",
+SRS_OPTIONAL(SysSetReasonDbBusy, "SYS_SETTING", "REASON_DB_BUSY", u"数据库被其他程序占用",
              "the database is held by another program")
-SRS_OPTIONAL(SysSetReasonDbReadOnly, "SYS_SETTING", "REASON_DB_READ_ONLY",
-             u"数据库只读，无法保存更改",
+SRS_OPTIONAL(SysSetReasonDbReadOnly, "SYS_SETTING", "REASON_DB_READ_ONLY", u"数据库只读，无法保存更改",
              "the database can only be read")
 SRS_OPTIONAL(SysSetReasonDiskFull, "SYS_SETTING", "REASON_DISK_FULL", u"磁盘空间不足", "the disk is full")
-SRS_OPTIONAL(SysSetReasonInsideLibrary, "SYS_SETTING", "REASON_INSIDE_LIBRARY",
-             u"该文件夹包含库或位于库中",
+SRS_OPTIONAL(SysSetReasonInsideLibrary, "SYS_SETTING", "REASON_INSIDE_LIBRARY", u"该文件夹包含库或位于库中",
              "the folder holds the library or lies in it")
-SRS_OPTIONAL(SysSetReasonInLibrary, "SYS_SETTING", "REASON_IN_LIBRARY",
-             u"库中已有同名项",
+SRS_OPTIONAL(SysSetReasonInLibrary, "SYS_SETTING", "REASON_IN_LIBRARY", u"库中已有同名项",
              "the library already holds one of that name")
-SRS_OPTIONAL(SysSetReasonKindClash, "SYS_SETTING", "REASON_KIND_CLASH",
-             u"库中同名的是文件夹（或文件）",
+SRS_OPTIONAL(SysSetReasonKindClash, "SYS_SETTING", "REASON_KIND_CLASH", u"库中同名的是文件夹（或文件）",
              "the library holds a folder (or file) of that name")
-SRS_OPTIONAL(SysSetReasonMove, "SYS_SETTING", "REASON_MOVE", u"无法移动库中的文件", "a file in the library could not be moved")
-SRS_OPTIONAL(SysSetReasonName, "SYS_SETTING", "REASON_NAME", u"名称不能用于库", "its name cannot be used in the library")
-SRS_OPTIONAL(SysSetReasonNotApk, "SYS_SETTING", "REASON_NOT_APK",
-             u"无法读取应用信息（不是有效的 APK）",
+SRS_OPTIONAL(SysSetReasonMove, "SYS_SETTING", "REASON_MOVE", u"无法移动库中的文件",
+             "a file in the library could not be moved")
+SRS_OPTIONAL(SysSetReasonName, "SYS_SETTING", "REASON_NAME", u"名称不能用于库",
+             "its name cannot be used in the library")
+SRS_OPTIONAL(SysSetReasonNotApk, "SYS_SETTING", "REASON_NOT_APK", u"无法读取应用信息（不是有效的 APK）",
              "its app details cannot be read (no valid APK)")
 SRS_OPTIONAL(SysSetReasonRead, "SYS_SETTING", "REASON_READ", u"读取文件出错", "a file could not be read")
-SRS_OPTIONAL(SysSetReasonSourceMissing, "SYS_SETTING", "REASON_SOURCE_MISSING",
-             u"找不到或无法读取",
+SRS_OPTIONAL(SysSetReasonSourceMissing, "SYS_SETTING", "REASON_SOURCE_MISSING", u"找不到或无法读取",
              "not found or not readable")
-SRS_OPTIONAL(SysSetReasonWrite, "SYS_SETTING", "REASON_WRITE",
-             u"无法写入库文件夹",
+SRS_OPTIONAL(SysSetReasonWrite, "SYS_SETTING", "REASON_WRITE", u"无法写入库文件夹",
              "it could not be written into the library folder")
 SRS_OPTIONAL(SysSetSettingInstallLimit, "SYS_SETTING", "SETTING_INSTALL_LIMIT", u"安装时限：", "Install time limit:")
 SRS_OPTIONAL(SysSetSettingLowBattery, "SYS_SETTING", "SETTING_LOW_BATTERY", u"低电量提醒：", "Low battery below:")
@@ -558,7 +542,8 @@ SRS_OPTIONAL(TaskViewCsvBatch, "TASK_VIEW", "CSV_BATCH", u"批次", "Batch")
 SRS_OPTIONAL(TaskViewCsvSerial, "TASK_VIEW", "CSV_SERIAL", u"序列号", "Serial")
 SRS_OPTIONAL(TaskViewCsvStep, "TASK_VIEW", "CSV_STEP", u"步骤", "Step")
 SRS_OPTIONAL(TaskViewDetails, "TASK_VIEW", "DETAILS", u"详情", "Details")
-SRS_OPTIONAL(TaskViewExportDone, "TASK_VIEW", "EXPORT_DONE", u"已将 %d 个任务导出到 %s。", "%d tasks were exported to %s.")
+SRS_OPTIONAL(TaskViewExportDone, "TASK_VIEW", "EXPORT_DONE", u"已将 %d 个任务导出到 %s。",
+             "%d tasks were exported to %s.")
 SRS_OPTIONAL(TaskViewExportFailed, "TASK_VIEW", "EXPORT_FAILED", u"无法写入文件 %s：%s", "%s could not be written: %s")
 SRS_OPTIONAL(TaskViewExportTitle, "TASK_VIEW", "EXPORT_TITLE", u"导出任务列表", "Export the task list")
 SRS_OPTIONAL(TaskViewFilterAll, "TASK_VIEW", "FILTER_ALL", u"全部状态", "All states")
@@ -567,24 +552,21 @@ SRS_OPTIONAL(TaskViewFilterFailed, "TASK_VIEW", "FILTER_FAILED", u"失败", "Fai
 SRS_OPTIONAL(TaskViewFilterRunning, "TASK_VIEW", "FILTER_RUNNING", u"执行中", "Running")
 SRS_OPTIONAL(TaskViewFilterSucceeded, "TASK_VIEW", "FILTER_SUCCEEDED", u"成功", "Succeeded")
 SRS_OPTIONAL(TaskViewFilterWaiting, "TASK_VIEW", "FILTER_WAITING", u"等待中", "Waiting")
-SRS_OPTIONAL(TaskViewHintCancelBatch, "TASK_VIEW", "HINT_CANCEL_BATCH",
-             u"取消所选任务所属的、仍在执行的批量任务",
+SRS_OPTIONAL(TaskViewHintCancelBatch, "TASK_VIEW", "HINT_CANCEL_BATCH", u"取消所选任务所属的、仍在执行的批量任务",
              "Cancels the running batch that the selected task belongs to")
-SRS_OPTIONAL(TaskViewHintExportCsv, "TASK_VIEW", "HINT_EXPORT_CSV",
-             u"把显示的任务及其全部信息保存为 CSV 文件",
+SRS_OPTIONAL(TaskViewHintExportCsv, "TASK_VIEW", "HINT_EXPORT_CSV", u"把显示的任务及其全部信息保存为 CSV 文件",
              "Saves the tasks shown, with all their columns, as a CSV file")
 SRS_OPTIONAL(TaskViewHintRetryFailed, "TASK_VIEW", "HINT_RETRY_FAILED",
              u"在仍然连接的平板上，把失败的任务作为新任务重新执行",
              "Runs the failed steps again, as new tasks, on the tablets that are still connected")
-SRS_OPTIONAL(TaskViewPromptConfirmCancelBatch, "TASK_VIEW", "PROMPT_CONFIRM_CANCEL_BATCH",
-             u"取消所选任务所属的批量任务吗？正在执行的 %d 个任务将被中止（可能已在平板上完成），尚未开始的任务不再执行。",
-             "Cancel the batch of the selected task? Its running tasks (%d) are stopped, they may have "
-             "completed on the tablet; the tasks not yet begun are not carried out.")
-SRS_OPTIONAL(TaskViewPromptConfirmRetry, "TASK_VIEW", "PROMPT_CONFIRM_RETRY",
-             u"重试 %d 个失败的任务（%d 台平板）吗？",
+SRS_OPTIONAL(
+    TaskViewPromptConfirmCancelBatch, "TASK_VIEW", "PROMPT_CONFIRM_CANCEL_BATCH",
+    u"取消所选任务所属的批量任务吗？正在执行的 %d 个任务将被中止（可能已在平板上完成），尚未开始的任务不再执行。",
+    "Cancel the batch of the selected task? Its running tasks (%d) are stopped, they may have "
+    "completed on the tablet; the tasks not yet begun are not carried out.")
+SRS_OPTIONAL(TaskViewPromptConfirmRetry, "TASK_VIEW", "PROMPT_CONFIRM_RETRY", u"重试 %d 个失败的任务（%d 台平板）吗？",
              "Retry %d failed tasks on %d tablets?")
-SRS_OPTIONAL(TaskViewPromptNothingToRetry, "TASK_VIEW", "PROMPT_NOTHING_TO_RETRY",
-             u"没有需要重试的失败任务。",
+SRS_OPTIONAL(TaskViewPromptNothingToRetry, "TASK_VIEW", "PROMPT_NOTHING_TO_RETRY", u"没有需要重试的失败任务。",
              "There is no failed task to retry.")
 SRS_OPTIONAL(TaskViewPromptRetryLeftOut, "TASK_VIEW", "PROMPT_RETRY_LEFT_OUT",
              u"另有 %d 台平板已不再连接，它们的 %d 个任务不会重试。",
@@ -593,8 +575,7 @@ SRS_OPTIONAL(TaskViewPromptRetryNoneConnected, "TASK_VIEW", "PROMPT_RETRY_NONE_C
              u"有失败任务的平板都已不再连接，无法重试。",
              "None of the tablets with failed tasks is connected any more.")
 SRS_OPTIONAL(TaskViewShow, "TASK_VIEW", "SHOW", u"显示：", "Show:")
-SRS_OPTIONAL(TaskViewTotals, "TASK_VIEW", "TOTALS",
-             u"等待 %d · 执行中 %d · 成功 %d · 失败 %d · 已取消 %d",
+SRS_OPTIONAL(TaskViewTotals, "TASK_VIEW", "TOTALS", u"等待 %d · 执行中 %d · 成功 %d · 失败 %d · 已取消 %d",
              "Waiting %d · Running %d · Succeeded %d · Failed %d · Cancelled %d")
 
 // [UNINSTALL_APP]
@@ -608,25 +589,25 @@ SRS_ENTRY(UninstallAppColAppVer, "UNINSTALL_APP", "COL_APP_VER", u"版本")
 SRS_ENTRY(UninstallAppColAppGroup, "UNINSTALL_APP", "COL_APP_GROUP", u"所属分组")
 SRS_ENTRY(UninstallAppColPackageName, "UNINSTALL_APP", "COL_PACKAGE_NAME", u"包名")
 SRS_ENTRY(UninstallAppBtnUninstallApp, "UNINSTALL_APP", "BTN_UNINSTALL_APP", u"开始卸载")
-SRS_ENTRY(UninstallAppPromptPleaseSelUninstallApp, "UNINSTALL_APP", "PROMPT_PLEASE_SEL_UNINSTALL_APP", u"请选择要卸载的App！")
+SRS_ENTRY(UninstallAppPromptPleaseSelUninstallApp, "UNINSTALL_APP", "PROMPT_PLEASE_SEL_UNINSTALL_APP",
+          u"请选择要卸载的App！")
 
 // [PRE_CHECK]: optional texts only
 SRS_OPTIONAL(PreCheckBtnCancel, "PRE_CHECK", "BTN_CANCEL", u"取消", "Cancel")
 SRS_OPTIONAL(PreCheckBtnGoOn, "PRE_CHECK", "BTN_GO_ON", u"全部继续（%d 台）", "Go on with all (%d tablets)")
-SRS_OPTIONAL(PreCheckBtnLeaveOut, "PRE_CHECK", "BTN_LEAVE_OUT", u"不含这些平板，继续（%d 台）", "Leave them out (%d tablets)")
+SRS_OPTIONAL(PreCheckBtnLeaveOut, "PRE_CHECK", "BTN_LEAVE_OUT", u"不含这些平板，继续（%d 台）",
+             "Leave them out (%d tablets)")
 SRS_OPTIONAL(PreCheckColBattery, "PRE_CHECK", "COL_BATTERY", u"电量", "Battery")
 SRS_OPTIONAL(PreCheckColFree, "PRE_CHECK", "COL_FREE", u"剩余空间", "Free storage")
 SRS_OPTIONAL(PreCheckColName, "PRE_CHECK", "COL_NAME", u"名称", "Name")
 SRS_OPTIONAL(PreCheckColProblem, "PRE_CHECK", "COL_PROBLEM", u"问题", "Problem")
 SRS_OPTIONAL(PreCheckLowBattery, "PRE_CHECK", "LOW_BATTERY", u"电量低", "low battery")
 SRS_OPTIONAL(PreCheckLowStorage, "PRE_CHECK", "LOW_STORAGE", u"存储空间不足", "not enough storage")
-SRS_OPTIONAL(PreCheckPrompt, "PRE_CHECK", "PROMPT",
-             u"所选的 %d 台平板中，有 %d 台可能无法完成这次任务：",
+SRS_OPTIONAL(PreCheckPrompt, "PRE_CHECK", "PROMPT", u"所选的 %d 台平板中，有 %d 台可能无法完成这次任务：",
              "Of the %d tablets chosen, %d may not complete this batch:")
 SRS_OPTIONAL(PreCheckRuleBattery, "PRE_CHECK", "RULE_BATTERY", u"电量低于 %d%%", "battery below %d%%")
 SRS_OPTIONAL(PreCheckRuleSeparator, "PRE_CHECK", "RULE_SEPARATOR", u"；", "; ")
-SRS_OPTIONAL(PreCheckRuleStorage, "PRE_CHECK", "RULE_STORAGE",
-             u"剩余存储空间少于这次要写入的 %s",
+SRS_OPTIONAL(PreCheckRuleStorage, "PRE_CHECK", "RULE_STORAGE", u"剩余存储空间少于这次要写入的 %s",
              "less free storage than the %s this batch writes")
 SRS_OPTIONAL(PreCheckTitle, "PRE_CHECK", "TITLE", u"开始前检查", "Before the batch starts")
 SRS_OPTIONAL(PreCheckUnknown, "PRE_CHECK", "UNKNOWN", u"未知", "unknown")

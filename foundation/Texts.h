@@ -35,23 +35,43 @@ QString Tr(TTextId id);
 QString SrsFormat(const QString& tmpl, const QVariantList& args);
 
 namespace srs_detail {
-inline QVariant ToArg(const QString& v) { return v; }
-inline QVariant ToArg(QStringView v) { return v.toString(); }
-inline QVariant ToArg(QLatin1StringView v) { return QString(v); }
-inline QVariant ToArg(const char* v) { return QString::fromUtf8(v); }
-inline QVariant ToArg(const char16_t* v) { return QString::fromUtf16(v); }
-inline QVariant ToArg(const QVariant& v) { return v; }
-inline QVariant ToArg(double v) { return v; }
+inline QVariant ToArg(const QString& v)
+{
+    return v;
+}
+inline QVariant ToArg(QStringView v)
+{
+    return v.toString();
+}
+inline QVariant ToArg(QLatin1StringView v)
+{
+    return QString(v);
+}
+inline QVariant ToArg(const char* v)
+{
+    return QString::fromUtf8(v);
+}
+inline QVariant ToArg(const char16_t* v)
+{
+    return QString::fromUtf16(v);
+}
+inline QVariant ToArg(const QVariant& v)
+{
+    return v;
+}
+inline QVariant ToArg(double v)
+{
+    return v;
+}
 template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-inline QVariant ToArg(T v)
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) inline QVariant ToArg(T v)
 {
     if constexpr (std::is_signed_v<T>)
         return QVariant::fromValue(static_cast<qlonglong>(v));
     else
         return QVariant::fromValue(static_cast<qulonglong>(v));
 }
-} // namespace srs_detail
+}  // namespace srs_detail
 
 // FormatText(tmpl, "name", 3, strName, qint64Size): texts (QString, string literals)
 // and integers in the order the template's placeholders take them.

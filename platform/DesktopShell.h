@@ -50,8 +50,8 @@ struct TLauncher
 
 struct TAppIcon
 {
-    int Size = 0;      // width = height in pixels; 0 marks the scalable (SVG) picture
-    QByteArray Data;   // PNG, or SVG for size 0
+    int Size = 0;     // width = height in pixels; 0 marks the scalable (SVG) picture
+    QByteArray Data;  // PNG, or SVG for size 0
 };
 
 // Everything that makes an installed program reachable from the desktop.
@@ -86,9 +86,9 @@ struct TUninstallRecord
     QString Publisher;
     QString InstallLocation;  // the installation folder, ending in '/'
     QString DisplayVersion;
-    QString Launchers;        // the name its launchers are filed under (empty in records of
-                              // older installers: DisplayName)
-    QString File;             // the record's own file (filled when read)
+    QString Launchers;  // the name its launchers are filed under (empty in records of
+                        // older installers: DisplayName)
+    QString File;       // the record's own file (filled when read)
 };
 
 // The file of the record for an installation of title in installLocation (it may not exist).
@@ -101,4 +101,4 @@ QList<TUninstallRecord> ReadUninstallRecords();
 // Removes the record's file; true when it is gone (also when it never existed).
 bool RemoveUninstallRecord(const TUninstallRecord& record);
 
-} // namespace platform
+}  // namespace platform

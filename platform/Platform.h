@@ -77,4 +77,4 @@ void WatchDisplayLoss(std::function<void()> onLost);
 // Lets exit() end the program as usual again (before main() returns).
 void StopWatchingDisplayLoss();
 
-} // namespace platform
+}  // namespace platform

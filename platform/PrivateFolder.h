@@ -21,4 +21,4 @@ namespace platform {
 // no such folder could be had.
 QString PreparePrivateFolder(const QString& name, bool empty, QString* pError = nullptr);
 
-} // namespace platform
+}  // namespace platform

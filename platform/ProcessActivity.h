@@ -25,4 +25,4 @@ struct TProcessActivity
 // False when the system does not tell (the process has gone, or belongs to another user).
 bool ReadProcessActivity(qint64 pid, TProcessActivity* pActivity);
 
-} // namespace platform
+}  // namespace platform

@@ -30,4 +30,4 @@ public:
 // The system's backend: on Linux a udev monitor for USB devices (not interfaces).
 std::unique_ptr<IUsbMonitorBackend> CreateUsbMonitorBackend();
 
-} // namespace platform
+}  // namespace platform

@@ -20,15 +20,15 @@ struct TUsbPort
     quint16 VendorId = 0;      // of the attached device; 0 when none
     quint16 ProductId = 0;
     bool DeviceIsHub = false;
-    QString SerialNumber;      // the attached device's serial-number string (what adb lists), trimmed
-    QString DeviceName;        // the system's name of the attached device (sysfs: "1-2.3")
-    QString Description;       // the attached device's product text, else its manufacturer
+    QString SerialNumber;                // the attached device's serial-number string (what adb lists), trimmed
+    QString DeviceName;                  // the system's name of the attached device (sysfs: "1-2.3")
+    QString Description;                 // the attached device's product text, else its manufacturer
     std::shared_ptr<const TUsbHub> Hub;  // set when the attached device is a hub that could be read
 };
 
 struct TUsbHub
 {
-    QString HubName;           // the system's name of the hub (sysfs: "usb1", "1-2")
+    QString HubName;  // the system's name of the hub (sysfs: "usb1", "1-2")
     QString Description;
     int NumberOfPorts = 0;
     // Ports in port order. A port whose device is a hub that cannot be read is left
@@ -38,7 +38,7 @@ struct TUsbHub
 
 struct TUsbController
 {
-    QString Name;              // the system's name of the controller (sysfs: the PCI function "0000:00:14.0")
+    QString Name;  // the system's name of the controller (sysfs: the PCI function "0000:00:14.0")
     QString Description;
     // Usually one; a USB 3 controller presents a USB 2 and a USB 3 root hub.
     // Empty when the root hub cannot be read.
@@ -58,4 +58,4 @@ QString DefaultUsbSysfsRoot();
 // a missing folder gives an empty topology.
 TUsbTopology ReadUsbTopology(const QString& sysfsRoot);
 
-} // namespace platform
+}  // namespace platform

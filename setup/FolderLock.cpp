@@ -19,11 +19,9 @@ QString LockFileFor(const QString& folder)
     return dir + QStringLiteral("/kestro-folder-") + QString::fromLatin1(key) + QStringLiteral(".lock");
 }
 
-} // namespace
+}  // namespace
 
-TFolderLock::TFolderLock(const QString& folder) : m_File(LockFileFor(folder))
-{
-}
+TFolderLock::TFolderLock(const QString& folder) : m_File(LockFileFor(folder)) {}
 
 TFolderLock::~TFolderLock()
 {

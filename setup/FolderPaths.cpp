@@ -28,7 +28,7 @@ QString Reason(const std::error_code& code)
     return QString::fromLocal8Bit(code.message().c_str());
 }
 
-} // namespace
+}  // namespace
 
 QString ResolvedPath(const QString& path)
 {
@@ -61,11 +61,16 @@ TEntryType EntryTypeOf(const QString& path)
     if (code)
         return TEntryType::None;
     switch (status.type()) {
-    case fs::file_type::not_found: return TEntryType::None;
-    case fs::file_type::regular: return TEntryType::File;
-    case fs::file_type::symlink: return TEntryType::Link;
-    case fs::file_type::directory: return TEntryType::Folder;
-    default: return TEntryType::Other;
+    case fs::file_type::not_found:
+        return TEntryType::None;
+    case fs::file_type::regular:
+        return TEntryType::File;
+    case fs::file_type::symlink:
+        return TEntryType::Link;
+    case fs::file_type::directory:
+        return TEntryType::Folder;
+    default:
+        return TEntryType::Other;
     }
 }
 

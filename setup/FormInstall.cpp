@@ -75,9 +75,10 @@ QToolButton* MakeBandButton(QWidget* parent, const QString& glyph)
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent;"
-                                         " font-size: 18px; }"
-                                         "QToolButton:hover { background: rgba(255,255,255,40); border-radius: 4px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; border: none; background: transparent;"
+                       " font-size: 18px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,40); border-radius: 4px; }"));
     return button;
 }
 
@@ -92,7 +93,7 @@ QString InstallLabelSheet(bool bEnabled)
         .arg(c.blue());
 }
 
-} // namespace
+}  // namespace
 
 void InitSetupResources()
 {
@@ -141,9 +142,8 @@ TFormInstall::TFormInstall(const TSetupOptions& options, const QString& payloadF
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, code] { ChangeLanguage(code); });
     }
-    connect(m_BtnLanguage, &QToolButton::clicked, this, [this] {
-        m_MenuLanguage->popup(m_BtnLanguage->mapToGlobal(QPoint(0, m_BtnLanguage->height())));
-    });
+    connect(m_BtnLanguage, &QToolButton::clicked, this,
+            [this] { m_MenuLanguage->popup(m_BtnLanguage->mapToGlobal(QPoint(0, m_BtnLanguage->height()))); });
 
     // Drawn with its rounded outline, so it reads as the button it is.
     m_LabelInstall = MakeClickLabel(this, 29, kInstallGreen, false);
@@ -200,7 +200,8 @@ TFormInstall::TFormInstall(const TSetupOptions& options, const QString& payloadF
     m_UnpackThread = QThread::create([this] {
         QString error;
         const bool ok = m_Session.Unpack(&error);
-        QMetaObject::invokeMethod(this, [this, ok, error] { OnUnpacked(ok, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, error] { OnUnpacked(ok, error); }, Qt::QueuedConnection);
     });
     m_UnpackThread->start();
 }
@@ -295,8 +296,8 @@ void TFormInstall::ApplyLanguageTexts()
     m_LabelLicenseLink->adjustSize();
     const int rowTop = kLicenseRowY;
     m_LabelLicenseAccept->setGeometry(kMargin + 22, rowTop, m_LabelLicenseAccept->width(), kRowHeight);
-    m_LabelLicenseLink->setGeometry(m_LabelLicenseAccept->geometry().right() + 5, rowTop,
-                                    m_LabelLicenseLink->width(), kRowHeight);
+    m_LabelLicenseLink->setGeometry(m_LabelLicenseAccept->geometry().right() + 5, rowTop, m_LabelLicenseLink->width(),
+                                    kRowHeight);
     m_LabelExpand->adjustSize();
     m_LabelExpand->setGeometry(kWidth - kMargin - m_LabelExpand->width(), rowTop, m_LabelExpand->width(), kRowHeight);
     m_LabelCopyright->adjustSize();
@@ -402,7 +403,8 @@ void TFormInstall::InstallClick()
     const QString dir = m_Session.InstallDir();
     m_PreflightThread = QThread::create([this, dir] {
         const TInstallPreflight preflight = PreflightInstall(dir);
-        QMetaObject::invokeMethod(this, [this, preflight] { OnPreflight(preflight); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, preflight] { OnPreflight(preflight); }, Qt::QueuedConnection);
     });
     m_PreflightThread->start();
 }
@@ -458,7 +460,8 @@ void TFormInstall::StartInstaller()
 {
     m_Installer = std::make_unique<TInstaller>(m_Session.Plan());
     m_Installer->SetPhaseHandler([this](TInstallPhase phase) {
-        QMetaObject::invokeMethod(this, [this, phase] { ShowPhase(phase); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, phase] { ShowPhase(phase); }, Qt::QueuedConnection);
     });
     if (m_InstallThread)
         m_InstallThread->wait();

@@ -9,9 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-TInstallJournal::TInstallJournal(const QString& installDir) : m_InstallDir(installDir)
-{
-}
+TInstallJournal::TInstallJournal(const QString& installDir) : m_InstallDir(installDir) {}
 
 TInstallJournal::~TInstallJournal()
 {
@@ -45,8 +43,7 @@ bool TInstallJournal::CreateInstallFolder(QString* error)
         m_MadeParents.append(dir);
     }
     m_MadeInstallFolder = !missing.isEmpty();
-    if (EntryTypeOf(QDir::cleanPath(m_InstallDir)) != TEntryType::Folder
-        && !QFileInfo(m_InstallDir).isDir()) {
+    if (EntryTypeOf(QDir::cleanPath(m_InstallDir)) != TEntryType::Folder && !QFileInfo(m_InstallDir).isDir()) {
         if (error)
             *error = QStringLiteral("%1 is not a folder").arg(m_InstallDir);
         return false;

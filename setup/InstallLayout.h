@@ -8,27 +8,69 @@
 namespace layout {
 
 // Programs in the installation folder.
-inline QString KestroProgram() { return QStringLiteral("Kestro"); }
-inline QString UninstallProgram() { return QStringLiteral("UnInstall"); }
+inline QString KestroProgram()
+{
+    return QStringLiteral("Kestro");
+}
+inline QString UninstallProgram()
+{
+    return QStringLiteral("UnInstall");
+}
 // Files beside them.
-inline QString ConfigFile() { return QStringLiteral("Config.ini"); }
-inline QString LanguageCnFile() { return QStringLiteral("Language_CN.ini"); }
-inline QString LanguageEnFile() { return QStringLiteral("Language_EN.ini"); }
-inline QString LicenseFile() { return QStringLiteral("License.html"); }
-inline QString DatabaseFile() { return QStringLiteral("data/data.db"); }
-inline QString DataDir() { return QStringLiteral("data"); }
-inline QString ToolsDir() { return QStringLiteral("tools/"); }
+inline QString ConfigFile()
+{
+    return QStringLiteral("Config.ini");
+}
+inline QString LanguageCnFile()
+{
+    return QStringLiteral("Language_CN.ini");
+}
+inline QString LanguageEnFile()
+{
+    return QStringLiteral("Language_EN.ini");
+}
+inline QString LicenseFile()
+{
+    return QStringLiteral("License.html");
+}
+inline QString DatabaseFile()
+{
+    return QStringLiteral("data/data.db");
+}
+inline QString DataDir()
+{
+    return QStringLiteral("data");
+}
+inline QString ToolsDir()
+{
+    return QStringLiteral("tools/");
+}
 // The tools below tools/ (scrcpy only where the machine has it).
-inline QStringList ToolNames() { return {"adb", "aapt", "7z", "scrcpy"}; }
+inline QStringList ToolNames()
+{
+    return {"adb", "aapt", "7z", "scrcpy"};
+}
 
 // Payload members that are not laid out under their own name.
-inline QString PayloadDatabase() { return QStringLiteral("data.db"); }
-inline QString PayloadToolsArchive() { return QStringLiteral("KestroTools.tar.gz"); }
+inline QString PayloadDatabase()
+{
+    return QStringLiteral("data.db");
+}
+inline QString PayloadToolsArchive()
+{
+    return QStringLiteral("KestroTools.tar.gz");
+}
 
 // The folder below /opt/ or ~/.local/opt/ a default installation goes to.
-inline QString ProductFolder() { return QStringLiteral("Kestro"); }
+inline QString ProductFolder()
+{
+    return QStringLiteral("Kestro");
+}
 
 // The uninstall record's fixed publisher.
-inline QString Publisher() { return QStringLiteral("Corvane"); }
+inline QString Publisher()
+{
+    return QStringLiteral("Corvane");
+}
 
-} // namespace layout
+}  // namespace layout

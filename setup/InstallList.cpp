@@ -14,9 +14,12 @@ constexpr qint64 kMaxListBytes = 1 << 20;
 const char* KindWord(TListedKind kind)
 {
     switch (kind) {
-    case TListedKind::File: return "file";
-    case TListedKind::Folder: return "folder";
-    case TListedKind::Owned: return "owned";
+    case TListedKind::File:
+        return "file";
+    case TListedKind::Folder:
+        return "folder";
+    case TListedKind::Owned:
+        return "owned";
     }
     return "file";
 }
@@ -49,7 +52,7 @@ bool IsInsidePath(const QString& path, TListedKind kind)
     return kind != TListedKind::Owned || parts.size() == 1;
 }
 
-} // namespace
+}  // namespace
 
 void TInstallList::Add(TListedKind kind, const QString& path)
 {

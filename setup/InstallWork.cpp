@@ -155,7 +155,6 @@ QString SystemTool(const QString& name, const QString& ownTools)
     return QString();
 }
 
-
 // Unpacks the tools archive beside the folder and puts its members in; then points
 // tools/ at the tools this machine has. kept: the links that pointed there already.
 // False with the reason in error when something could not be put in (or on a stop).
@@ -283,20 +282,27 @@ TInstallList InstalledList(const QString& dir, const TInstallJournal& journal, c
     return list;
 }
 
-} // namespace
+}  // namespace
 
 int ExitCodeOf(TInstallStatus status)
 {
     switch (status) {
-    case TInstallStatus::Installed: return 0;
-    case TInstallStatus::PayloadDamaged: return 2;
-    case TInstallStatus::MissingPackages: return 3;
+    case TInstallStatus::Installed:
+        return 0;
+    case TInstallStatus::PayloadDamaged:
+        return 2;
+    case TInstallStatus::MissingPackages:
+        return 3;
     case TInstallStatus::UnsafeFolder:
     case TInstallStatus::FolderInUse:
-    case TInstallStatus::PathError: return 4;
-    case TInstallStatus::Failed: return 5;
-    case TInstallStatus::Stopped: return 6;
-    case TInstallStatus::Busy: return 8;
+    case TInstallStatus::PathError:
+        return 4;
+    case TInstallStatus::Failed:
+        return 5;
+    case TInstallStatus::Stopped:
+        return 6;
+    case TInstallStatus::Busy:
+        return 8;
     }
     return 5;
 }

@@ -54,10 +54,10 @@ enum class TInstallPhase {
 struct TInstallOutcome
 {
     TInstallStatus Status = TInstallStatus::Failed;
-    QString Detail;          // the folder or the reason, for the notice
-    QStringList Packages;    // MissingPackages: the Debian packages to install
-    QStringList Warnings;    // Installed: what did not work but did not stop the installation
-    qint64 ProgramPid = 0;   // Installed: Kestro's process (0 when not started)
+    QString Detail;         // the folder or the reason, for the notice
+    QStringList Packages;   // MissingPackages: the Debian packages to install
+    QStringList Warnings;   // Installed: what did not work but did not stop the installation
+    qint64 ProgramPid = 0;  // Installed: Kestro's process (0 when not started)
 };
 
 // Checks a target folder before anything is written: UnsafeFolder, FolderInUse,
@@ -69,10 +69,10 @@ TInstallStatus CheckInstallFolder(const QString& installDir);
 struct TInstallPreflight
 {
     TInstallStatus Folder = TInstallStatus::Installed;  // CheckInstallFolder
-    bool Busy = false;                 // another Setup or UnInstall works on the folder
-    bool IsUpdate = false;             // the folder holds an installation already
-    QList<TInstallation> Others;       // installations in other folders
-    TRunningProgram Running;           // the Kestro running from the folder
+    bool Busy = false;                                  // another Setup or UnInstall works on the folder
+    bool IsUpdate = false;                              // the folder holds an installation already
+    QList<TInstallation> Others;                        // installations in other folders
+    TRunningProgram Running;                            // the Kestro running from the folder
 };
 // Looks at installDir and this user's installations; asks a running Kestro (bounded).
 TInstallPreflight PreflightInstall(const QString& installDir);

@@ -37,8 +37,7 @@ bool IsInstallation(const QString& folder)
         return false;
     if (ReadInstallList(resolved))
         return true;
-    return !RecordsNaming(resolved).isEmpty()
-           && EntryTypeOf(resolved + layout::KestroProgram()) == TEntryType::File
+    return !RecordsNaming(resolved).isEmpty() && EntryTypeOf(resolved + layout::KestroProgram()) == TEntryType::File
            && EntryTypeOf(resolved + layout::UninstallProgram()) == TEntryType::File;
 }
 
@@ -49,8 +48,8 @@ QList<TInstallation> FindInstallations()
         if (record.InstallLocation.isEmpty() || !QDir::isAbsolutePath(record.InstallLocation))
             continue;
         const QString folder = ResolvedFolder(record.InstallLocation);
-        const bool listed = std::any_of(found.begin(), found.end(),
-                                        [&](const TInstallation& other) { return other.Folder == folder; });
+        const bool listed =
+            std::any_of(found.begin(), found.end(), [&](const TInstallation& other) { return other.Folder == folder; });
         if (!listed && RecordNamesFolder(record, folder) && IsInstallation(folder))
             found.append({folder, record});
     }
@@ -77,8 +76,7 @@ namespace {
 
 QString FolderKey(const QString& folder)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+    return QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
 }
 
 QString LauncherNameOf(const platform::TUninstallRecord& record)
@@ -86,7 +84,7 @@ QString LauncherNameOf(const platform::TUninstallRecord& record)
     return record.Launchers.isEmpty() ? record.DisplayName : record.Launchers;
 }
 
-} // namespace
+}  // namespace
 
 QString LauncherNameFor(const QString& title, const QString& folder)
 {

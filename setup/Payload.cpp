@@ -20,7 +20,7 @@ QString NextRoot()
     return QStringLiteral("/kestro-payload-%1").arg(s_nCount.fetchAndAddRelaxed(1));
 }
 
-} // namespace
+}  // namespace
 
 TPayload::~TPayload()
 {

@@ -30,18 +30,12 @@ struct TLibraryPackage
 };
 
 const TLibraryPackage kLibraries[] = {
-    {"libQt6Core.so", "libqt6core6"},
-    {"libQt6Gui.so", "libqt6gui6"},
-    {"libQt6Widgets.so", "libqt6widgets6"},
-    {"libQt6Svg.so", "libqt6svg6"},
-    {"libQt6Network.so", "libqt6network6"},
-    {"libQt6DBus.so", "libqt6dbus6"},
-    {"libQt6OpenGL.so", "libqt6opengl6"},
-    {"libQt6XcbQpa.so", "libqt6gui6"},
-    {"libsqlite3.so", "libsqlite3-0"},
-    {"libudev.so", "libudev1"},
-    {"libstdc++.so", "libstdc++6"},
-    {"libgcc_s.so", "libgcc-s1"},
+    {"libQt6Core.so", "libqt6core6"},       {"libQt6Gui.so", "libqt6gui6"},
+    {"libQt6Widgets.so", "libqt6widgets6"}, {"libQt6Svg.so", "libqt6svg6"},
+    {"libQt6Network.so", "libqt6network6"}, {"libQt6DBus.so", "libqt6dbus6"},
+    {"libQt6OpenGL.so", "libqt6opengl6"},   {"libQt6XcbQpa.so", "libqt6gui6"},
+    {"libsqlite3.so", "libsqlite3-0"},      {"libudev.so", "libudev1"},
+    {"libstdc++.so", "libstdc++6"},         {"libgcc_s.so", "libgcc-s1"},
 };
 
 struct TPluginPackage
@@ -63,7 +57,7 @@ void AddOnce(QStringList& list, const QString& item)
         list.append(item);
 }
 
-} // namespace
+}  // namespace
 
 QString PackageOfLibrary(const QString& soname)
 {

@@ -43,7 +43,7 @@ bool WaitGone(const QString& exe, const QList<qint64>& pids, int timeoutMs, cons
     }
 }
 
-} // namespace
+}  // namespace
 
 QList<qint64> ProcessesRunning(const QString& exe)
 {

@@ -25,9 +25,9 @@ TRunningProgram FindRunningProgram(const QString& folder);
 
 struct TEndResult
 {
-    int Asked = 0;         // processes asked to close
-    int Killed = 0;        // of them, ended at once after the wait
-    bool AllGone = true;   // none of them is left
+    int Asked = 0;        // processes asked to close
+    int Killed = 0;       // of them, ended at once after the wait
+    bool AllGone = true;  // none of them is left
 };
 
 // Ends the processes running exe politely: asks each to close (it ends its own work
@@ -35,5 +35,4 @@ struct TEndResult
 // still there at once and waits up to killWaitMs more. waiting (when given) is called
 // once before the wait begins. A raised stop ends the wait early, nobody killed.
 TEndResult EndProcessesRunning(const QString& exe, int closeWaitMs, int killWaitMs,
-                               const std::function<void()>& waiting = {},
-                               const std::atomic<bool>* stop = nullptr);
+                               const std::function<void()>& waiting = {}, const std::atomic<bool>* stop = nullptr);

@@ -45,8 +45,8 @@ TSetupOptions ParseSetupCommandLine(const QStringList& args, const QString& cwd)
     }
     if (folders.size() == 1) {
         const QString& folder = folders.first();
-        const bool control = std::any_of(folder.begin(), folder.end(),
-                                         [](QChar c) { return c.category() == QChar::Other_Control; });
+        const bool control =
+            std::any_of(folder.begin(), folder.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
         if (folder.trimmed().isEmpty())
             options.Error = QStringLiteral("the folder name is empty");
         else if (control)
@@ -59,21 +59,20 @@ TSetupOptions ParseSetupCommandLine(const QStringList& args, const QString& cwd)
 
 QString SetupUsage()
 {
-    return QStringLiteral(
-        "Usage: Setup [s] [FOLDER]\n"
-        "       Setup --help | --version\n"
-        "\n"
-        "Installs Kestro for the user who runs it (never through sudo).\n"
-        "\n"
-        "  s        install without a window and start Kestro; report on stderr\n"
-        "  FOLDER   the installation folder (relative to the current folder when not\n"
-        "           absolute): a new or empty folder, or an earlier installation.\n"
-        "           Default: the earlier installation, else /opt/Kestro when it may\n"
-        "           be written, else ~/.local/opt/Kestro\n"
-        "  --       what follows is the folder, even when it starts with '-'\n"
-        "\n"
-        "Exit codes: 0 installed, 2 damaged package, 3 missing packages, 4 unusable\n"
-        "folder, 5 failed (nothing changed), 6 interrupted (nothing changed), 7 wrong\n"
-        "command line, 8 the folder is being installed or removed by another run,\n"
-        "9 run as root for another user.\n");
+    return QStringLiteral("Usage: Setup [s] [FOLDER]\n"
+                          "       Setup --help | --version\n"
+                          "\n"
+                          "Installs Kestro for the user who runs it (never through sudo).\n"
+                          "\n"
+                          "  s        install without a window and start Kestro; report on stderr\n"
+                          "  FOLDER   the installation folder (relative to the current folder when not\n"
+                          "           absolute): a new or empty folder, or an earlier installation.\n"
+                          "           Default: the earlier installation, else /opt/Kestro when it may\n"
+                          "           be written, else ~/.local/opt/Kestro\n"
+                          "  --       what follows is the folder, even when it starts with '-'\n"
+                          "\n"
+                          "Exit codes: 0 installed, 2 damaged package, 3 missing packages, 4 unusable\n"
+                          "folder, 5 failed (nothing changed), 6 interrupted (nothing changed), 7 wrong\n"
+                          "command line, 8 the folder is being installed or removed by another run,\n"
+                          "9 run as root for another user.\n");
 }

@@ -24,8 +24,8 @@ bool WriteFileAtomically(QIODevice& source, const QString& destFile, bool execut
             return fail(QStringLiteral("cannot write %1: %2").arg(destFile, dest.errorString()));
         }
     }
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                           | QFileDevice::ReadOther;
+    QFileDevice::Permissions permissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (executable)
         permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     dest.setPermissions(permissions);

@@ -95,7 +95,7 @@ QString ForAnotherUserText()
     return FormatText(session.Language().SetupPromptRunAsUser(), platform::UserName(*user));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

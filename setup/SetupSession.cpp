@@ -10,8 +10,7 @@
 #include <QFileInfo>
 
 TSetupSession::TSetupSession(const QString& payloadFile, const QString& installDir)
-    : m_strPayloadFile(payloadFile),
-      m_strInstallDir(installDir.isEmpty() ? DefaultInstallDir() : installDir)
+    : m_strPayloadFile(payloadFile), m_strInstallDir(installDir.isEmpty() ? DefaultInstallDir() : installDir)
 {
     // A fresh name created with mode 0700, never a fixed one in the shared folder.
     m_TempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kestro-setup-XXXXXX"));

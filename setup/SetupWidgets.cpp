@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kDots = 8;
 
-} // namespace
+}  // namespace
 
 TLoadingAnimation::TLoadingAnimation(QWidget* parent, int nIntervalMs) : QWidget(parent)
 {

@@ -4,11 +4,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-TSimAdbHost::TSimAdbHost(quint16 nServerPort, int nTimeoutMs)
-    : m_nPort(nServerPort)
-    , m_nTimeoutMs(nTimeoutMs)
-{
-}
+TSimAdbHost::TSimAdbHost(quint16 nServerPort, int nTimeoutMs) : m_nPort(nServerPort), m_nTimeoutMs(nTimeoutMs) {}
 
 namespace {
 
@@ -39,7 +35,7 @@ bool ReadLengthPrefixed(QTcpSocket& sock, QString* pOut, const QDeadlineTimer& d
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool TSimAdbHost::Query(const QString& strRequest, QString* pAnswer, QString* pError) const
 {

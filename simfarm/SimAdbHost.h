@@ -4,12 +4,14 @@
 #include <QList>
 #include <QString>
 
-struct TSimHostDevice {
+struct TSimHostDevice
+{
     QString Serial;
-    QString State; // "device", "offline", "unauthorized", "authorizing", "connecting", ...
+    QString State;  // "device", "offline", "unauthorized", "authorizing", "connecting", ...
 };
 
-class TSimAdbHost {
+class TSimAdbHost
+{
 public:
     explicit TSimAdbHost(quint16 nServerPort, int nTimeoutMs = 10000);
 

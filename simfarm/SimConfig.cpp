@@ -54,7 +54,7 @@ void ApplyTablet(const QJsonObject& o, TSimTabletConfig& c)
     if (o.contains(QLatin1String("lineEnd"))) {
         const QString lineEnd = o.value(QLatin1String("lineEnd")).toString().toLower();
         s.PtyLineEnd = lineEnd == QLatin1String("crcrlf") ? TSimLineEnd::CrCrLf
-            : lineEnd == QLatin1String("lf")              ? TSimLineEnd::Lf
+                       : lineEnd == QLatin1String("lf")   ? TSimLineEnd::Lf
                                                           : TSimLineEnd::CrLf;
     }
     if (o.contains(QLatin1String("hanging")))
@@ -93,7 +93,7 @@ bool ParseTiming(const QJsonValue& v, TSimTiming* pTiming, QString* pError)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TSimTabletConfig TSimFarmConfig::ForTablet(int nIndex) const
 {
@@ -115,7 +115,8 @@ TSimTabletConfig TSimFarmConfig::ForTablet(int nIndex) const
 
 TSimTabletProfile VariedProfile(int nIndex)
 {
-    struct TModel {
+    struct TModel
+    {
         const char* Model;
         const char* Maker;
         const char* Product;
@@ -155,7 +156,8 @@ bool LoadSimFarmConfig(const QString& strFile, TSimFarmConfig* pConfig, QString*
     pConfig->Varied = false;
     if (root.contains(QLatin1String("count")))
         pConfig->Count = root.value(QLatin1String("count")).toInt();
-    if (root.contains(QLatin1String("timing")) && !ParseTiming(root.value(QLatin1String("timing")), &pConfig->Timing, pError))
+    if (root.contains(QLatin1String("timing"))
+        && !ParseTiming(root.value(QLatin1String("timing")), &pConfig->Timing, pError))
         return false;
     ApplyTablet(root.value(QLatin1String("defaults")).toObject(), pConfig->Defaults);
     pConfig->Tablets.clear();

@@ -19,7 +19,8 @@
 
 #include "simfarm/SimTablet.h"
 
-struct TSimTabletConfig {
+struct TSimTabletConfig
+{
     TSimTabletProfile Profile;
     bool Failing = false;
     QString FailPattern;
@@ -27,11 +28,12 @@ struct TSimTabletConfig {
     QString HangPattern;
 };
 
-struct TSimFarmConfig {
+struct TSimFarmConfig
+{
     int Count = 0;
     TSimTiming Timing = TSimTiming::Realistic();
     TSimTabletConfig Defaults;
-    QList<TSimTabletConfig> Tablets; // per index; missing entries use Defaults
+    QList<TSimTabletConfig> Tablets;  // per index; missing entries use Defaults
     bool Varied = true;               // no file: give each tablet its own model and battery
 
     TSimTabletConfig ForTablet(int nIndex) const;

@@ -22,12 +22,11 @@ using namespace simadb;
 
 // ---------------------------------------------------------------- streams
 
-class TSimStream : public QObject {
+class TSimStream : public QObject
+{
 public:
     TSimStream(TSimConnection& conn, quint32 nLocalId, quint32 nRemoteId)
-        : m_Conn(conn)
-        , m_nLocalId(nLocalId)
-        , m_nRemoteId(nRemoteId)
+        : m_Conn(conn), m_nLocalId(nLocalId), m_nRemoteId(nRemoteId)
     {
     }
 
@@ -94,7 +93,7 @@ private:
             if (m_bCloseRequested) {
                 m_bClosed = true;
                 m_Conn.Send(A_CLSE, m_nLocalId, m_nRemoteId);
-                m_Conn.StreamClosed(m_nLocalId); // deletes this
+                m_Conn.StreamClosed(m_nLocalId);  // deletes this
                 return;
             }
             OnDrained();
@@ -178,15 +177,13 @@ QByteArray ShellPacket(quint8 id, const QByteArray& payload)
     return out + payload;
 }
 
-class TShellStream : public TSimStream {
+class TShellStream : public TSimStream
+{
 public:
     // cutBytes: the answer stops after that many bytes (-1: whole).
     TShellStream(TSimConnection& conn, quint32 localId, quint32 remoteId, const QString& command, TShellMode mode,
                  int cutBytes = -1)
-        : TSimStream(conn, localId, remoteId)
-        , m_strCommand(command)
-        , m_Mode(mode)
-        , m_CutBytes(cutBytes)
+        : TSimStream(conn, localId, remoteId), m_strCommand(command), m_Mode(mode), m_CutBytes(cutBytes)
     {
         // Output crosses the USB link too (a screenshot streamed by exec: is megabytes).
         SetThrottleOutput(true);
@@ -203,8 +200,8 @@ public:
         TSimTablet& tablet = m_Conn.Tablet();
         m_nStdinSize = TSimShell::StreamedInstallSize(m_strCommand);
         if (m_nStdinSize >= 0) {
-            m_strStdinFile = tablet.FileSystem().PrivateHostPath()
-                + QStringLiteral("/vmdl%1.apk").arg(tablet.NextStreamId());
+            m_strStdinFile =
+                tablet.FileSystem().PrivateHostPath() + QStringLiteral("/vmdl%1.apk").arg(tablet.NextStreamId());
             m_StdinFile.setFileName(m_strStdinFile);
             m_StdinFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
         }
@@ -225,7 +222,7 @@ public:
                 ScheduleRun();
             return;
         }
-        Ack(); // input to commands that read none is dropped, as a tablet's shell does
+        Ack();  // input to commands that read none is dropped, as a tablet's shell does
     }
 
 private:
@@ -295,7 +292,8 @@ private:
 
 // A service taken by a hanging tablet: accepted, then never a word and never closed
 // (input is still acknowledged, as adbd's transport does).
-class THungStream : public TSimStream {
+class THungStream : public TSimStream
+{
 public:
     using TSimStream::TSimStream;
     void Start() override {}
@@ -304,11 +302,11 @@ public:
 
 // "shell:" without a command: a terminal session (the terminal echoes input;
 // cd and variables carry over from line to line).
-class TInteractiveShellStream : public TSimStream {
+class TInteractiveShellStream : public TSimStream
+{
 public:
     TInteractiveShellStream(TSimConnection& conn, quint32 localId, quint32 remoteId)
-        : TSimStream(conn, localId, remoteId)
-        , m_pShell(std::make_shared<TSimShell>(conn.Tablet()))
+        : TSimStream(conn, localId, remoteId), m_pShell(std::make_shared<TSimShell>(conn.Tablet()))
     {
     }
 
@@ -380,7 +378,8 @@ private:
     {
         m_bBusy = true;
         std::shared_ptr<TSimShell> shell = m_pShell;
-        RunOnPool(m_Conn, this, [line, shell] { return shell->Run(line); }, &TInteractiveShellStream::LineDone);
+        RunOnPool(
+            m_Conn, this, [line, shell] { return shell->Run(line); }, &TInteractiveShellStream::LineDone);
     }
 
     void LineDone(const TSimShellResult& result)
@@ -398,7 +397,7 @@ private:
         Consume();
     }
 
-    std::shared_ptr<TSimShell> m_pShell; // shared with the worker running a line
+    std::shared_ptr<TSimShell> m_pShell;  // shared with the worker running a line
     QByteArray m_Line;
     QByteArray m_Pending;
     bool m_bBusy = false;
@@ -407,10 +406,10 @@ private:
 };
 
 // File transfers ("sync:"): STAT, LIST, SEND, RECV, QUIT.
-class TSyncStream : public TSimStream {
+class TSyncStream : public TSimStream
+{
 public:
-    TSyncStream(TSimConnection& conn, quint32 localId, quint32 remoteId)
-        : TSimStream(conn, localId, remoteId)
+    TSyncStream(TSimConnection& conn, quint32 localId, quint32 remoteId) : TSimStream(conn, localId, remoteId)
     {
         SetThrottleOutput(true);
     }
@@ -547,7 +546,8 @@ private:
         CloseWhenFlushed();
     }
 
-    struct TStat {
+    struct TStat
+    {
         quint32 Mode = 0, Size = 0, Time = 0;
     };
 
@@ -599,9 +599,9 @@ private:
             names.prepend(QStringLiteral(".."));
             names.prepend(QStringLiteral("."));
             for (const QString& name : names) {
-                const QString child = name == QLatin1String(".") ? abs
-                    : name == QLatin1String("..")                 ? TSimFileSystem::ParentOf(abs)
-                                                                  : TSimFileSystem::Normalize(abs, name);
+                const QString child = name == QLatin1String(".")    ? abs
+                                      : name == QLatin1String("..") ? TSimFileSystem::ParentOf(abs)
+                                                                    : TSimFileSystem::Normalize(abs, name);
                 const TStat st = StatOf(child);
                 const QByteArray n = name.toUtf8();
                 AppendU32(out, ID_DENT);
@@ -640,8 +640,8 @@ private:
             const TSimFileSystem::TNode n = fs.Lookup(level);
             if (n.Kind == TSimFileSystem::TKind::Dir)
                 continue;
-            if (n.Kind != TSimFileSystem::TKind::None || n.HostPath.isEmpty()
-                || fs.WritableHostPath(level).isEmpty() || !QDir().mkdir(fs.WritableHostPath(level))) {
+            if (n.Kind != TSimFileSystem::TKind::None || n.HostPath.isEmpty() || fs.WritableHostPath(level).isEmpty()
+                || !QDir().mkdir(fs.WritableHostPath(level))) {
                 m_strSendError = QStringLiteral("secure_mkdirs failed: %1")
                                      .arg(n.Kind == TSimFileSystem::TKind::File ? QStringLiteral("Not a directory")
                                                                                 : QStringLiteral("Permission denied"));
@@ -716,7 +716,7 @@ private:
                 m_RecvFile.close();
                 batch += Header(ID_DONE, 0);
                 Write(batch);
-                Process(); // requests that arrived during the transfer
+                Process();  // requests that arrived during the transfer
                 FlushAcks();
                 return;
             }
@@ -737,14 +737,12 @@ private:
     QFile m_RecvFile;
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- connection
 
 TSimConnection::TSimConnection(TSimTablet& tablet, QTcpSocket* pSocket, QThreadPool& pool)
-    : m_Tablet(tablet)
-    , m_pSocket(pSocket)
-    , m_Pool(pool)
+    : m_Tablet(tablet), m_pSocket(pSocket), m_Pool(pool)
 {
     m_pSocket->setParent(this);
     m_pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -17,7 +17,8 @@ class QThreadPool;
 class TSimTablet;
 class TSimStream;
 
-class TSimConnection : public QObject {
+class TSimConnection : public QObject
+{
     Q_OBJECT
 public:
     TSimConnection(TSimTablet& tablet, QTcpSocket* pSocket, QThreadPool& pool);

@@ -19,7 +19,7 @@ constexpr int kConnectPauseMaxMs = 1000;
 bool IsTransientConnectError(const QString& strError)
 {
     return strError.startsWith(QLatin1String("cannot reach")) || strError.startsWith(QLatin1String("cannot send"))
-        || strError.startsWith(QLatin1String("no answer"));
+           || strError.startsWith(QLatin1String("no answer"));
 }
 
 // host:connect of one tablet, asked again while the server refuses or drops it.
@@ -41,10 +41,9 @@ bool ConnectRidingOut(const TSimAdbHost& host, const QString& strSerial, QString
     }
 }
 
-} // namespace
+}  // namespace
 
-TSimFarm::TSimFarm()
-    : m_TempDir(QDir::tempPath() + QStringLiteral("/kestro-simfarm-XXXXXX"))
+TSimFarm::TSimFarm() : m_TempDir(QDir::tempPath() + QStringLiteral("/kestro-simfarm-XXXXXX"))
 {
     m_Thread.setObjectName(QStringLiteral("simfarm-network"));
     m_Thread.start();
@@ -104,8 +103,8 @@ TSimTablet* TSimFarm::AddTablet(const TSimTabletProfile& profile, const TSimTimi
             QMutexLocker lock(&m_Mutex);
             index = m_nNextIndex++;
         }
-        auto* t = new TSimTablet(*this, index, profile, timing,
-                                 m_TempDir.path() + QStringLiteral("/tablet%1").arg(index));
+        auto* t =
+            new TSimTablet(*this, index, profile, timing, m_TempDir.path() + QStringLiteral("/tablet%1").arg(index));
         if (!t->Listen(&error)) {
             delete t;
             return;
@@ -183,7 +182,8 @@ QStringList TSimFarm::Serials() const
 QStringList TSimFarm::ExpectedStates(int nIndex) const
 {
     TSimTablet* t = Tablet(nIndex);
-    return t && !t->IsAuthorized() ? QStringList{QStringLiteral("unauthorized")} : QStringList{QStringLiteral("device")};
+    return t && !t->IsAuthorized() ? QStringList{QStringLiteral("unauthorized")}
+                                   : QStringList{QStringLiteral("device")};
 }
 
 bool TSimFarm::WaitForState(const QString& strSerial, const QStringList& states, int nTimeoutMs, QString* pError) const
@@ -207,7 +207,8 @@ bool TSimFarm::WaitForState(const QString& strSerial, const QStringList& states,
         if (deadline.hasExpired()) {
             if (pError)
                 *pError = QStringLiteral("%1 is %2, expected %3")
-                              .arg(strSerial, last, states.isEmpty() ? QStringLiteral("absent") : states.join(QLatin1Char('/')));
+                              .arg(strSerial, last,
+                                   states.isEmpty() ? QStringLiteral("absent") : states.join(QLatin1Char('/')));
             return false;
         }
         QThread::msleep(10);
@@ -236,7 +237,8 @@ bool TSimFarm::ConnectAll(quint16 nAdbPort, int nTimeoutMs, QString* pError)
     for (TSimTablet* t : tablets) {
         if (!t->IsPlugged() || !t->IsPoweredOn())
             continue;
-        if (!WaitForState(t->Serial(), ExpectedStates(t->Index()), int(qMax<qint64>(1, deadline.remainingTime())), pError))
+        if (!WaitForState(t->Serial(), ExpectedStates(t->Index()), int(qMax<qint64>(1, deadline.remainingTime())),
+                          pError))
             return false;
     }
     return true;
@@ -318,7 +320,8 @@ void TSimFarm::OnTabletPoweredOff(int nIndex, bool bReboot)
     m_Pool.start([this, t, port, serial, bReboot, rebootMs] {
         if (port != 0)
             TSimAdbHost(port).Disconnect(serial);
-        QMetaObject::invokeMethod(t, [t] { t->DropConnections(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            t, [t] { t->DropConnections(); }, Qt::BlockingQueuedConnection);
         if (!bReboot)
             return;
         QThread::msleep(ulong(qMax(0, rebootMs)));

@@ -19,7 +19,8 @@
 #include "simfarm/SimAdbHost.h"
 #include "simfarm/SimTablet.h"
 
-class TSimFarm {
+class TSimFarm
+{
 public:
     TSimFarm();
     // Takes the tablets out of the adb server they were connected to and stops them.
@@ -77,11 +78,11 @@ private:
 
     QTemporaryDir m_TempDir;
     QThread m_Thread;
-    QObject* m_pContext = nullptr; // lives on m_Thread
+    QObject* m_pContext = nullptr;  // lives on m_Thread
     QThreadPool m_Pool;
     QString m_strAapt = QStringLiteral("aapt");
-    QList<TSimTablet*> m_Tablets; // created and deleted on m_Thread
-    QHash<QString, std::shared_ptr<TSimLink>> m_Hubs; // under m_Mutex
+    QList<TSimTablet*> m_Tablets;                      // created and deleted on m_Thread
+    QHash<QString, std::shared_ptr<TSimLink>> m_Hubs;  // under m_Mutex
     mutable QMutex m_Mutex;
     std::atomic<quint16> m_nAdbPort{0};
     std::atomic<bool> m_bVerbose{false};

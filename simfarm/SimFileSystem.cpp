@@ -5,22 +5,21 @@
 
 namespace {
 
-struct TMount {
+struct TMount
+{
     const char* TabletPath;
     const char* HostSub;
 };
 // Every alias Android gives the shared storage points at the same folder.
 const TMount kMounts[] = {
-    {"/sdcard", "sdcard"},
-    {"/storage/emulated/0", "sdcard"},
-    {"/storage/self/primary", "sdcard"},
-    {"/mnt/sdcard", "sdcard"},
-    {"/data/local/tmp", "tmp"},
+    {"/sdcard", "sdcard"},     {"/storage/emulated/0", "sdcard"}, {"/storage/self/primary", "sdcard"},
+    {"/mnt/sdcard", "sdcard"}, {"/data/local/tmp", "tmp"},
 };
 
 const char* const kVirtualDirs[] = {
-    "/", "/acct", "/cache", "/config", "/data", "/data/local", "/dev", "/etc", "/mnt", "/proc", "/storage",
-    "/storage/emulated", "/storage/self", "/sys", "/system", "/system/bin", "/vendor",
+    "/",       "/acct", "/cache",   "/config",           "/data",         "/data/local", "/dev",    "/etc",
+    "/mnt",    "/proc", "/storage", "/storage/emulated", "/storage/self", "/sys",        "/system", "/system/bin",
+    "/vendor",
 };
 
 bool IsVirtualDir(const QString& p)
@@ -31,19 +30,27 @@ bool IsVirtualDir(const QString& p)
     return false;
 }
 
-} // namespace
+}  // namespace
 
-TSimFileSystem::TSimFileSystem(const QString& strHostRoot)
-    : m_strRoot(strHostRoot)
+TSimFileSystem::TSimFileSystem(const QString& strHostRoot) : m_strRoot(strHostRoot)
 {
     QDir().mkpath(SdcardHostPath());
     QDir().mkpath(TmpHostPath());
     QDir().mkpath(PrivateHostPath());
 }
 
-QString TSimFileSystem::SdcardHostPath() const { return m_strRoot + QStringLiteral("/sdcard"); }
-QString TSimFileSystem::TmpHostPath() const { return m_strRoot + QStringLiteral("/tmp"); }
-QString TSimFileSystem::PrivateHostPath() const { return m_strRoot + QStringLiteral("/private"); }
+QString TSimFileSystem::SdcardHostPath() const
+{
+    return m_strRoot + QStringLiteral("/sdcard");
+}
+QString TSimFileSystem::TmpHostPath() const
+{
+    return m_strRoot + QStringLiteral("/tmp");
+}
+QString TSimFileSystem::PrivateHostPath() const
+{
+    return m_strRoot + QStringLiteral("/private");
+}
 
 QString TSimFileSystem::Normalize(const QString& strCwd, const QString& strPath)
 {
@@ -130,10 +137,10 @@ namespace {
 bool IsAtOrBelow(const QString& path, const QString& folder)
 {
     return path == folder || folder == QLatin1String("/")
-        || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
+           || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
 }
 
-} // namespace
+}  // namespace
 
 void TSimFileSystem::SetFault(const QString& absPath, const QString& reason)
 {
@@ -172,8 +179,8 @@ QStringList TSimFileSystem::List(const QString& strAbsPath) const
         return {};
     QStringList names;
     if (!node.HostPath.isEmpty()) {
-        names = QDir(node.HostPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                             QDir::Name);
+        names = QDir(node.HostPath)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
         return names;
     }
     const QString prefix = strAbsPath == QLatin1String("/") ? QStringLiteral("/") : strAbsPath + QLatin1Char('/');

@@ -7,12 +7,14 @@
 #include <QString>
 #include <QStringList>
 
-class TSimFileSystem {
+class TSimFileSystem
+{
 public:
     enum class TKind { None, Dir, File, Null };
-    struct TNode {
+    struct TNode
+    {
         TKind Kind = TKind::None;
-        QString HostPath; // empty for nodes that exist only by name
+        QString HostPath;  // empty for nodes that exist only by name
         bool Writable = false;
     };
 
@@ -61,5 +63,5 @@ private:
 
     QString m_strRoot;
     mutable QMutex m_FaultMutex;
-    QMap<QString, QString> m_Faults; // tablet path -> reason
+    QMap<QString, QString> m_Faults;  // tablet path -> reason
 };

@@ -64,4 +64,4 @@ QString CommandName(quint32 command)
     return QString::fromLatin1(name);
 }
 
-} // namespace simadb
+}  // namespace simadb

@@ -30,7 +30,8 @@ constexpr quint32 kDeviceMaxPayload = 256 * 1024;
 // Host messages larger than this are treated as a broken stream.
 constexpr quint32 kMaxAcceptedPayload = 16 * 1024 * 1024;
 
-struct TAdbMessage {
+struct TAdbMessage
+{
     quint32 Command = 0;
     quint32 Arg0 = 0;
     quint32 Arg1 = 0;
@@ -50,7 +51,7 @@ QString CommandName(quint32 command);
 constexpr quint32 MakeSyncId(const char (&s)[5])
 {
     return quint32(quint8(s[0])) | (quint32(quint8(s[1])) << 8) | (quint32(quint8(s[2])) << 16)
-        | (quint32(quint8(s[3])) << 24);
+           | (quint32(quint8(s[3])) << 24);
 }
 constexpr quint32 ID_STAT = MakeSyncId("STAT");
 constexpr quint32 ID_LIST = MakeSyncId("LIST");
@@ -67,4 +68,4 @@ constexpr quint32 kSyncDataMax = 64 * 1024;
 void AppendU32(QByteArray& out, quint32 v);
 quint32 ReadU32(const char* p);
 
-} // namespace simadb
+}  // namespace simadb

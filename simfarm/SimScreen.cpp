@@ -62,7 +62,7 @@ QByteArray EncodePng(const QImage& image)
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
     QImageWriter writer(&buf, "png");
-    writer.setQuality(80); // low zlib effort: fast, and the picture is mostly flat colour
+    writer.setQuality(80);  // low zlib effort: fast, and the picture is mostly flat colour
     writer.write(image);
     return out;
 }

@@ -4,13 +4,14 @@
 #include <QImage>
 #include <QString>
 
-struct TSimScreenInfo {
+struct TSimScreenInfo
+{
     QSize Size = QSize(800, 1280);
     bool On = true;
-    QString Title;    // model
-    QString Subtitle; // serial
-    qint64 TimeMs = 0; // the moment shown
-    int Seed = 0;      // gives each tablet its own colours
+    QString Title;      // model
+    QString Subtitle;   // serial
+    qint64 TimeMs = 0;  // the moment shown
+    int Seed = 0;       // gives each tablet its own colours
 };
 
 QImage RenderSimScreen(const TSimScreenInfo& info);

@@ -12,7 +12,10 @@ using namespace simshell;
 
 namespace {
 
-QString LastPath(const QString& p) { return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1); }
+QString LastPath(const QString& p)
+{
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 // Runs a parsed command line: and-or lists, pipes (each stage's output the next
 // one's input), the words expanded, the redirections applied, the command looked up.
@@ -20,9 +23,7 @@ class TInterpreter
 {
 public:
     TInterpreter(TSimTablet& tablet, TSimShellResult& result, const QString& stdinHost)
-        : m_Tablet(tablet)
-        , m_Result(result)
-        , m_StdinHost(stdinHost)
+        : m_Tablet(tablet), m_Result(result), m_StdinHost(stdinHost)
     {
     }
 
@@ -166,12 +167,9 @@ private:
     int m_Status = 0;
 };
 
-} // namespace
+}  // namespace
 
-TSimShell::TSimShell(TSimTablet& tablet)
-    : m_Tablet(tablet)
-{
-}
+TSimShell::TSimShell(TSimTablet& tablet) : m_Tablet(tablet) {}
 
 TSimShellResult TSimShell::Run(const QString& strCommand, const QString& strStdinHostFile, bool bSeparateStderr)
 {

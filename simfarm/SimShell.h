@@ -9,15 +9,17 @@
 
 class TSimTablet;
 
-struct TSimShellResult {
-    QByteArray Output;   // stdout and stderr merged in order, LF line ends
-    QByteArray Error;    // stderr, when the run kept it apart (shell protocol v2)
+struct TSimShellResult
+{
+    QByteArray Output;  // stdout and stderr merged in order, LF line ends
+    QByteArray Error;   // stderr, when the run kept it apart (shell protocol v2)
     int ExitCode = 0;
-    bool PowerOff = false; // "reboot -p": the tablet goes off after answering
-    bool Reboot = false;   // "reboot": it goes away and comes back
+    bool PowerOff = false;  // "reboot -p": the tablet goes off after answering
+    bool Reboot = false;    // "reboot": it goes away and comes back
 };
 
-class TSimShell {
+class TSimShell
+{
 public:
     explicit TSimShell(TSimTablet& tablet);
 

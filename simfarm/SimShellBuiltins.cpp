@@ -27,8 +27,8 @@ int CmdEcho(const QStringList& argv, const TIo& io, TShellContext& ctx)
 {
     QStringList args = argv.mid(1);
     bool newline = true;
-    while (!args.isEmpty() && (args[0] == QLatin1String("-n") || args[0] == QLatin1String("-e")
-                               || args[0] == QLatin1String("-E"))) {
+    while (!args.isEmpty()
+           && (args[0] == QLatin1String("-n") || args[0] == QLatin1String("-e") || args[0] == QLatin1String("-E"))) {
         if (args[0] == QLatin1String("-n"))
             newline = false;
         args.removeFirst();
@@ -71,9 +71,8 @@ int CmdWhoami(const QStringList& argv, const TIo& io, TShellContext& ctx)
 
 int CmdUname(const QStringList& argv, const TIo& io, TShellContext& ctx)
 {
-    io.Print(argv.contains(QStringLiteral("-a"))
-                 ? QStringLiteral("Linux localhost 4.14.116 #1 SMP PREEMPT aarch64\n")
-                 : QStringLiteral("Linux\n"));
+    io.Print(argv.contains(QStringLiteral("-a")) ? QStringLiteral("Linux localhost 4.14.116 #1 SMP PREEMPT aarch64\n")
+                                                 : QStringLiteral("Linux\n"));
     return 0;
 }
 
@@ -84,7 +83,7 @@ int CmdSleep(const QStringList& argv, const TIo& io, TShellContext& ctx)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void AddBuiltins(TCommandTable& table)
 {
@@ -102,4 +101,4 @@ void AddBuiltins(TCommandTable& table)
     table.insert(QStringLiteral("sync"), &CmdTrue);
 }
 
-} // namespace simshell
+}  // namespace simshell

@@ -48,4 +48,4 @@ TToyOptions ToyParse(const QStringList& argv, const QString& strFlags, const QSt
     return o;
 }
 
-} // namespace simshell
+}  // namespace simshell

@@ -45,7 +45,8 @@ void AddFileCommands(TCommandTable& table);     // cat ls mkdir rm touch
 void AddSystemCommands(TCommandTable& table);   // getprop dumpsys df input screencap reboot wm
 void AddPackageCommands(TCommandTable& table);  // pm cmd
 
-struct TToyOptions {
+struct TToyOptions
+{
     QSet<QChar> Flags;
     QStringList Args;
     QHash<QChar, QString> Values;
@@ -55,4 +56,4 @@ struct TToyOptions {
 // toybox lets options and operands mix ("rm DIR -rf"); "--" ends the options.
 TToyOptions ToyParse(const QStringList& argv, const QString& strFlags, const QString& strWithValue = {});
 
-} // namespace simshell
+}  // namespace simshell

@@ -160,4 +160,4 @@ QStringList ExpandWords(const QList<TWord>& words, const TExpansion& shell)
     return argv;
 }
 
-} // namespace simshell
+}  // namespace simshell

@@ -18,7 +18,7 @@ namespace simshell {
 // What expansion asks of the shell that runs the command.
 struct TExpansion
 {
-    std::function<QString(const QString& name)> Param;        // a parameter's value ("?", "PWD", a variable)
+    std::function<QString(const QString& name)> Param;         // a parameter's value ("?", "PWD", a variable)
     std::function<QString(const QString& script)> Substitute;  // what a command substitution prints
     const TSimFileSystem& Fs;
     QString Cwd;
@@ -26,7 +26,8 @@ struct TExpansion
 
 // One field after expansion: its characters and which of them were quoted
 // (quoted characters never act as glob patterns).
-struct TField {
+struct TField
+{
     QString Text;
     QList<bool> Quoted;
     void Append(const QString& s, bool quoted)
@@ -38,7 +39,8 @@ struct TField {
     bool HasPattern() const
     {
         for (qsizetype i = 0; i < Text.size(); ++i)
-            if (!Quoted[i] && (Text[i] == QLatin1Char('*') || Text[i] == QLatin1Char('?') || Text[i] == QLatin1Char('[')))
+            if (!Quoted[i]
+                && (Text[i] == QLatin1Char('*') || Text[i] == QLatin1Char('?') || Text[i] == QLatin1Char('[')))
                 return true;
         return false;
     }
@@ -62,4 +64,4 @@ QStringList Glob(const TField& f, const TExpansion& shell);
 // The argument vector of a command's words.
 QStringList ExpandWords(const QList<TWord>& words, const TExpansion& shell);
 
-} // namespace simshell
+}  // namespace simshell

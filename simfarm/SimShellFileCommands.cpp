@@ -64,8 +64,7 @@ int CmdLs(const QStringList& argv, const TIo& io, TShellContext& ctx)
         const TSimFileSystem::TNode n = ctx.Fs.Lookup(abs);
         const bool dir = n.Kind == TSimFileSystem::TKind::Dir;
         const qint64 size = dir ? 4096 : QFileInfo(n.HostPath).size();
-        const QDateTime t = n.HostPath.isEmpty() ? QDateTime::currentDateTime()
-                                                 : QFileInfo(n.HostPath).lastModified();
+        const QDateTime t = n.HostPath.isEmpty() ? QDateTime::currentDateTime() : QFileInfo(n.HostPath).lastModified();
         return QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
             .arg(dir ? QStringLiteral("drwxrwx--x") : QStringLiteral("-rw-rw----"))
             .arg(dir ? 2 : 1)
@@ -193,8 +192,8 @@ int CmdRm(const QStringList& argv, const TIo& io, TShellContext& ctx)
                 continue;
             }
             QDir dir(n.HostPath);
-            const bool mountPoint = QFileInfo(n.HostPath).canonicalFilePath()
-                    == QFileInfo(ctx.Fs.SdcardHostPath()).canonicalFilePath()
+            const bool mountPoint =
+                QFileInfo(n.HostPath).canonicalFilePath() == QFileInfo(ctx.Fs.SdcardHostPath()).canonicalFilePath()
                 || QFileInfo(n.HostPath).canonicalFilePath() == QFileInfo(ctx.Fs.TmpHostPath()).canonicalFilePath();
             if (mountPoint) {
                 // The storage root itself cannot go; its content can.
@@ -235,15 +234,16 @@ int CmdTouch(const QStringList& argv, const TIo& io, TShellContext& ctx)
         QFile f(host);
         if (host.isEmpty() || ctx.Fs.Lookup(TSimFileSystem::ParentOf(abs)).Kind != TSimFileSystem::TKind::Dir
             || !f.open(QIODevice::WriteOnly)) {
-            io.Error(QStringLiteral("touch: '%1': %2\n")
-                         .arg(a, host.isEmpty() ? ctx.Fs.DeniedReason(abs) : QStringLiteral("No such file or directory")));
+            io.Error(
+                QStringLiteral("touch: '%1': %2\n")
+                    .arg(a, host.isEmpty() ? ctx.Fs.DeniedReason(abs) : QStringLiteral("No such file or directory")));
             rc = 1;
         }
     }
     return rc;
 }
 
-} // namespace
+}  // namespace
 
 void AddFileCommands(TCommandTable& table)
 {
@@ -254,4 +254,4 @@ void AddFileCommands(TCommandTable& table)
     table.insert(QStringLiteral("touch"), &CmdTouch);
 }
 
-} // namespace simshell
+}  // namespace simshell

@@ -32,10 +32,11 @@ bool ApplyRedirections(const QList<TRedir>& redirs, TIo& io, const TExpansion& s
                 continue;
             }
             if (node.Kind != TSimFileSystem::TKind::File) {
-                io.Error(kSh + QStringLiteral(": can't open %1: %2\n")
-                                   .arg(target, node.Kind == TSimFileSystem::TKind::Dir
-                                                    ? QStringLiteral("Is a directory")
-                                                    : QStringLiteral("No such file or directory")));
+                io.Error(kSh
+                         + QStringLiteral(": can't open %1: %2\n")
+                               .arg(target, node.Kind == TSimFileSystem::TKind::Dir
+                                                ? QStringLiteral("Is a directory")
+                                                : QStringLiteral("No such file or directory")));
                 return false;
             }
             QFile f(node.HostPath);
@@ -50,8 +51,8 @@ bool ApplyRedirections(const QList<TRedir>& redirs, TIo& io, const TExpansion& s
             const QString host = fs.WritableHostPath(abs);
             QString reason;
             if (host.isEmpty())
-                reason = node.Kind == TSimFileSystem::TKind::Dir ? QStringLiteral("Is a directory")
-                                                                 : fs.DeniedReason(abs);
+                reason =
+                    node.Kind == TSimFileSystem::TKind::Dir ? QStringLiteral("Is a directory") : fs.DeniedReason(abs);
             else if (node.Kind == TSimFileSystem::TKind::Dir)
                 reason = QStringLiteral("Is a directory");
             else if (fs.Lookup(TSimFileSystem::ParentOf(abs)).Kind != TSimFileSystem::TKind::Dir)
@@ -77,4 +78,4 @@ bool ApplyRedirections(const QList<TRedir>& redirs, TIo& io, const TExpansion& s
     return true;
 }
 
-} // namespace simshell
+}  // namespace simshell

@@ -18,10 +18,11 @@ struct TExpansion;
 // The shell's own name, as its messages begin.
 inline const QString kSh = QStringLiteral("/system/bin/sh");
 
-struct TSink {
+struct TSink
+{
     enum TKind { Terminal, Null, Buffer, File };
     TKind Kind = Terminal;
-    QByteArray* Buf = nullptr; // Terminal and Buffer
+    QByteArray* Buf = nullptr;  // Terminal and Buffer
     std::shared_ptr<QFile> Out;
     void Write(const QByteArray& data) const
     {
@@ -39,7 +40,8 @@ struct TSink {
     }
 };
 
-struct TIo {
+struct TIo
+{
     QByteArray In;
     TSink Out;
     TSink Err;
@@ -52,4 +54,4 @@ struct TIo {
 // io's error stream, when a file cannot be opened or created: the command does not run.
 bool ApplyRedirections(const QList<TRedir>& redirs, TIo& io, const TExpansion& shell, TSimFileSystem& fs);
 
-} // namespace simshell
+}  // namespace simshell

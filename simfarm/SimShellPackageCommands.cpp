@@ -23,8 +23,7 @@ QString ReadApkPackage(const QString& aaptPath, const QString& hostApk, QString*
     p.closeWriteChannel();
     p.waitForFinished(120000);
     const QString out = QString::fromUtf8(p.readAll());
-    static const QRegularExpression re(QStringLiteral("^package: name='([^']+)'"),
-                                       QRegularExpression::MultilineOption);
+    static const QRegularExpression re(QStringLiteral("^package: name='([^']+)'"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = re.match(out);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !m.hasMatch()) {
         *pError = out.trimmed();
@@ -75,18 +74,21 @@ int PmInstall(const QStringList& args, const TIo& io, TShellContext& ctx)
         }
         hostApk = n.HostPath;
     }
-    const QString session = QStringLiteral("/data/app/vmdl%1.tmp/base.apk").arg(QRandomGenerator::global()->bounded(100000000, 999999999));
+    const QString session =
+        QStringLiteral("/data/app/vmdl%1.tmp/base.apk").arg(QRandomGenerator::global()->bounded(100000000, 999999999));
     QString error;
     const QString package = ReadApkPackage(ctx.Tablet.AaptPath(), hostApk, &error);
     if (!tempCopy.isEmpty())
         QFile::remove(tempCopy);
     if (package.isEmpty()) {
-        io.Print(QStringLiteral("Failure [INSTALL_PARSE_FAILED_NOT_APK: Failed to parse %1: Failed to load asset path %1]\n")
-                     .arg(session));
+        io.Print(
+            QStringLiteral("Failure [INSTALL_PARSE_FAILED_NOT_APK: Failed to parse %1: Failed to load asset path %1]\n")
+                .arg(session));
         return 1;
     }
     if (!replace && ctx.Tablet.HasPackage(package)) {
-        io.Print(QStringLiteral("Failure [INSTALL_FAILED_ALREADY_EXISTS: Attempt to re-install %1 without first uninstalling.]\n")
+        io.Print(QStringLiteral(
+                     "Failure [INSTALL_FAILED_ALREADY_EXISTS: Attempt to re-install %1 without first uninstalling.]\n")
                      .arg(package));
         return 1;
     }
@@ -135,9 +137,13 @@ int PmList(const QStringList& args, const TIo& io, TShellContext& ctx)
             filter = a;
     }
     static const QStringList systemPackages = {
-        QStringLiteral("android"), QStringLiteral("com.android.settings"), QStringLiteral("com.android.systemui"),
-        QStringLiteral("com.android.shell"), QStringLiteral("com.android.providers.settings"),
-        QStringLiteral("com.android.launcher3"), QStringLiteral("com.android.packageinstaller"),
+        QStringLiteral("android"),
+        QStringLiteral("com.android.settings"),
+        QStringLiteral("com.android.systemui"),
+        QStringLiteral("com.android.shell"),
+        QStringLiteral("com.android.providers.settings"),
+        QStringLiteral("com.android.launcher3"),
+        QStringLiteral("com.android.packageinstaller"),
     };
     QStringList list;
     if (!third)
@@ -197,7 +203,7 @@ int CmdCmd(const QStringList& argv, const TIo& io, TShellContext& ctx)
     return 20;
 }
 
-} // namespace
+}  // namespace
 
 void AddPackageCommands(TCommandTable& table)
 {
@@ -205,4 +211,4 @@ void AddPackageCommands(TCommandTable& table)
     table.insert(QStringLiteral("cmd"), &CmdCmd);
 }
 
-} // namespace simshell
+}  // namespace simshell

@@ -4,21 +4,22 @@ namespace simshell {
 
 namespace {
 
-bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 bool EndsWord(QChar c)
 {
     return IsBlank(c) || c == QLatin1Char('\n') || c == QLatin1Char(';') || c == QLatin1Char('&')
-        || c == QLatin1Char('|') || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('(')
-        || c == QLatin1Char(')');
+           || c == QLatin1Char('|') || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('(')
+           || c == QLatin1Char(')');
 }
 
-class TParser {
+class TParser
+{
 public:
-    explicit TParser(const QString& s)
-        : m_s(s)
-    {
-    }
+    explicit TParser(const QString& s) : m_s(s) {}
 
     TScript ParseScript()
     {
@@ -37,7 +38,7 @@ public:
                 continue;
             }
             if (c == QLatin1Char('&') && !Peek(QStringLiteral("&&"))) {
-                ++m_i; // background jobs run to their end like the others
+                ++m_i;  // background jobs run to their end like the others
                 continue;
             }
             if (c == QLatin1Char('\n'))
@@ -217,7 +218,7 @@ private:
 
     void ParseDollar(TWord& w, bool quoted)
     {
-        ++m_i; // '$'
+        ++m_i;  // '$'
         if (AtEnd()) {
             w.Parts.append({TPart::Lit, QStringLiteral("$"), quoted});
             return;
@@ -365,11 +366,11 @@ private:
     int m_i = 0;
 };
 
-} // namespace
+}  // namespace
 
 TScript ParseScript(const QString& text)
 {
     return TParser(text).ParseScript();
 }
 
-} // namespace simshell
+}  // namespace simshell

@@ -8,42 +8,49 @@
 
 namespace simshell {
 
-struct TPart {
+struct TPart
+{
     enum TType { Lit, Param, Subst };
     TType Type = Lit;
     QString Text;
     bool Quoted = false;
 };
 
-struct TWord {
+struct TWord
+{
     QList<TPart> Parts;
-    bool HasQuotes = false; // '' and "" make a field even when empty
+    bool HasQuotes = false;  // '' and "" make a field even when empty
 };
 
-struct TRedir {
+struct TRedir
+{
     int Fd = 1;
-    QString Op; // "<", ">", ">>", ">&", "<&", "<>"
+    QString Op;  // "<", ">", ">>", ">&", "<&", "<>"
     TWord Target;
 };
 
-struct TCmd {
+struct TCmd
+{
     QList<TWord> Words;
     QList<TRedir> Redirs;
 };
 
-struct TPipe {
+struct TPipe
+{
     QList<TCmd> Cmds;
     bool Negate = false;
 };
 
-struct TAndOr {
+struct TAndOr
+{
     QList<TPipe> Pipes;
-    QStringList Ops; // "&&" or "||" between pipes
+    QStringList Ops;  // "&&" or "||" between pipes
 };
 
 using TScript = QList<TAndOr>;
 
-struct TSyntaxError {
+struct TSyntaxError
+{
     QString Text;
 };
 
@@ -51,4 +58,4 @@ struct TSyntaxError {
 // ("syntax error: unexpected ';'", "no closing quote").
 TScript ParseScript(const QString& text);
 
-} // namespace simshell
+}  // namespace simshell

@@ -14,9 +14,9 @@ namespace {
 int KeyCodeOf(const QString& strKey)
 {
     static const QHash<QString, int> names = {
-        {QStringLiteral("HOME"), 3},       {QStringLiteral("BACK"), 4},         {QStringLiteral("VOLUME_UP"), 24},
-        {QStringLiteral("VOLUME_DOWN"), 25}, {QStringLiteral("POWER"), 26},     {QStringLiteral("ENTER"), 66},
-        {QStringLiteral("MENU"), 82},      {QStringLiteral("SLEEP"), 223},      {QStringLiteral("WAKEUP"), 224},
+        {QStringLiteral("HOME"), 3},         {QStringLiteral("BACK"), 4},    {QStringLiteral("VOLUME_UP"), 24},
+        {QStringLiteral("VOLUME_DOWN"), 25}, {QStringLiteral("POWER"), 26},  {QStringLiteral("ENTER"), 66},
+        {QStringLiteral("MENU"), 82},        {QStringLiteral("SLEEP"), 223}, {QStringLiteral("WAKEUP"), 224},
     };
     bool ok = false;
     const int n = strKey.toInt(&ok);
@@ -37,7 +37,8 @@ QString HumanSize(qint64 kb)
         v /= 1024;
         ++u;
     }
-    return v < 10 ? QString::number(v, 'f', 1) + QLatin1Char(units[u]) : QString::number(qRound64(v)) + QLatin1Char(units[u]);
+    return v < 10 ? QString::number(v, 'f', 1) + QLatin1Char(units[u])
+                  : QString::number(qRound64(v)) + QLatin1Char(units[u]);
 }
 
 qint64 TreeBytes(const QString& hostDir)
@@ -105,7 +106,8 @@ int CmdDf(const QStringList& argv, const TIo& io, TShellContext& ctx)
     const qint64 total = ctx.Tablet.StorageTotalKb();
     const qint64 used = qMin(total, ctx.Tablet.StorageUsedKb() + TreeBytes(ctx.Fs.SdcardHostPath()) / 1024
                                         + TreeBytes(ctx.Fs.TmpHostPath()) / 1024);
-    struct TRow {
+    struct TRow
+    {
         QString Fs;
         qint64 Size, Used;
         QString Mount;
@@ -125,7 +127,8 @@ int CmdDf(const QStringList& argv, const TIo& io, TShellContext& ctx)
         if (!o.Args.isEmpty()) {
             bool wanted = false;
             for (const QString& a : o.Args)
-                if (ctx.Abs(a) == r.Mount || ctx.Abs(a).startsWith(r.Mount == QLatin1String("/") ? r.Mount : r.Mount + QLatin1Char('/')))
+                if (ctx.Abs(a) == r.Mount
+                    || ctx.Abs(a).startsWith(r.Mount == QLatin1String("/") ? r.Mount : r.Mount + QLatin1Char('/')))
                     wanted = true;
             if (!wanted)
                 continue;
@@ -154,13 +157,13 @@ int CmdDf(const QStringList& argv, const TIo& io, TShellContext& ctx)
 
 int CmdInput(const QStringList& argv, const TIo& io, TShellContext& ctx)
 {
-    static const QString usage = QStringLiteral(
-        "Usage: input [<source>] <command> [<arg>...]\n\n"
-        "The commands and default sources are:\n"
-        "      text <string> (Default: touchscreen)\n"
-        "      keyevent [--longpress] <key code number or name> ... (Default: keyboard)\n"
-        "      tap <x> <y> (Default: touchscreen)\n"
-        "      swipe <x1> <y1> <x2> <y2> [duration(ms)] (Default: touchscreen)\n");
+    static const QString usage =
+        QStringLiteral("Usage: input [<source>] <command> [<arg>...]\n\n"
+                       "The commands and default sources are:\n"
+                       "      text <string> (Default: touchscreen)\n"
+                       "      keyevent [--longpress] <key code number or name> ... (Default: keyboard)\n"
+                       "      tap <x> <y> (Default: touchscreen)\n"
+                       "      swipe <x1> <y1> <x2> <y2> [duration(ms)] (Default: touchscreen)\n");
     if (argv.size() < 2) {
         io.Print(usage);
         return 1;
@@ -211,9 +214,11 @@ int CmdScreencap(const QStringList& argv, const TIo& io, TShellContext& ctx)
     const QString host = ctx.Fs.WritableHostPath(abs);
     QFile f(host);
     if (host.isEmpty() || ctx.Fs.Lookup(TSimFileSystem::ParentOf(abs)).Kind != TSimFileSystem::TKind::Dir
-        || ctx.Fs.Lookup(abs).Kind == TSimFileSystem::TKind::Dir || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        io.Error(QStringLiteral("Error opening file: %1 (%2)\n")
-                     .arg(file, host.isEmpty() ? ctx.Fs.DeniedReason(abs) : QStringLiteral("No such file or directory")));
+        || ctx.Fs.Lookup(abs).Kind == TSimFileSystem::TKind::Dir
+        || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        io.Error(
+            QStringLiteral("Error opening file: %1 (%2)\n")
+                .arg(file, host.isEmpty() ? ctx.Fs.DeniedReason(abs) : QStringLiteral("No such file or directory")));
         return 1;
     }
     f.write(data);
@@ -240,7 +245,7 @@ int CmdWm(const QStringList& argv, const TIo& io, TShellContext& ctx)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void AddSystemCommands(TCommandTable& table)
 {
@@ -253,4 +258,4 @@ void AddSystemCommands(TCommandTable& table)
     table.insert(QStringLiteral("wm"), &CmdWm);
 }
 
-} // namespace simshell
+}  // namespace simshell

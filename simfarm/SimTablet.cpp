@@ -72,11 +72,7 @@ int TSimLink::Reserve(qint64 nBytes, qint64 nBytesPerSec)
 
 TSimTablet::TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletProfile& profile, const TSimTiming& timing,
                        const QString& strHostRoot)
-    : m_Farm(farm)
-    , m_nIndex(nIndex)
-    , m_FileSystem(strHostRoot)
-    , m_Profile(profile)
-    , m_Timing(timing)
+    : m_Farm(farm), m_nIndex(nIndex), m_FileSystem(strHostRoot), m_Profile(profile), m_Timing(timing)
 {
 }
 
@@ -177,11 +173,14 @@ void TSimTablet::SetAuthorized(bool bAuthorized)
         m_Profile.Authorized = bAuthorized;
     }
     if (bAuthorized)
-        QMetaObject::invokeMethod(this, [this] {
-            for (const QPointer<TSimConnection>& c : m_Connections)
-                if (c)
-                    c->Authorize();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (const QPointer<TSimConnection>& c : m_Connections)
+                    if (c)
+                        c->Authorize();
+            },
+            Qt::QueuedConnection);
 }
 
 void TSimTablet::SetScreenOn(bool bOn)
@@ -318,13 +317,13 @@ QMap<QString, QString> TSimTablet::Props() const
         {QStringLiteral("4.0.4"), QStringLiteral("15")}, {QStringLiteral("4.1.2"), QStringLiteral("16")},
         {QStringLiteral("4.2.2"), QStringLiteral("17")}, {QStringLiteral("4.3"), QStringLiteral("18")},
         {QStringLiteral("4.4"), QStringLiteral("19")},   {QStringLiteral("4.4.2"), QStringLiteral("19")},
-        {QStringLiteral("4.4.4"), QStringLiteral("19")},
-        {QStringLiteral("5.0"), QStringLiteral("21")}, {QStringLiteral("5.1"), QStringLiteral("22")},
-        {QStringLiteral("6.0"), QStringLiteral("23")}, {QStringLiteral("7.0"), QStringLiteral("24")},
-        {QStringLiteral("7.1"), QStringLiteral("25")}, {QStringLiteral("8.0.0"), QStringLiteral("26")},
-        {QStringLiteral("8.1.0"), QStringLiteral("27")}, {QStringLiteral("9"), QStringLiteral("28")},
-        {QStringLiteral("10"), QStringLiteral("29")},  {QStringLiteral("11"), QStringLiteral("30")},
-        {QStringLiteral("12"), QStringLiteral("31")},  {QStringLiteral("13"), QStringLiteral("33")},
+        {QStringLiteral("4.4.4"), QStringLiteral("19")}, {QStringLiteral("5.0"), QStringLiteral("21")},
+        {QStringLiteral("5.1"), QStringLiteral("22")},   {QStringLiteral("6.0"), QStringLiteral("23")},
+        {QStringLiteral("7.0"), QStringLiteral("24")},   {QStringLiteral("7.1"), QStringLiteral("25")},
+        {QStringLiteral("8.0.0"), QStringLiteral("26")}, {QStringLiteral("8.1.0"), QStringLiteral("27")},
+        {QStringLiteral("9"), QStringLiteral("28")},     {QStringLiteral("10"), QStringLiteral("29")},
+        {QStringLiteral("11"), QStringLiteral("30")},    {QStringLiteral("12"), QStringLiteral("31")},
+        {QStringLiteral("13"), QStringLiteral("33")},
     };
     QMap<QString, QString> p;
     p[QStringLiteral("ro.product.model")] = m_Profile.Model;
@@ -425,7 +424,7 @@ bool FaultHits(bool bAll, const QString& strPattern, const QString& strService)
     return !strPattern.isEmpty() && QRegularExpression(strPattern).match(strService).hasMatch();
 }
 
-} // namespace
+}  // namespace
 
 bool TSimTablet::ServiceFails(const QString& strService) const
 {

@@ -26,14 +26,15 @@ class TSimFarm;
 
 // What the tablet's pseudo-terminal makes of a line end in "shell:" output.
 enum class TSimLineEnd {
-    CrLf,   // most tablets
-    CrCrLf, // seen on old releases: a CR added to a line end the terminal already made CR LF
-    Lf,     // output passed as it is
+    CrLf,    // most tablets
+    CrCrLf,  // seen on old releases: a CR added to a line end the terminal already made CR LF
+    Lf,      // output passed as it is
 };
 QByteArray LineEndBytes(TSimLineEnd lineEnd);
 
 // What a tablet is: set before it starts; most fields may change later.
-struct TSimTabletProfile {
+struct TSimTabletProfile
+{
     QString Model = QStringLiteral("SimTab 10");
     QString Maker = QStringLiteral("Simfarm");
     QString Product = QStringLiteral("simtab10");
@@ -42,7 +43,7 @@ struct TSimTabletProfile {
     int BatteryLevel = 87;
     qint64 StorageTotalKb = 26139256;
     qint64 StorageUsedKb = 4015920;
-    QStringList Packages;             // third-party packages installed from the start
+    QStringList Packages;  // third-party packages installed from the start
     QSize ScreenSize = QSize(800, 1280);
     // adb features the tablet announces. Empty: adb installs by pushing the
     // APK and running pm; "cmd": adb streams the APK to "cmd package install".
@@ -65,7 +66,8 @@ struct TSimTabletProfile {
 
 // The USB link a tablet's transfers cross: its own, or its hub's, which every
 // tablet on that hub shares. Thread-safe.
-class TSimLink {
+class TSimLink
+{
 public:
     // Milliseconds to wait before nBytes more have crossed the link at nBytesPerSec,
     // after everything reserved before them.
@@ -78,13 +80,14 @@ private:
 
 // How long things take. Zero everywhere makes tests fast; Realistic() looks
 // like real tablets on USB 2.0 hubs, for benchmarks and the demo.
-struct TSimTiming {
+struct TSimTiming
+{
     int DefaultLatencyMs = 0;
     // Latency by command: "screencap", "getprop", "dumpsys", "df", "install",
     // "uninstall", "sync" (start of a push or pull), ... (see TSimShell::LatencyKey).
     QHash<QString, int> CommandLatencyMs;
-    qint64 TransferBytesPerSec = 0; // push, pull and streamed installs; 0 = unlimited
-    int RebootMs = 3000;            // how long "reboot" keeps the tablet away
+    qint64 TransferBytesPerSec = 0;  // push, pull and streamed installs; 0 = unlimited
+    int RebootMs = 3000;             // how long "reboot" keeps the tablet away
     // How often the picture on the screen changes. A farm of a hundred draws its
     // screens on this PC's cores, where real tablets use their own: a slower pace
     // keeps the farm from taking the cores that the program under test needs.
@@ -96,7 +99,8 @@ struct TSimTiming {
 };
 
 // A copy of a tablet's state for tests and the program's status output.
-struct TSimTabletState {
+struct TSimTabletState
+{
     QString Serial;
     bool Plugged = true;
     bool PoweredOn = true;
@@ -110,7 +114,8 @@ struct TSimTabletState {
     int Connections = 0;
 };
 
-class TSimTablet : public QObject {
+class TSimTablet : public QObject
+{
     Q_OBJECT
 public:
     TSimTablet(TSimFarm& farm, int nIndex, const TSimTabletProfile& profile, const TSimTiming& timing,
@@ -186,7 +191,7 @@ public:
     int BatteryLevel() const;
     qint64 StorageTotalKb() const;
     qint64 StorageUsedKb() const;
-    bool AddPackage(const QString& strPackage); // false when it was there already
+    bool AddPackage(const QString& strPackage);  // false when it was there already
     bool RemovePackage(const QString& strPackage);
     void PressKey(int nKeyCode);
     QByteArray ScreenshotPng() const;
@@ -208,9 +213,9 @@ public:
 
     // ---- network side, farm thread only ----
     bool Listen(QString* pError);
-    void SetPlugged(bool bPlugged); // unplugged: connections dropped, new ones refused
-    void PowerOff();                // from "reboot -p"
-    void PowerOffForReboot();       // from "reboot": back after TSimTiming::RebootMs
+    void SetPlugged(bool bPlugged);  // unplugged: connections dropped, new ones refused
+    void PowerOff();                 // from "reboot -p"
+    void PowerOffForReboot();        // from "reboot": back after TSimTiming::RebootMs
     void PowerOn();
     void DropConnections();
     void ConnectionGone(TSimConnection* pConn);

@@ -31,13 +31,12 @@ QString PortFolderName(const QString& hubName, int port)
 
 QString InterfaceName(const QString& deviceName)
 {
-    const QString base = deviceName.startsWith(QLatin1String("usb"))
-                             ? QStringLiteral("%1-0").arg(deviceName.mid(3))
-                             : deviceName;
+    const QString base =
+        deviceName.startsWith(QLatin1String("usb")) ? QStringLiteral("%1-0").arg(deviceName.mid(3)) : deviceName;
     return base + QStringLiteral(":1.0");
 }
 
-} // namespace
+}  // namespace
 
 TSysfsTreeWriter::TSysfsTreeWriter(const QString& sysfsRoot) : m_strRoot(QDir::cleanPath(sysfsRoot))
 {
@@ -55,7 +54,8 @@ TSysfsTreeWriter::TSysfsTreeWriter(const QString& sysfsRoot) : m_strRoot(QDir::c
         Fail(QStringLiteral("Not an empty folder nor a USB tree written before: ") + m_strRoot);
         return;
     }
-    if (QDir().mkpath(m_strRoot) && WriteFile(QLatin1String(kMarker), QStringLiteral("USB tree written for virtual tablets")))
+    if (QDir().mkpath(m_strRoot)
+        && WriteFile(QLatin1String(kMarker), QStringLiteral("USB tree written for virtual tablets")))
         Reset();
 }
 
@@ -210,8 +210,8 @@ QString TSysfsTreeWriter::AddChild(const QString& parentHub, int port, const TSy
     }
     if (written) {
         // The device's link to the port it is plugged into, as the kernel makes it.
-        const QString target = QStringLiteral("../") + InterfaceName(parentHub) + QLatin1Char('/')
-                               + PortFolderName(parentHub, port);
+        const QString target =
+            QStringLiteral("../") + InterfaceName(parentHub) + QLatin1Char('/') + PortFolderName(parentHub, port);
         written = QFile::link(target, m_strRoot + QLatin1Char('/') + f + QStringLiteral("port"))
                   || Fail(QStringLiteral("Cannot link the port of ") + name);
     }
@@ -308,8 +308,8 @@ bool TSysfsTreeWriter::Fail(const QString& text)
     return false;
 }
 
-bool TSysfsTreeWriter::WriteTabletCascade(const QString& sysfsRoot, const QStringList& serials,
-                                          const QString& product, QString* error)
+bool TSysfsTreeWriter::WriteTabletCascade(const QString& sysfsRoot, const QStringList& serials, const QString& product,
+                                          QString* error)
 {
     TSysfsTreeWriter writer(sysfsRoot);
     const int rootPorts = std::max<int>(4, int((serials.size() + 15) / 16));

@@ -22,7 +22,7 @@
 
 struct TSysfsUsbDevice
 {
-    quint16 VendorId = 0x18d1;   // an Android tablet with debugging on
+    quint16 VendorId = 0x18d1;  // an Android tablet with debugging on
     quint16 ProductId = 0x4ee7;
     QString Serial;
     QString Product;
@@ -74,8 +74,7 @@ public:
     // Replaces a tree written there before (see Reset). Empty serials are skipped
     // (their port stays free).
     static bool WriteTabletCascade(const QString& sysfsRoot, const QStringList& serials,
-                                   const QString& product = QStringLiteral("Virtual tablet"),
-                                   QString* error = nullptr);
+                                   const QString& product = QStringLiteral("Virtual tablet"), QString* error = nullptr);
     // The hub that tablet i of such a cascade reaches the PC through (the hub on root
     // port i / 16 + 1, "1-1", "1-2", ...): every tablet below it shares its link.
     static QString TabletCascadeHub(int index);
@@ -83,11 +82,11 @@ public:
 private:
     struct TEntry
     {
-        QString Folder;          // relative to the root
+        QString Folder;  // relative to the root
         QString ControllerFolder;
         int Bus = 0;
-        int Ports = 0;           // hubs only
-        QString PortFolder;      // the parent's port folder (relative), for devices
+        int Ports = 0;       // hubs only
+        QString PortFolder;  // the parent's port folder (relative), for devices
     };
 
     QString AddRootHubTo(const QString& controllerFolder, int ports, const QString& product);

@@ -97,7 +97,7 @@ QString RunControlCommand(TSimFarm& farm, const TSimFarmConfig& config, const QS
     return QStringLiteral("ok ") + t->Serial();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -110,19 +110,26 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Virtual tablets that the real adb talks to."));
     parser.addHelpOption();
-    const QCommandLineOption tabletsOpt(QStringLiteral("tablets"), QStringLiteral("Number of tablets."), QStringLiteral("N"));
-    const QCommandLineOption portOpt(QStringLiteral("adb-port"), QStringLiteral("Port of the adb server."), QStringLiteral("P"));
-    const QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("JSON settings of the tablets."), QStringLiteral("FILE"));
-    const QCommandLineOption timingOpt(QStringLiteral("timing"), QStringLiteral("fast or realistic (default)."), QStringLiteral("KIND"));
-    const QCommandLineOption aaptOpt(QStringLiteral("aapt"), QStringLiteral("aapt used to read installed APKs."), QStringLiteral("PATH"));
-    const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Print every request the tablets receive."));
+    const QCommandLineOption tabletsOpt(QStringLiteral("tablets"), QStringLiteral("Number of tablets."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption portOpt(QStringLiteral("adb-port"), QStringLiteral("Port of the adb server."),
+                                     QStringLiteral("P"));
+    const QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("JSON settings of the tablets."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption timingOpt(QStringLiteral("timing"), QStringLiteral("fast or realistic (default)."),
+                                       QStringLiteral("KIND"));
+    const QCommandLineOption aaptOpt(QStringLiteral("aapt"), QStringLiteral("aapt used to read installed APKs."),
+                                     QStringLiteral("PATH"));
+    const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
+                                        QStringLiteral("Print every request the tablets receive."));
     const QCommandLineOption sysfsOpt(
         QStringLiteral("sysfs"),
-        QStringLiteral("Write a USB tree laid out like /sys into DIR (an empty folder, or one written by an earlier "
-                       "run) with tablet i on port i % 4 + 1 of a four-port hub on port (i / 4) % 4 + 1 of a hub on "
-                       "root port i / 16 + 1, its serial on the port device. Kestro started with "
-                       "--usb-sysfs DIR (or KESTRO_USB_SYSFS=DIR) then shows hub position indexes 1 to N with the shipped port mapping "
-                       "(usb1=1 ... usb5=5). The tree stays when the farm ends."),
+        QStringLiteral(
+            "Write a USB tree laid out like /sys into DIR (an empty folder, or one written by an earlier "
+            "run) with tablet i on port i % 4 + 1 of a four-port hub on port (i / 4) % 4 + 1 of a hub on "
+            "root port i / 16 + 1, its serial on the port device. Kestro started with "
+            "--usb-sysfs DIR (or KESTRO_USB_SYSFS=DIR) then shows hub position indexes 1 to N with the shipped port mapping "
+            "(usb1=1 ... usb5=5). The tree stays when the farm ends."),
         QStringLiteral("DIR"));
     const QCommandLineOption controlOpt(
         QStringLiteral("control"),

@@ -31,7 +31,7 @@ TBatchControlPtr Find(int nBatchId)
     return registry.Batches.value(nBatchId).lock();
 }
 
-} // namespace
+}  // namespace
 
 TBatchControl::TBatchControl(int nId) : m_nId(nId), m_RunControl(std::make_shared<TRunControl>()) {}
 

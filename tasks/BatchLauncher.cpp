@@ -115,8 +115,8 @@ bool TBatchLauncher::RunPreCheck(TDeviceList& devices, qint64 bytes, int lowBatt
 bool TBatchLauncher::ConfirmOn(TDeviceList& devices, const QString& one, const QString& many)
 {
     // The one-tablet form names it, the other counts them.
-    const QString question = devices.size() == 1 ? FormatText(one, DeviceLabel(devices.first()))
-                                                 : FormatText(many, int(devices.size()));
+    const QString question =
+        devices.size() == 1 ? FormatText(one, DeviceLabel(devices.first())) : FormatText(many, int(devices.size()));
     if (m_Questions.Confirm(question) && !Closed())
         return true;
     ReturnToIdle(devices);
@@ -194,9 +194,7 @@ bool TBatchLauncher::Recycle()
     TDeviceList devices;
     if (Closed() || !Collect(devices, Tr(TTextId::MainPromptPleaseSelDelFileDevice)))
         return false;
-    if (!ConfirmOn(devices,
-                   Tr(TTextId::MainPromptConfirmDelFileOne),
-                   Tr(TTextId::MainPromptConfirmDelFileCount)))
+    if (!ConfirmOn(devices, Tr(TTextId::MainPromptConfirmDelFileOne), Tr(TTextId::MainPromptConfirmDelFileCount)))
         return false;
     auto* thread = new TDeleteFileThread(devices, g_Device->Adb(), m_Settings().ThreadCount);
     thread->SetOnDeleteFileFinished([](std::unique_ptr<TDeviceList>) {});
@@ -208,9 +206,7 @@ bool TBatchLauncher::Shutdown()
     TDeviceList devices;
     if (Closed() || !Collect(devices, Tr(TTextId::MainPromptPleaseSelShutdownDevice)))
         return false;
-    if (!ConfirmOn(devices,
-                   Tr(TTextId::MainPromptConfirmShutdownOne),
-                   Tr(TTextId::MainPromptConfirmShutdownCount)))
+    if (!ConfirmOn(devices, Tr(TTextId::MainPromptConfirmShutdownOne), Tr(TTextId::MainPromptConfirmShutdownCount)))
         return false;
     auto* thread = new TShutdownThread(devices, g_Device->Adb(), m_Settings().ThreadCount);
     thread->SetOnShutdownFinished([](std::unique_ptr<TDeviceList>) {});
@@ -241,17 +237,14 @@ bool TBatchLauncher::RetryFailed()
         }
     }
     if (steps == 0) {
-        m_Questions.Notice(plans.isEmpty()
-                               ? Tr(TTextId::TaskViewPromptNothingToRetry)
-                               : Tr(TTextId::TaskViewPromptRetryNoneConnected));
+        m_Questions.Notice(plans.isEmpty() ? Tr(TTextId::TaskViewPromptNothingToRetry)
+                                           : Tr(TTextId::TaskViewPromptRetryNoneConnected));
         return false;
     }
-    QString question = FormatText(Tr(TTextId::TaskViewPromptConfirmRetry),
-                                  steps, int(tablets.size()));
+    QString question = FormatText(Tr(TTextId::TaskViewPromptConfirmRetry), steps, int(tablets.size()));
     if (!gone.isEmpty())
-        question += QLatin1Char('\n')
-                    + FormatText(Tr(TTextId::TaskViewPromptRetryLeftOut),
-                                 int(gone.size()), leftSteps);
+        question +=
+            QLatin1Char('\n') + FormatText(Tr(TTextId::TaskViewPromptRetryLeftOut), int(gone.size()), leftSteps);
     if (!m_Questions.Confirm(question) || Closed())
         return false;
     const TLaunchSettings settings = m_Settings();

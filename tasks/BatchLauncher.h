@@ -23,8 +23,7 @@
 class TBatchThread;
 
 // The operator's answer to the pre-check.
-enum class TPreCheckAnswer
-{
+enum class TPreCheckAnswer {
     Cancel,    // no batch; every tablet back to idle
     LeaveOut,  // the listed tablets are left out (and free again), the others go on
     GoOn,      // every tablet goes on

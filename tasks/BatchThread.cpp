@@ -357,7 +357,7 @@ void ForEachLine(const QString& output, Visit visit)
 std::atomic_int g_nStepNoProgressLimitMs{60 * 1000};
 std::atomic_int g_InstallPhaseLimitMs{10 * 60 * 1000};
 
-} // namespace
+}  // namespace
 
 int StepNoProgressLimitMs()
 {
@@ -441,15 +441,16 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, cons
     else if (link == TAdbLink::NotConnected)
         reasons.append(TFailureReason::NotConnected);
     if (reasons.isEmpty())
-        reasons.append(result.Reason != TFailureReason::None ? result.Reason : ClassifyFailure(step.Kind, result.Output));
+        reasons.append(result.Reason != TFailureReason::None ? result.Reason
+                                                             : ClassifyFailure(step.Kind, result.Output));
     QStringList lines;
     for (qsizetype i = 1; i < reasons.size(); ++i)
         lines.append(ReasonText(reasons.at(i), step.Kind));
     if (!detail.isEmpty())
         lines.append(detail);
     // The words of the limit that applied, which the setting may have changed since.
-    const QString words = reasons.first() == TFailureReason::InstallTooLong ? InstallTooLongText(outcome.AnswerLimitMs)
-                                                                            : QString();
+    const QString words =
+        reasons.first() == TFailureReason::InstallTooLong ? InstallTooLongText(outcome.AnswerLimitMs) : QString();
     g_TaskList.FailTask(task, TTaskEnd(reasons.first(), lines.join(QLatin1Char('\n')), words));
     return false;
 }
@@ -582,14 +583,15 @@ bool IsInstallWithoutAnswer(QStringView line)
     if (!line.startsWith(u"adb: failed to install "))
         return false;
     QStringView rest = line;
-    for (const QStringView tail : {QStringView(u"Performing Streamed Install"), QStringView(u"Performing Push Install")}) {
+    for (const QStringView tail :
+         {QStringView(u"Performing Streamed Install"), QStringView(u"Performing Push Install")}) {
         if (rest.endsWith(tail))
             rest = rest.chopped(tail.size()).trimmed();
     }
     return rest.endsWith(u':');
 }
 
-} // namespace
+}  // namespace
 
 TAdbLink AdbLinkOf(const QString& output)
 {

@@ -188,8 +188,8 @@ public:
     void SetDeviceItems(const QHash<QString, QStringList>& items) { m_DeviceItems = items; }
 
 protected:
-    TDispatchThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
-                    const TAdbClient& Adb, int nThreadCount, const TLibraryRule& Rule);
+    TDispatchThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList, const TAdbClient& Adb,
+                    int nThreadCount, const TLibraryRule& Rule);
     // The worker of one tablet with its items; not yet started.
     virtual TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, const QStringList& items,
                                             std::shared_ptr<TWorkerGate> gate) = 0;
@@ -244,8 +244,7 @@ private:
 };
 
 // What adb's output says about the tablet's connection.
-enum class TAdbLink
-{
+enum class TAdbLink {
     Unknown,       // nothing about the connection (a failure of the step itself, or none)
     NotConnected,  // the tablet was not there when the command began: nothing was done
     Lost,          // the connection dropped while the command ran: the tablet may have acted
@@ -318,7 +317,6 @@ void SetInstallPhaseLimitMs(int limitMs);
 // server, within the no-progress limit and at most 10 s): a tablet busy installing
 // does, a hung one does not.
 bool TabletAnswers(const TAdbClient& adb, const QString& strDeviceId);
-
 
 // The failure detail of a tool's output: its first three non-empty lines (the
 // first two and the last when there are more), trimmed, at most 300 characters; a

@@ -18,7 +18,7 @@ TStepResult RecycleResourceFolder(const TAdbClient& adb, const QString& serial)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TDeleteFileThread::TDeleteFileThread(TDeviceList DeviceList, const TAdbClient& Adb, int nThreadCount)
     : TDeviceBatchThread(std::move(DeviceList), Adb, nThreadCount)

@@ -14,7 +14,7 @@ const TLibraryRule kAppLibrary{
     .MissingDetail = "Not in the app library: ",
 };
 
-} // namespace
+}  // namespace
 
 TInstallAppThread::TInstallAppThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
                                      const TAdbClient& Adb, int nThreadCount)

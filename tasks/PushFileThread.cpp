@@ -16,7 +16,7 @@ const TLibraryRule kFileLibrary{
     .MissingDetail = "Not in the file library: ",
 };
 
-} // namespace
+}  // namespace
 
 TPushFileThread::TPushFileThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
                                  const TAdbClient& Adb, int nThreadCount)
@@ -50,14 +50,14 @@ TStepPlan TPushFileExecThread::FolderStep(const TDeviceInfo& info, const QString
 
 TStepPlan TPushFileExecThread::ItemStep(const TDeviceInfo& info, const QString& name, bool isFile)
 {
-    const QString sentence = isFile ? Tr(TTextId::SystemPromptPushFileToDevice)
-                                    : Tr(TTextId::SystemPromptPushPathToDevice);
+    const QString sentence =
+        isFile ? Tr(TTextId::SystemPromptPushFileToDevice) : Tr(TTextId::SystemPromptPushPathToDevice);
     return DeviceStep(info, TStepKind::Push, name, FormatText(sentence, name, info.DeviceName));
 }
 
-TPushFileExecThread::TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath,
-                                         const QStringList& FileList, const TAdbClient& Adb,
-                                         std::shared_ptr<TWorkerGate> Gate, TBatchControlPtr Batch)
+TPushFileExecThread::TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
+                                         const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate,
+                                         TBatchControlPtr Batch)
     : TDeviceExecThread(std::move(DeviceInfo), strPath, FileList, Adb, std::move(Gate), std::move(Batch))
 {
 }
@@ -156,7 +156,9 @@ TStepResult TPushFileExecThread::PushFolder(const QString& strDeviceId, const QS
 
     QString summary;
     if (stopped)
-        summary = QStringLiteral("%1 of %2 files sent; stopped at the first adb error on this tablet").arg(pushed).arg(files.size());
+        summary = QStringLiteral("%1 of %2 files sent; stopped at the first adb error on this tablet")
+                      .arg(pushed)
+                      .arg(files.size());
     else if (next < files.size())
         summary = QStringLiteral("%1 of %2 files sent before the program closed").arg(pushed).arg(files.size());
     else

@@ -17,8 +17,8 @@ public:
     // FileList: file-library names, files or folders.
     // Adb: the adb operations with the settings of this moment (PATH_NAME included).
     // nThreadCount: most tablets pushed to at once (the thread-count setting).
-    TPushFileThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList,
-                    const TAdbClient& Adb, int nThreadCount);
+    TPushFileThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList, const TAdbClient& Adb,
+                    int nThreadCount);
     ~TPushFileThread() override;
 
     // Set before Start. It runs on this thread once the per-tablet workers are

@@ -8,7 +8,6 @@
 
 #include <QSet>
 
-
 namespace {
 
 // The kind a row is retried as: the resource folder goes with its push.
@@ -25,7 +24,7 @@ bool HasItems(TStepKind kind)
 // The batch gives its tablets back itself; the list only goes.
 void DropList(std::unique_ptr<TDeviceList>) {}
 
-} // namespace
+}  // namespace
 
 QStringList TRetryBatch::AllItems() const
 {

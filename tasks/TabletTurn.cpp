@@ -28,7 +28,7 @@ TLines& Lines()
     return *lines;
 }
 
-} // namespace
+}  // namespace
 
 TTabletTurn::TTabletTurn(const QString& deviceId) : m_DeviceId(deviceId)
 {

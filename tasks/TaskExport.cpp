@@ -38,7 +38,7 @@ QString Line(const QStringList& fields)
     return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
-} // namespace
+}  // namespace
 
 QString TaskRowsCsv(const QList<TTaskInfo>& rows, const QStringList& captions)
 {
@@ -59,7 +59,8 @@ QString TaskRowsCsv(const QList<TTaskInfo>& rows, const QStringList& captions)
         f[csvStarted] = IsoTime(row.StartTime);
         f[csvEnded] = IsoTime(row.EndTime);
         f[csvReason] = row.Reason;
-        QStringList detail = row.FailureDetail.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+        QStringList detail =
+            row.FailureDetail.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
         for (QString& line : detail)
             line = line.trimmed();
         f[csvDetail] = detail.join(QStringLiteral(" | "));

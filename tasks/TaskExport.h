@@ -9,12 +9,11 @@
 #include "tasks/TaskList.h"
 
 // The columns of the file, in order.
-enum TCsvColumn
-{
-    csvTablet,    // number, else serial
+enum TCsvColumn {
+    csvTablet,  // number, else serial
     csvSerial,
     csvBatch,
-    csvStep,      // "2/5"
+    csvStep,  // "2/5"
     csvFile,
     csvTask,
     csvState,
@@ -22,7 +21,7 @@ enum TCsvColumn
     csvStarted,
     csvEnded,
     csvReason,
-    csvDetail,    // adb's words, lines joined by " | "
+    csvDetail,  // adb's words, lines joined by " | "
     csvColumnCount
 };
 

@@ -28,22 +28,22 @@
 struct TTaskInfo
 {
     quint64 Id = 0;         // unique for the life of the program; follows the record through refreshes
-    QString FileName;   // what the step works on (APK, file, package, folder, shutdown text)
-    QString TaskName;   // the sentence the operator reads, "[No] ..." (or "[serial] ...") for tablet steps
-    QString State;      // waiting, executing or finished text, in the language of that moment
-    QString Result;     // empty until finished; then the success, failure or cancelled text
+    QString FileName;       // what the step works on (APK, file, package, folder, shutdown text)
+    QString TaskName;       // the sentence the operator reads, "[No] ..." (or "[serial] ...") for tablet steps
+    QString State;          // waiting, executing or finished text, in the language of that moment
+    QString Result;         // empty until finished; then the success, failure or cancelled text
     QDateTime StartTime;    // when the step began; invalid while it waits
     QDateTime EndTime;      // when it finished; invalid before
     QString Reason;         // failed or cancelled steps: why, in the operator's words
     QString FailureDetail;  // failed or cancelled steps: adb's own words (its first lines), further facts
     TFailureReason ReasonCode = TFailureReason::None;
-    int BatchId = 0;        // the batch the step belongs to (TBatchControl); 0: none
+    int BatchId = 0;  // the batch the step belongs to (TBatchControl); 0: none
     // The tablet the step works on; empty for a step of the batch as a whole.
     QString DeviceId;
-    int DeviceNo = 0;       // its number when the step was named; 0 without one
+    int DeviceNo = 0;  // its number when the step was named; 0 without one
     TStepKind Kind = TStepKind::Other;
-    int StepNo = 0;         // which of the tablet's steps in its batch, from 1; 0 for no tablet
-    int StepCount = 0;      // how many steps the batch has for the tablet (known when planned)
+    int StepNo = 0;     // which of the tablet's steps in its batch, from 1; 0 for no tablet
+    int StepCount = 0;  // how many steps the batch has for the tablet (known when planned)
     // Planned and not begun: the tablet waits for a free place in its batch.
     bool Waiting = false;
     // Kept beside the texts, which change with the language: deleting completed
@@ -88,15 +88,15 @@ struct TTaskEnd
 struct TDeviceProgress
 {
     int BatchId = 0;
-    int StepCount = 0;     // the batch's steps for the tablet
-    int Finished = 0;      // of them finished (succeeded, failed or cancelled)
-    int Failed = 0;        // failed steps of every batch since the tablet was last idle
-    int RunningStepNo = 0; // the step running now, from 1; 0: none
-    QString RunningItem;   // what it works on (FileName)
+    int StepCount = 0;      // the batch's steps for the tablet
+    int Finished = 0;       // of them finished (succeeded, failed or cancelled)
+    int Failed = 0;         // failed steps of every batch since the tablet was last idle
+    int RunningStepNo = 0;  // the step running now, from 1; 0: none
+    QString RunningItem;    // what it works on (FileName)
     TStepKind RunningKind = TStepKind::Other;
-    QString LastFailure;   // the reason of its latest failed step, in the operator's words
+    QString LastFailure;  // the reason of its latest failed step, in the operator's words
     QString LastFailureDetail;
-    int Pending = 0;       // steps of every batch on the tablet not finished yet
+    int Pending = 0;  // steps of every batch on the tablet not finished yet
 
     // Steps not finished yet: the tablet is running or waiting.
     bool IsBusy() const { return Pending > 0 || Finished < StepCount; }
@@ -191,8 +191,7 @@ public:
     void Clear();
 
     // The four state and result texts (see ApplyTaskTexts).
-    void SetTaskTexts(const QString& execute, const QString& finished, const QString& successed,
-                      const QString& failed);
+    void SetTaskTexts(const QString& execute, const QString& finished, const QString& successed, const QString& failed);
     // The state of a planned step that has not begun.
     void SetWaitingText(const QString& waiting);
     const QString& StateWaitingText() const { return m_strStateWaiting; }

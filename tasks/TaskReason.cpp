@@ -3,7 +3,6 @@
 #include "tasks/BatchThread.h"
 #include "foundation/Texts.h"
 
-
 namespace {
 
 // The platform's failure code of an install or uninstall answer: the word inside
@@ -112,7 +111,7 @@ const TRefusedText kRefusedTexts[] = {
     {TStepKind::Other, TTextId::SystemReasonFailed},
 };
 
-} // namespace
+}  // namespace
 
 TFailureReason ClassifyFailure(TStepKind kind, const QString& output)
 {
@@ -126,8 +125,7 @@ TFailureReason ClassifyFailure(TStepKind kind, const QString& output)
         return coded != TFailureReason::None ? coded : TFailureReason::Refused;
     }
     // The words of the tablet's own tools (toybox, the sync service, pm on old releases).
-    if (Has(output, "No space left on device") || Has(output, "not enough space")
-        || Has(output, "Not enough storage"))
+    if (Has(output, "No space left on device") || Has(output, "not enough space") || Has(output, "Not enough storage"))
         return TFailureReason::NoStorage;
     if (Has(output, "Permission denied") || Has(output, "Read-only file system")
         || Has(output, "Operation not permitted"))

@@ -6,8 +6,7 @@
 #include <QString>
 
 // What a step does; decides how adb's answer is read and what a failure is called.
-enum class TStepKind
-{
+enum class TStepKind {
     Other = 0,     // a step of the batch as a whole (an item missing from the library)
     Install,       // adb install of one APK
     Uninstall,     // adb uninstall of one package
@@ -17,29 +16,28 @@ enum class TStepKind
     Shutdown,
 };
 
-enum class TFailureReason
-{
+enum class TFailureReason {
     None = 0,
     // What happened to the step rather than what adb said.
-    CancelledBeforeStart,  // its batch was cancelled before it began
-    CancelledWhileRunning, // its batch was cancelled while it ran: it may have completed
-    NotResponding,         // its tool made no progress for the limit
-    InstallTooLong,        // the APK was on the tablet, but its install there outlasted the install limit
-    ConnectionLost,        // the link dropped while it ran: it may have completed
-    NotConnected,          // no usable tablet when it began: nothing was done
-    EarlierStepFailed,     // not begun: a step it depends on failed (the resource folder)
-    NotInLibrary,          // the item is missing from the program's library
-    ToolNotStarted,        // adb itself could not be started
+    CancelledBeforeStart,   // its batch was cancelled before it began
+    CancelledWhileRunning,  // its batch was cancelled while it ran: it may have completed
+    NotResponding,          // its tool made no progress for the limit
+    InstallTooLong,         // the APK was on the tablet, but its install there outlasted the install limit
+    ConnectionLost,         // the link dropped while it ran: it may have completed
+    NotConnected,           // no usable tablet when it began: nothing was done
+    EarlierStepFailed,      // not begun: a step it depends on failed (the resource folder)
+    NotInLibrary,           // the item is missing from the program's library
+    ToolNotStarted,         // adb itself could not be started
     // What adb reported.
-    NoStorage,             // not enough free storage on the tablet
-    ApkIncompatible,       // Android release, processor or libraries do not fit
-    ApkInvalid,            // the file is no valid APK
-    SignatureMismatch,     // the installed app was signed by someone else
-    Downgrade,             // a newer version is installed
-    NotInstalled,          // uninstall: the tablet has no such app (or cannot remove it)
-    RemovalForbidden,      // uninstall: a device policy or the system forbids it
-    PermissionDenied,      // the tablet refused to write or delete there
-    Refused,               // anything else the tablet or adb refused (by kind)
+    NoStorage,          // not enough free storage on the tablet
+    ApkIncompatible,    // Android release, processor or libraries do not fit
+    ApkInvalid,         // the file is no valid APK
+    SignatureMismatch,  // the installed app was signed by someone else
+    Downgrade,          // a newer version is installed
+    NotInstalled,       // uninstall: the tablet has no such app (or cannot remove it)
+    RemovalForbidden,   // uninstall: a device policy or the system forbids it
+    PermissionDenied,   // the tablet refused to write or delete there
+    Refused,            // anything else the tablet or adb refused (by kind)
 };
 
 // The reason adb's output gives for a failed step of this kind. Reads the output

@@ -1,7 +1,7 @@
 #include "tasks/UninstallAppThread.h"
 
-TUninstallAppThread::TUninstallAppThread(TDeviceList DeviceList, const QStringList& PackageList,
-                                         const TAdbClient& Adb, int nThreadCount)
+TUninstallAppThread::TUninstallAppThread(TDeviceList DeviceList, const QStringList& PackageList, const TAdbClient& Adb,
+                                         int nThreadCount)
     : TDeviceBatchThread(std::move(DeviceList), Adb, nThreadCount), m_PackageList(PackageList)
 {
 }

@@ -20,10 +20,9 @@ namespace {
 constexpr int kHeaderLeftMargin = 7;  // lines the select-all box up with the row boxes
 constexpr int kHeaderRightMargin = 12;
 
-} // namespace
+}  // namespace
 
-TCheckListPanel::TCheckListPanel(QWidget* parent)
-    : QWidget(parent)
+TCheckListPanel::TCheckListPanel(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,8 +32,9 @@ TCheckListPanel::TCheckListPanel(QWidget* parent)
     m_HeaderBar->setObjectName(QStringLiteral("kestroHeaderBar"));
     m_HeaderBar->setAttribute(Qt::WA_StyledBackground);
     m_HeaderBar->setFixedHeight(UiMetric::HeaderBarHeight);
-    m_HeaderBar->setStyleSheet(QStringLiteral("#kestroHeaderBar { background: %1; border: 1px solid #d3dce6; border-bottom: none; }")
-                                   .arg(UiColor::HeaderBar.name()));
+    m_HeaderBar->setStyleSheet(
+        QStringLiteral("#kestroHeaderBar { background: %1; border: 1px solid #d3dce6; border-bottom: none; }")
+            .arg(UiColor::HeaderBar.name()));
     auto* headerLayout = new QHBoxLayout(m_HeaderBar);
     headerLayout->setContentsMargins(kHeaderLeftMargin, 0, kHeaderRightMargin, 0);
     headerLayout->setSpacing(12);
@@ -67,12 +67,10 @@ TCheckListPanel::TCheckListPanel(QWidget* parent)
     connect(m_List, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         emit CurrentRowChanged(current ? m_List->indexOfTopLevelItem(current) : -1);
     });
-    connect(m_List, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        emit RowClicked(m_List->indexOfTopLevelItem(item));
-    });
-    connect(m_List, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        emit RowDoubleClicked(m_List->indexOfTopLevelItem(item));
-    });
+    connect(m_List, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { emit RowClicked(m_List->indexOfTopLevelItem(item)); });
+    connect(m_List, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { emit RowDoubleClicked(m_List->indexOfTopLevelItem(item)); });
 
     m_strCounterFormat = QStringLiteral("%d");
     ShowCount(0);

@@ -78,13 +78,11 @@ void DrawBusyBand(QPainter* painter, const QRect& screen, const QModelIndex& ind
                       painter->fontMetrics().elidedText(text, Qt::ElideMiddle, textRect.width()));
 }
 
-} // namespace
+}  // namespace
 
 // ---- TDeviceTileDelegate --------------------------------------------------------
 
-TDeviceTileDelegate::TDeviceTileDelegate(TDeviceTileView* view) : QStyledItemDelegate(view), m_View(view)
-{
-}
+TDeviceTileDelegate::TDeviceTileDelegate(TDeviceTileView* view) : QStyledItemDelegate(view), m_View(view) {}
 
 void TDeviceTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -133,7 +131,8 @@ void TDeviceTileDelegate::PaintLarge(QPainter* painter, const QRect& cell, const
     }
 }
 
-const QImage& TDeviceTileDelegate::CompactPicture(const QModelIndex& index, const QImage& image, const QSize& size) const
+const QImage& TDeviceTileDelegate::CompactPicture(const QModelIndex& index, const QImage& image,
+                                                  const QSize& size) const
 {
     const QString serial = index.data(TDeviceListModel::DeviceIdRole).toString();
     const qreal dpr = m_View->devicePixelRatioF();
@@ -180,8 +179,9 @@ void TDeviceTileDelegate::PaintCompact(QPainter* painter, const QRect& cell, con
     // The screen area of the tile picture, at the compact scale.
     const qreal sx = qreal(picture.width()) / TDeviceTileView::kCompactSource.width();
     const qreal sy = qreal(picture.height()) / TDeviceTileView::kCompactSource.height();
-    const QRect screen(picture.left() + qRound(kTileScreenArea.left() * sx), picture.top() + qRound(kTileScreenArea.top() * sy),
-                       qRound(kTileScreenArea.width() * sx), qRound(kTileScreenArea.height() * sy));
+    const QRect screen(picture.left() + qRound(kTileScreenArea.left() * sx),
+                       picture.top() + qRound(kTileScreenArea.top() * sy), qRound(kTileScreenArea.width() * sx),
+                       qRound(kTileScreenArea.height() * sy));
     const bool bBusy = index.data(TDeviceListModel::BusyRole).toBool();
     const bool bFailed = index.data(TDeviceListModel::FailedRole).toBool();
     if (bBusy)

@@ -19,7 +19,7 @@ constexpr int kWindowWidth = 634;
 constexpr int kWindowHeight = 451;
 constexpr int kLeftPaneWidth = 129;
 constexpr int kGroupColumnWidth = 126;
-} // namespace
+}  // namespace
 
 QWidget* CommandBar(QPushButton* button, QWidget* parent)
 {
@@ -78,7 +78,8 @@ TFormAppSelectBase::TFormAppSelectBase(const TTexts& texts, const QList<TListCol
     m_ListGroup->SetColumns({{QString(), kGroupColumnWidth}, {QString(), 0}});
     m_ListGroup->List()->setTextElideMode(Qt::ElideRight);
     m_ListGroup->List()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_ListGroup->List()->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 6px; border: 1px solid transparent; }"));
+    m_ListGroup->List()->setStyleSheet(
+        QStringLiteral("QTreeView::item { padding-left: 6px; border: 1px solid transparent; }"));
     leftLayout->addWidget(m_ListGroup, 1);
     body->addLayout(leftLayout);
 

@@ -62,8 +62,8 @@ protected:
         QString Title;
         QString MenuAllApp;
         QString MenuAppGroup;
-        QString Counter;      // one %d
-        QString AllAppHeader; // header caption while every app is listed
+        QString Counter;       // one %d
+        QString AllAppHeader;  // header caption while every app is listed
         QString Command;
     };
 

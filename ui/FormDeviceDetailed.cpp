@@ -46,10 +46,9 @@ QLabel* MakeInfoLabel(QWidget* parent)
     return label;
 }
 
-} // namespace
+}  // namespace
 
-TFormDeviceDetailed::TFormDeviceDetailed(QWidget* parent)
-    : QDialog(parent)
+TFormDeviceDetailed::TFormDeviceDetailed(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(g_SrsLanguage->DevDetailTitle());
     setFixedSize(kWindowWidth, kWindowHeight);
@@ -106,8 +105,8 @@ TFormDeviceDetailed::TFormDeviceDetailed(QWidget* parent)
         infoLayout->addWidget(label);
     leftLayout->addSpacing(12);
     // The one thing this window manages; it has no action of its own.
-    m_EntryAppManage = new TMenuEntry(TMenuEntry::mkSideMenu, UiIcon(TUiIcon::AppManage),
-                                      g_SrsLanguage->DevDetailAppManage(), left);
+    m_EntryAppManage =
+        new TMenuEntry(TMenuEntry::mkSideMenu, UiIcon(TUiIcon::AppManage), g_SrsLanguage->DevDetailAppManage(), left);
     // The picture above its label, so that longer labels ("App Management") fit.
     const int nEntryWidth = kLeftPaneWidth;
     m_EntryAppManage->setFixedSize(nEntryWidth, 96);
@@ -185,9 +184,8 @@ void TFormDeviceDetailed::ShowDeviceInfo()
     const TDeviceInfo info = TDeviceInfo::CopyOf(m_DeviceInfo);
     m_MemoDeviceName->setPlainText(info.DeviceName);
     const QString number = g_DeviceNumbers.NumberText(info.DeviceId);
-    m_LabelNumber->setText(number.isEmpty()
-                               ? Tr(TTextId::DevDetailNoNumber)
-                               : FormatText(Tr(TTextId::DevDetailNumber), number));
+    m_LabelNumber->setText(number.isEmpty() ? Tr(TTextId::DevDetailNoNumber)
+                                            : FormatText(Tr(TTextId::DevDetailNumber), number));
     // The serial on a line of its own, shortened in the middle only when it cannot fit.
     const QString caption = Tr(TTextId::DevDetailSerial);
     const int room = kLeftPaneWidth - 20;
@@ -230,8 +228,7 @@ void TFormDeviceDetailed::FillAppList(const QList<TAppInfo>& apps, bool bRead)
 {
     SetLoading(false);
     if (apps.isEmpty()) {
-        m_LabelEmpty->setText(bRead ? Tr(TTextId::DevDetailNoApp)
-                                    : Tr(TTextId::DevDetailReadAppListFailed));
+        m_LabelEmpty->setText(bRead ? Tr(TTextId::DevDetailNoApp) : Tr(TTextId::DevDetailReadAppListFailed));
         PlaceOverlays();
         m_LabelEmpty->show();
     } else {
@@ -294,9 +291,9 @@ void TFormDeviceDetailed::ActionUninstallApp()
     // tell which one this is.
     const QString serial = m_DeviceInfo ? m_DeviceInfo->DeviceId : QString();
     const QString number = g_DeviceNumbers.NumberText(serial);
-    const QString question = FormatText(
-        Tr(TTextId::DevDetailPromptSureUninstallAppFrom),
-        int(m_PackageList.size()), number.isEmpty() ? serial : number + QStringLiteral(" (") + serial + QLatin1Char(')'));
+    const QString question =
+        FormatText(Tr(TTextId::DevDetailPromptSureUninstallAppFrom), int(m_PackageList.size()),
+                   number.isEmpty() ? serial : number + QStringLiteral(" (") + serial + QLatin1Char(')'));
     if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes)
         return;
     // The rows go at once, whatever the outcome; the outcome is in the task list.

@@ -14,10 +14,9 @@
 namespace {
 constexpr int kClientWidth = 292;
 constexpr int kClientHeight = 135;
-} // namespace
+}  // namespace
 
-TFormGroupEdit::TFormGroupEdit(QWidget* parent)
-    : QDialog(parent)
+TFormGroupEdit::TFormGroupEdit(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(g_SrsLanguage->GroupEditTitle());
     setFixedSize(kClientWidth, kClientHeight);

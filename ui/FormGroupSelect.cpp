@@ -15,10 +15,9 @@ namespace {
 constexpr int kClientWidth = 320;
 constexpr int kClientHeight = 193;
 constexpr int kColGroupName = 285;
-} // namespace
+}  // namespace
 
-TFormGroupSelect::TFormGroupSelect(QWidget* parent)
-    : QDialog(parent)
+TFormGroupSelect::TFormGroupSelect(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(g_SrsLanguage->GroupSelTitle());
     setFixedSize(kClientWidth, kClientHeight);
@@ -31,10 +30,11 @@ TFormGroupSelect::TFormGroupSelect(QWidget* parent)
     m_ListGroup->SetCheckable(false);
     m_ListGroup->SetGridLines(true);
     m_ListGroup->SetIconSize(QSize(0, 0));
-    m_ListGroup->SetColumns({{g_SrsLanguage->GroupSelColGroupName(), kColGroupName},
-                             {g_SrsLanguage->GroupSelColGroupId(), 0}});
+    m_ListGroup->SetColumns(
+        {{g_SrsLanguage->GroupSelColGroupName(), kColGroupName}, {g_SrsLanguage->GroupSelColGroupId(), 0}});
     // Texts clear of the grid lines (the padding takes effect on items with a border).
-    m_ListGroup->List()->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 4px; border: 1px solid transparent; }"));
+    m_ListGroup->List()->setStyleSheet(
+        QStringLiteral("QTreeView::item { padding-left: 4px; border: 1px solid transparent; }"));
     layout->addWidget(m_ListGroup, 1);
 
     auto* buttons = new QHBoxLayout;

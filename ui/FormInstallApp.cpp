@@ -7,7 +7,7 @@
 namespace {
 // Columns: APK name, group name, group id (hidden), app id (hidden).
 enum { colApkName, colGroupName, colGroupId, colAppId };
-} // namespace
+}  // namespace
 
 TFormInstallApp::TFormInstallApp(QWidget* parent)
     : TFormAppSelectBase({g_SrsLanguage->InstallAppTitle(), g_SrsLanguage->InstallAppMenuAllApp(),

@@ -152,16 +152,11 @@ QString DatabaseProblemText(const TDbCheck& check)
     case TDbProblem::Missing:
         return SrsFormat(Tr(TTextId::LoginPromptDbMissing), {file});
     case TDbProblem::Empty:
-        return SrsFormat(Tr(TTextId::LoginPromptDbEmpty), {file})
-               + QStringLiteral("\n\n") + advice;
+        return SrsFormat(Tr(TTextId::LoginPromptDbEmpty), {file}) + QStringLiteral("\n\n") + advice;
     case TDbProblem::Damaged:
     case TDbProblem::Foreign: {
-        const QString reason =
-            check.Problem == TDbProblem::Foreign
-                ? Tr(TTextId::LoginPromptDbForeign)
-                : check.Detail;
-        return SrsFormat(Tr(TTextId::LoginPromptDbUnusable), {file, reason})
-               + QStringLiteral("\n\n") + advice;
+        const QString reason = check.Problem == TDbProblem::Foreign ? Tr(TTextId::LoginPromptDbForeign) : check.Detail;
+        return SrsFormat(Tr(TTextId::LoginPromptDbUnusable), {file, reason}) + QStringLiteral("\n\n") + advice;
     }
     case TDbProblem::None:
         break;
@@ -179,10 +174,9 @@ QLabel* MakeLabel(const QString& text, int nPixelSize, bool bBold, QWidget* pare
     return label;
 }
 
-} // namespace
+}  // namespace
 
-TFormLogin::TFormLogin(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     const QSize size = UiPictureSize(TUiPicture::LoginBackground);
     setFixedSize(size);
@@ -205,8 +199,9 @@ TFormLogin::TFormLogin(QWidget* parent)
     auto* style = new TPasswordStyle(QApplication::style()->name());
     style->setParent(m_EditPassword);
     m_EditPassword->setStyle(style);
-    m_EditPassword->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; color: white;"
-                                                 " padding: 0 6px; selection-background-color: rgba(255,255,255,90); }"));
+    m_EditPassword->setStyleSheet(
+        QStringLiteral("QLineEdit { border: none; background: transparent; color: white;"
+                       " padding: 0 6px; selection-background-color: rgba(255,255,255,90); }"));
     m_EditPassword->setEchoMode(QLineEdit::Password);
     m_EditPassword->setAttribute(Qt::WA_MacShowFocusRect, false);
     if (g_Config)

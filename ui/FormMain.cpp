@@ -88,7 +88,8 @@ constexpr int kProgressMs = 500;
 // catalogue's [DEVICE_TILE] section over the device layer's own texts.
 TTileStateTexts CatalogueTileStateTexts()
 {
-    const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    const bool bEnglish =
+        g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
     TTileStateTexts texts = BuiltInTileStateTexts(bEnglish ? TTileLanguage::English : TTileLanguage::Chinese);
     if (!g_SrsLanguage)
         return texts;
@@ -121,7 +122,8 @@ TTileStateTexts CatalogueTileStateTexts()
 // [DEVICE_TILE] section over the model's own words.
 TTileWords CatalogueTileWords()
 {
-    const bool bEnglish = g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
+    const bool bEnglish =
+        g_SrsLanguage && g_SrsLanguage->Language().compare(QLatin1String("EN"), Qt::CaseInsensitive) == 0;
     TTileWords words = BuiltInTileWords(bEnglish ? TTileLanguage::English : TTileLanguage::Chinese);
     words.States = CatalogueTileStateTexts();
     if (!g_SrsLanguage)
@@ -182,13 +184,11 @@ void ShowTabletCount(QPushButton* button, int tablets)
 {
     if (!button)
         return;
-    button->setText(tablets == 1 ? FormatText(Tr(TTextId::MainCommandOneTablet),
-                                              button->text())
-                                 : FormatText(Tr(TTextId::MainCommandTablets),
-                                              button->text(), tablets));
+    button->setText(tablets == 1 ? FormatText(Tr(TTextId::MainCommandOneTablet), button->text())
+                                 : FormatText(Tr(TTextId::MainCommandTablets), button->text(), tablets));
 }
 
-} // namespace
+}  // namespace
 
 // The batch launcher's questions, answered with the window's dialogs.
 class TWindowQuestions : public TOperatorQuestions
@@ -236,7 +236,9 @@ private:
 };
 
 TFormMain::TFormMain(TProgramLife& program, QWidget* parent)
-    : QWidget(parent), m_Program(program), m_Questions(std::make_unique<TWindowQuestions>(this)),
+    : QWidget(parent),
+      m_Program(program),
+      m_Questions(std::make_unique<TWindowQuestions>(this)),
       m_Launcher(std::make_unique<TBatchLauncher>(*m_Questions, [this] {
           TLaunchSettings settings;
           settings.ProgramDir = m_Program.ProgramDir();
@@ -277,12 +279,14 @@ void TFormMain::CreateControls()
         addAction(action);
         return action;
     };
-    m_SelectAllAction = newAction(QKeySequence::keyBindings(QKeySequence::SelectAll), &TFormMain::ActionSelectAllExecute);
+    m_SelectAllAction =
+        newAction(QKeySequence::keyBindings(QKeySequence::SelectAll), &TFormMain::ActionSelectAllExecute);
     m_SelectInvertAction = newAction({QKeySequence(Qt::CTRL | Qt::Key_I)}, &TFormMain::ActionSelectInvertExecute);
     // Escape stays with the views and the dialogs.
     m_SelectCancelAction =
         newAction({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}, &TFormMain::ActionSelectCancelExecute);
-    m_RefreshAction = newAction(QKeySequence::keyBindings(QKeySequence::Refresh), &TFormMain::ActionRefreshDeviceExecute);
+    m_RefreshAction =
+        newAction(QKeySequence::keyBindings(QKeySequence::Refresh), &TFormMain::ActionRefreshDeviceExecute);
     m_TaskViewAction = newAction({QKeySequence(Qt::CTRL | Qt::Key_T)}, &TFormMain::ActionTaskViewExecute);
     // The commands that only open a dialog have keys; recycle and shutdown, which act
     // after a yes, are left to the mouse so that no stray key starts them.
@@ -462,11 +466,12 @@ void TFormMain::CreateControls()
     m_BarProgress->setObjectName(QStringLiteral("batchProgress"));
     m_BarProgress->setTextVisible(false);
     m_BarProgress->setFixedSize(160, 10);
-    m_BarProgress->setStyleSheet(QStringLiteral("#batchProgress { background: #3a3a3a; border: none; border-radius: 3px; }"
-                                                " #batchProgress::chunk { background: rgb(%1, %2, %3); border-radius: 3px; }")
-                                     .arg(UiColor::SelectionBar.red())
-                                     .arg(UiColor::SelectionBar.green())
-                                     .arg(UiColor::SelectionBar.blue()));
+    m_BarProgress->setStyleSheet(
+        QStringLiteral("#batchProgress { background: #3a3a3a; border: none; border-radius: 3px; }"
+                       " #batchProgress::chunk { background: rgb(%1, %2, %3); border-radius: 3px; }")
+            .arg(UiColor::SelectionBar.red())
+            .arg(UiColor::SelectionBar.green())
+            .arg(UiColor::SelectionBar.blue()));
     m_LabelProgress = new QLabel(m_PanelProgress);
     progress->addWidget(m_BarProgress, 0, Qt::AlignVCenter);
     progress->addWidget(m_LabelProgress, 0, Qt::AlignVCenter);
@@ -484,12 +489,13 @@ void TFormMain::CreateControls()
         button->setIconSize(QSize(18, 18));
         button->setFixedSize(26, 24);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 3px; background: transparent; }"
-                                             " QToolButton:hover { background: #3a3a3a; }"
-                                             " QToolButton:checked { background: rgb(%1, %2, %3); }")
-                                  .arg(UiColor::TitleBar.red())
-                                  .arg(UiColor::TitleBar.green())
-                                  .arg(UiColor::TitleBar.blue()));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 3px; background: transparent; }"
+                           " QToolButton:hover { background: #3a3a3a; }"
+                           " QToolButton:checked { background: rgb(%1, %2, %3); }")
+                .arg(UiColor::TitleBar.red())
+                .arg(UiColor::TitleBar.green())
+                .arg(UiColor::TitleBar.blue()));
         connect(button, &QToolButton::clicked, this, [this, size] { SetTileSize(size); });
         status->addWidget(button);
         m_BtnTileSize.append(button);
@@ -524,10 +530,11 @@ void TFormMain::CreateControls()
     m_LabelClosing->setAlignment(Qt::AlignCenter);
     m_LabelClosing->setFont(InterfaceFont(UiMetric::PromptFontPx));
     m_LabelClosing->setObjectName(QStringLiteral("closingNotice"));
-    m_LabelClosing->setStyleSheet(QStringLiteral("#closingNotice { background: rgba(255, 255, 255, 225); color: rgb(%1, %2, %3); }")
-                                      .arg(UiColor::TitleBar.red())
-                                      .arg(UiColor::TitleBar.green())
-                                      .arg(UiColor::TitleBar.blue()));
+    m_LabelClosing->setStyleSheet(
+        QStringLiteral("#closingNotice { background: rgba(255, 255, 255, 225); color: rgb(%1, %2, %3); }")
+            .arg(UiColor::TitleBar.red())
+            .arg(UiColor::TitleBar.green())
+            .arg(UiColor::TitleBar.blue()));
     m_LabelClosing->hide();
 
     // Language menu and the device view's context menu.
@@ -788,7 +795,9 @@ void TFormMain::SetTileSize(int nSize)
     if (m_bClosed)
         return;
     nSize = std::clamp(nSize, int(tsLarge), int(tsList));
-    const bool bChanged = nSize != m_nTileSize || !(nSize == tsList ? m_TableDevice : static_cast<QWidget*>(m_ListViewDevice))->isVisibleTo(m_PanelClient);
+    const bool bChanged =
+        nSize != m_nTileSize
+        || !(nSize == tsList ? m_TableDevice : static_cast<QWidget*>(m_ListViewDevice))->isVisibleTo(m_PanelClient);
     m_nTileSize = nSize;
     for (int i = 0; i < m_BtnTileSize.size(); ++i)
         m_BtnTileSize[i]->setChecked(i == nSize);
@@ -915,9 +924,9 @@ void TFormMain::ApplyLanguageTexts()
     auto name = [](QAction* action, const QString& text) {
         action->setText(text);
         const QKeySequence key = action->shortcut();
-        action->setToolTip(key.isEmpty() ? text
-                                         : FormatText(Tr(TTextId::MainHintWithKey), text,
-                                                      key.toString(QKeySequence::NativeText)));
+        action->setToolTip(
+            key.isEmpty() ? text
+                          : FormatText(Tr(TTextId::MainHintWithKey), text, key.toString(QKeySequence::NativeText)));
         return action->toolTip();
     };
     for (int i = 0; i < mnCount; ++i) {
@@ -937,18 +946,12 @@ void TFormMain::ApplyLanguageTexts()
     m_BtnSelectIdle->setText(Tr(TTextId::MainBtnSelectIdle));
     m_BtnSelectFailed->setToolTip(Tr(TTextId::MainHintSelectFailed));
     m_BtnSelectIdle->setToolTip(Tr(TTextId::MainHintSelectIdle));
-    const QString sizeHints[] = {
-        Tr(TTextId::MainHintTilesLarge),
-        Tr(TTextId::MainHintTilesCompact),
-        Tr(TTextId::MainHintTilesList)};
+    const QString sizeHints[] = {Tr(TTextId::MainHintTilesLarge), Tr(TTextId::MainHintTilesCompact),
+                                 Tr(TTextId::MainHintTilesList)};
     for (int i = 0; i < m_BtnTileSize.size(); ++i)
         m_BtnTileSize[i]->setToolTip(sizeHints[i]);
-    m_TableDevice->SetHeaders({Tr(TTextId::MainListNumber),
-                               Tr(TTextId::MainListName),
-                               Tr(TTextId::MainListSerial),
-                               Tr(TTextId::MainListBattery),
-                               Tr(TTextId::MainListState),
-                               Tr(TTextId::MainListResult)});
+    m_TableDevice->SetHeaders({Tr(TTextId::MainListNumber), Tr(TTextId::MainListName), Tr(TTextId::MainListSerial),
+                               Tr(TTextId::MainListBattery), Tr(TTextId::MainListState), Tr(TTextId::MainListResult)});
     m_BtnRefresh->setText(lang.MainBtnRefresh());
     m_BtnRefresh->setToolTip(name(m_RefreshAction, lang.MainBtnRefresh()));
 
@@ -1051,11 +1054,8 @@ void TFormMain::ActionRefreshDeviceExecute()
     // Restarting adb ends every adb command of this program: the running steps fail.
     const int running = g_TaskList.ExecutingCount();
     if (running > 0) {
-        const QString question = FormatText(
-            Tr(TTextId::MainPromptRefreshFailsRunningTasks),
-            running);
-        if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device
-            || m_bRestartingAdb)
+        const QString question = FormatText(Tr(TTextId::MainPromptRefreshFailsRunningTasks), running);
+        if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes || m_bClosed || !g_Device || m_bRestartingAdb)
             return;
     }
     // The button stays disabled until the refresh that follows the server's end reports back.

@@ -20,7 +20,7 @@ constexpr QSize kSize{760, 440};
 constexpr QColor kProblemText{200, 30, 30};
 enum { colTablet, colName, colBattery, colFree, colProblem, colCount };
 
-} // namespace
+}  // namespace
 
 TFormPreCheck::TFormPreCheck(const QList<TPreCheckIssue>& issues, const QHash<QString, QString>& labels, int nTablets,
                              qint64 bytesToWrite, int lowBatteryPercent, QWidget* parent)
@@ -56,10 +56,8 @@ TFormPreCheck::TFormPreCheck(const QList<TPreCheckIssue>& issues, const QHash<QS
 
     m_List = new QTreeWidget(this);
     SetUpReportView(m_List, 28, true);
-    m_List->setHeaderLabels({Tr(TTextId::TaskViewColTablet),
-                             Tr(TTextId::PreCheckColName),
-                             Tr(TTextId::PreCheckColBattery),
-                             Tr(TTextId::PreCheckColFree),
+    m_List->setHeaderLabels({Tr(TTextId::TaskViewColTablet), Tr(TTextId::PreCheckColName),
+                             Tr(TTextId::PreCheckColBattery), Tr(TTextId::PreCheckColFree),
                              Tr(TTextId::PreCheckColProblem)});
     const QString lowBattery = Tr(TTextId::PreCheckLowBattery);
     const QString lowStorage = Tr(TTextId::PreCheckLowStorage);
@@ -96,13 +94,11 @@ TFormPreCheck::TFormPreCheck(const QList<TPreCheckIssue>& issues, const QHash<QS
     commandLayout->setContentsMargins(0, 0, 0, 0);
     commandLayout->setSpacing(1);
     const int nLeft = nTablets - int(issues.size());
-    m_BtnLeaveOut = new QPushButton(
-        FormatText(Tr(TTextId::PreCheckBtnLeaveOut), nLeft), commands);
+    m_BtnLeaveOut = new QPushButton(FormatText(Tr(TTextId::PreCheckBtnLeaveOut), nLeft), commands);
     MarkPrimaryButton(m_BtnLeaveOut);
     m_BtnLeaveOut->setDefault(true);
     m_BtnLeaveOut->setEnabled(nLeft > 0);
-    m_BtnGoOn = new QPushButton(
-        FormatText(Tr(TTextId::PreCheckBtnGoOn), nTablets), commands);
+    m_BtnGoOn = new QPushButton(FormatText(Tr(TTextId::PreCheckBtnGoOn), nTablets), commands);
     m_BtnCancel = new QPushButton(Tr(TTextId::PreCheckBtnCancel), commands);
     for (QPushButton* button : {m_BtnLeaveOut, m_BtnGoOn, m_BtnCancel}) {
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);

@@ -17,10 +17,9 @@ namespace {
 constexpr int kWindowWidth = 794;
 constexpr int kWindowHeight = 571;
 enum { colFileName, colFileSize };
-} // namespace
+}  // namespace
 
-TFormSendFile::TFormSendFile(QWidget* parent)
-    : QDialog(parent)
+TFormSendFile::TFormSendFile(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(g_SrsLanguage->SendFileTitle());
     setFixedSize(kWindowWidth, kWindowHeight);

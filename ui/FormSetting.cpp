@@ -30,10 +30,9 @@ constexpr int kMenuWidth = 150;
 constexpr int kMenuLabelLeft = 56;   // where a side-menu entry's caption starts
 constexpr int kMenuLabelRight = 10;  // room after the longest caption
 constexpr int kPageMargin = 12;
-} // namespace
+}  // namespace
 
-TFormSetting::TFormSetting(QWidget* parent)
-    : QDialog(parent)
+TFormSetting::TFormSetting(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(g_SrsLanguage->SysSetTitle());
     setModal(true);
@@ -43,9 +42,7 @@ TFormSetting::TFormSetting(QWidget* parent)
     layout->setSpacing(0);
     m_TitlePanel = new TTitlePanel(g_SrsLanguage->SysSetTitle(), this);
     layout->addWidget(m_TitlePanel);
-    m_LabelReadOnly = new QLabel(
-        Tr(TTextId::SysSetPromptDbReadOnly),
-        this);
+    m_LabelReadOnly = new QLabel(Tr(TTextId::SysSetPromptDbReadOnly), this);
     m_LabelReadOnly->setWordWrap(true);
     m_LabelReadOnly->setContentsMargins(12, 6, 12, 6);
     m_LabelReadOnly->setStyleSheet(QStringLiteral("QLabel { background: #fff4ce; color: #5c4400; }"));
@@ -87,7 +84,8 @@ TFormSetting::TFormSetting(QWidget* parent)
     for (const TMenuEntry* item : m_MenuEntries) {
         QFont bold = item->font();
         bold.setBold(true);  // the current entry's caption
-        nMenuWidth = qMax(nMenuWidth, kMenuLabelLeft + QFontMetrics(bold).horizontalAdvance(item->Text()) + kMenuLabelRight);
+        nMenuWidth =
+            qMax(nMenuWidth, kMenuLabelLeft + QFontMetrics(bold).horizontalAdvance(item->Text()) + kMenuLabelRight);
     }
     menu->setFixedWidth(nMenuWidth);
     setFixedSize(kClientWidth - kMenuWidth + nMenuWidth, kClientHeight);

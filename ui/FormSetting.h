@@ -37,9 +37,9 @@ public:
     TDevice* m_Device = nullptr;  // the registry whose tiles the number page lists and updates
 
     // Menu entries: switch page and marker, then what each page needs.
-    void ActionAppManageExecute();       // reload the app list
-    void ActionGroupManageExecute();     // reload the groups, then all apps
-    void ActionFileManageExecute();      // reload the file list
+    void ActionAppManageExecute();    // reload the app list
+    void ActionGroupManageExecute();  // reload the groups, then all apps
+    void ActionFileManageExecute();   // reload the file list
     void ActionSettingExecute();
     void ActionModifyPasswordExecute();
     void ActionDeviceNoExecute();

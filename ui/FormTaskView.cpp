@@ -92,10 +92,9 @@ QPushButton* CommandButton(const QString& text, const QString& hint, QWidget* pa
     return button;
 }
 
-} // namespace
+}  // namespace
 
-TFormTaskView::TFormTaskView(QWidget* parent)
-    : QDialog(parent)
+TFormTaskView::TFormTaskView(QWidget* parent) : QDialog(parent)
 {
     // A window of its own beside the main window, which stays usable.
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -115,8 +114,9 @@ TFormTaskView::TFormTaskView(QWidget* parent)
     bar->setObjectName(QStringLiteral("kestroTaskTotals"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(UiMetric::HeaderBarHeight);
-    bar->setStyleSheet(QStringLiteral("#kestroTaskTotals { background: %1; border: 1px solid #d3dce6; border-bottom: none; }")
-                           .arg(UiColor::HeaderBar.name()));
+    bar->setStyleSheet(
+        QStringLiteral("#kestroTaskTotals { background: %1; border: 1px solid #d3dce6; border-bottom: none; }")
+            .arg(UiColor::HeaderBar.name()));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 0, 8, 0);
     barLayout->setSpacing(8);
@@ -131,12 +131,9 @@ TFormTaskView::TFormTaskView(QWidget* parent)
     SetTextColor(showLabel, UiColor::Text);
     barLayout->addWidget(showLabel);
     m_BoxFilter = new QComboBox(bar);
-    m_BoxFilter->addItems({Tr(TTextId::TaskViewFilterAll),
-                           Tr(TTextId::TaskViewFilterWaiting),
-                           Tr(TTextId::TaskViewFilterRunning),
-                           Tr(TTextId::TaskViewFilterSucceeded),
-                           Tr(TTextId::TaskViewFilterFailed),
-                           Tr(TTextId::TaskViewFilterCancelled)});
+    m_BoxFilter->addItems({Tr(TTextId::TaskViewFilterAll), Tr(TTextId::TaskViewFilterWaiting),
+                           Tr(TTextId::TaskViewFilterRunning), Tr(TTextId::TaskViewFilterSucceeded),
+                           Tr(TTextId::TaskViewFilterFailed), Tr(TTextId::TaskViewFilterCancelled)});
     m_BoxFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     barLayout->addWidget(m_BoxFilter);
     layout->addWidget(bar);
@@ -178,17 +175,11 @@ TFormTaskView::TFormTaskView(QWidget* parent)
     auto* commandLayout = new QHBoxLayout(commands);
     commandLayout->setContentsMargins(0, 0, 0, 0);
     commandLayout->setSpacing(1);
-    m_BtnRetryFailed = CommandButton(
-        Tr(TTextId::TaskViewBtnRetryFailed),
-        Tr(TTextId::TaskViewHintRetryFailed),
-        commands);
-    m_BtnExport = CommandButton(Tr(TTextId::TaskViewBtnExportCsv),
-                                Tr(TTextId::TaskViewHintExportCsv),
-                                commands);
-    m_BtnCancelBatch = CommandButton(
-        Tr(TTextId::TaskViewBtnCancelBatch),
-        Tr(TTextId::TaskViewHintCancelBatch),
-        commands);
+    m_BtnRetryFailed =
+        CommandButton(Tr(TTextId::TaskViewBtnRetryFailed), Tr(TTextId::TaskViewHintRetryFailed), commands);
+    m_BtnExport = CommandButton(Tr(TTextId::TaskViewBtnExportCsv), Tr(TTextId::TaskViewHintExportCsv), commands);
+    m_BtnCancelBatch =
+        CommandButton(Tr(TTextId::TaskViewBtnCancelBatch), Tr(TTextId::TaskViewHintCancelBatch), commands);
     m_BtnDelFinishedTask = new QPushButton(g_SrsLanguage->TaskViewBtnDelFinishedTask(), commands);
     MarkPrimaryButton(m_BtnDelFinishedTask);
     m_BtnDelFinishedTask->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -294,7 +285,8 @@ void TFormTaskView::SelectRow(int nRow)
         m_ListTask->clearSelection();
         return;
     }
-    m_ListTask->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_ListTask->selectionModel()->setCurrentIndex(index,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TFormTaskView::ActionLoadTask()
@@ -352,8 +344,8 @@ void TFormTaskView::ActionLoadTask()
 
 void TFormTaskView::ShowTotals(const TTaskTotals& totals)
 {
-    const QString text = FormatText(Tr(TTextId::TaskViewTotals),
-                                    totals.Waiting, totals.Running, totals.Succeeded, totals.Failed, totals.Cancelled);
+    const QString text = FormatText(Tr(TTextId::TaskViewTotals), totals.Waiting, totals.Running, totals.Succeeded,
+                                    totals.Failed, totals.Cancelled);
     if (m_LabelTotals->text() != text)
         m_LabelTotals->setText(text);
     m_nFailed = totals.Failed;
@@ -391,9 +383,10 @@ void TFormTaskView::FitColumns()
             labels.append(row.DeviceId);
     }
     const int tablet = qMin(kTabletMaxWidth, widest(labels));
-    const int state = widest({captions.at(colState), g_strTaskStateWaiting, g_strTaskStateExecute, g_strTaskStateFinished});
-    const int result = widest({captions.at(colResult), g_strTaskResultSuccessed, g_strTaskResultFailed,
-                               g_strTaskResultCancelled});
+    const int state =
+        widest({captions.at(colState), g_strTaskStateWaiting, g_strTaskStateExecute, g_strTaskStateFinished});
+    const int result =
+        widest({captions.at(colResult), g_strTaskResultSuccessed, g_strTaskResultFailed, g_strTaskResultCancelled});
     const QString sample = m_bDatesShown ? QStringLiteral("12-31 23:59:59") : QStringLiteral("23:59:59");
     const int start = widest({captions.at(colStartTime), sample});
     const int end = widest({captions.at(colEndTime), sample});
@@ -460,9 +453,7 @@ void TFormTaskView::ActionCancelBatch()
     int nRunning = 0;
     for (const TTaskInfo& task : TaskRows())
         nRunning += task.BatchId == nBatchId && task.Running() ? 1 : 0;
-    const QString question = FormatText(
-        Tr(TTextId::TaskViewPromptConfirmCancelBatch),
-        nRunning);
+    const QString question = FormatText(Tr(TTextId::TaskViewPromptConfirmCancelBatch), nRunning);
     if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes)
         return;
     CancelBatch(nBatchId);
@@ -480,10 +471,10 @@ void TFormTaskView::ActionRetryFailed()
 
 void TFormTaskView::ActionExportCsv()
 {
-    const QString file = PickSaveFile(this, Tr(TTextId::TaskViewExportTitle),
-                                      QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"),
-                                      QStringLiteral("kestro-tasks-%1.csv")
-                                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
+    const QString file =
+        PickSaveFile(this, Tr(TTextId::TaskViewExportTitle), QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"),
+                     QStringLiteral("kestro-tasks-%1.csv")
+                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
     if (file.isEmpty())
         return;
     QList<TTaskInfo> rows;
@@ -492,12 +483,10 @@ void TFormTaskView::ActionExportCsv()
         rows.append(ShownTask(n));
     QString error;
     if (!ExportTaskRowsCsv(file, rows, CsvCaptions(), &error)) {
-        ShowMsgBox(FormatText(Tr(TTextId::TaskViewExportFailed), file, error),
-                   mbOk | mbIconError, this);
+        ShowMsgBox(FormatText(Tr(TTextId::TaskViewExportFailed), file, error), mbOk | mbIconError, this);
         return;
     }
-    ShowMsgBox(FormatText(Tr(TTextId::TaskViewExportDone), int(rows.size()), file),
-               mbOk, this);
+    ShowMsgBox(FormatText(Tr(TTextId::TaskViewExportDone), int(rows.size()), file), mbOk, this);
 }
 
 void TFormTaskView::UpdateCommands()

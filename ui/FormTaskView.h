@@ -38,7 +38,17 @@ public:
     explicit TFormTaskView(QWidget* parent = nullptr);
 
     // Columns of the list.
-    enum TColumn { colTablet, colFile, colTaskName, colState, colResult, colStartTime, colEndTime, colReason, colCount };
+    enum TColumn {
+        colTablet,
+        colFile,
+        colTaskName,
+        colState,
+        colResult,
+        colStartTime,
+        colEndTime,
+        colReason,
+        colCount
+    };
     // Entries of the state filter: every state, or one group (TTaskTableModel::TStateGroup + 1).
     enum TFilter { flAll, flWaiting, flRunning, flSucceeded, flFailed, flCancelled };
 

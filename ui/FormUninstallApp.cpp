@@ -7,7 +7,7 @@
 namespace {
 // Columns: app label, version, group name, package name (hidden).
 enum { colAppName, colVersion, colGroupName, colPackageName };
-} // namespace
+}  // namespace
 
 TFormUninstallApp::TFormUninstallApp(QWidget* parent)
     : TFormAppSelectBase({g_SrsLanguage->UninstallAppTitle(), g_SrsLanguage->UninstallAppMenuAllApp(),

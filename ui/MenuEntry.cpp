@@ -10,10 +10,9 @@
 
 namespace {
 constexpr int kLabelRightMargin = 6;
-} // namespace
+}  // namespace
 
-TMenuEntry::TMenuEntry(TKind kind, QWidget* parent)
-    : QWidget(parent), m_Kind(kind)
+TMenuEntry::TMenuEntry(TKind kind, QWidget* parent) : QWidget(parent), m_Kind(kind)
 {
     switch (kind) {
     case mkMainMenu:
@@ -40,8 +39,7 @@ TMenuEntry::TMenuEntry(TKind kind, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-TMenuEntry::TMenuEntry(TKind kind, const QIcon& icon, const QString& text, QWidget* parent)
-    : TMenuEntry(kind, parent)
+TMenuEntry::TMenuEntry(TKind kind, const QIcon& icon, const QString& text, QWidget* parent) : TMenuEntry(kind, parent)
 {
     SetIcon(icon);
     SetText(text);

@@ -11,8 +11,7 @@
 #include "ui/SettingProgressDialog.h"
 #include "foundation/SrsLanguage.h"
 
-TSettingPageApp::TSettingPageApp(QWidget* parent)
-    : QWidget(parent)
+TSettingPageApp::TSettingPageApp(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,15 +75,13 @@ void TSettingPageApp::ActionImportNewAppExecute()
     QList<TLibraryEntry> entries;
     for (const QString& file : files)
         entries.append(TLibraryEntry(file));
-    m_Runner->Run(TLibraryJobKind::ImportApps, entries,
-                  Tr(TTextId::SysSetProgressImportApp),
-                  [this](const TLibraryJob& job) {
-                      LoadAppList();
-                      const QString notice =
-                          LibraryFailureNotice(g_SrsLanguage->SysSetPromptImportAppFailed(), job.Results());
-                      if (!notice.isEmpty())
-                          ShowMsgBox(notice, mbOk, this);
-                  });
+    m_Runner->Run(
+        TLibraryJobKind::ImportApps, entries, Tr(TTextId::SysSetProgressImportApp), [this](const TLibraryJob& job) {
+            LoadAppList();
+            const QString notice = LibraryFailureNotice(g_SrsLanguage->SysSetPromptImportAppFailed(), job.Results());
+            if (!notice.isEmpty())
+                ShowMsgBox(notice, mbOk, this);
+        });
 }
 
 void TSettingPageApp::ActionDeleteAppExecute()

@@ -33,15 +33,15 @@ void RunAppDelete(TSettingJobRunner* runner, TCheckListPanel* list, const QList<
     for (int nRow : rows)
         entries.append(TLibraryEntry(list->Cell(nRow, alcAppId), list->Cell(nRow, alcApkName)));
     QPointer<TCheckListPanel> target(list);
-    runner->Run(TLibraryJobKind::DeleteApps, entries,
-                Tr(TTextId::SysSetProgressDeleteApp),
+    runner->Run(TLibraryJobKind::DeleteApps, entries, Tr(TTextId::SysSetProgressDeleteApp),
                 [target, rows, after](const TLibraryJob& job) {
                     if (!target)
                         return;
                     RemoveDoneRows(target, rows, job.Results());
                     if (after)
                         after();
-                    const QString notice = LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelAppFailed(), job.Results());
+                    const QString notice =
+                        LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelAppFailed(), job.Results());
                     if (!notice.isEmpty())
                         ShowMsgBox(notice, mbOk, target);
                 });
@@ -60,9 +60,8 @@ void LoadAppListInto(TCheckListPanel* list, const QString& groupId, const QStrin
     const QList<TApkInfo> apps = GetLibraryAppList(groupId);
     for (const TApkInfo& app : apps) {
         QImage bitmap;
-        const QIcon icon = LoadAppIcon(iconDir, app.AppInfo.PackageName, &bitmap)
-            ? QIcon(QPixmap::fromImage(bitmap))
-            : defaultIcon;
+        const QIcon icon =
+            LoadAppIcon(iconDir, app.AppInfo.PackageName, &bitmap) ? QIcon(QPixmap::fromImage(bitmap)) : defaultIcon;
         list->AddRow({app.ApkName, app.GroupName, app.GroupId, app.AppId}, icon);
     }
 }

@@ -29,10 +29,7 @@ constexpr int kRowHeight = 28;
 class TDeviceNoDelegate : public QStyledItemDelegate
 {
 public:
-    TDeviceNoDelegate(TSettingPageDeviceNo* page, QObject* parent)
-        : QStyledItemDelegate(parent), m_Page(page)
-    {
-    }
+    TDeviceNoDelegate(TSettingPageDeviceNo* page, QObject* parent) : QStyledItemDelegate(parent), m_Page(page) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -66,7 +63,7 @@ QTableWidgetItem* MakeItem(const QString& text, bool bEditable)
     return item;
 }
 
-} // namespace
+}  // namespace
 
 bool TDeviceNoGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
@@ -99,8 +96,7 @@ void TDeviceNoGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
         emit EditReverted();
 }
 
-TSettingPageDeviceNo::TSettingPageDeviceNo(QWidget* parent)
-    : QWidget(parent)
+TSettingPageDeviceNo::TSettingPageDeviceNo(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -64,8 +64,7 @@ public:
     QPushButton* ClearAllButton() const { return m_BtnClearAll; }
 
 private:
-    void SetRow(int nRow, const QString& rowNo, const QString& deviceId, const QString& deviceNo,
-                const QString& state);
+    void SetRow(int nRow, const QString& rowNo, const QString& deviceId, const QString& deviceNo, const QString& state);
     void ResetToEmptyRow();
     QString SerialOf(int nRow) const;
     // Stores text as the number of serial (empty: removes it) and updates its tiles.
@@ -74,6 +73,6 @@ private:
     TDevice* m_Device = nullptr;
     TDeviceNoGrid* m_Grid = nullptr;
     QPushButton* m_BtnClearAll = nullptr;
-    QString m_strEditSerial;                  // the tablet whose number is being edited
-    std::optional<QString> m_EditOriginal;   // its number when the edit started (none: it had none)
+    QString m_strEditSerial;                // the tablet whose number is being edited
+    std::optional<QString> m_EditOriginal;  // its number when the edit started (none: it had none)
 };

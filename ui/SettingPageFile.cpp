@@ -13,8 +13,7 @@
 #include "foundation/SrsLanguage.h"
 #include "ui/UiStyle.h"
 
-TSettingPageFile::TSettingPageFile(QWidget* parent)
-    : QWidget(parent)
+TSettingPageFile::TSettingPageFile(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,8 +89,7 @@ void TSettingPageFile::ActionImportFileExecute()
     QList<TLibraryEntry> entries;
     for (const QString& file : files)
         entries.append(TLibraryEntry(file));
-    m_Runner->Run(TLibraryJobKind::ImportFiles, entries,
-                  Tr(TTextId::SysSetProgressImportFile),
+    m_Runner->Run(TLibraryJobKind::ImportFiles, entries, Tr(TTextId::SysSetProgressImportFile),
                   [this](const TLibraryJob& job) { ImportDone(job, g_SrsLanguage->SysSetPromptImportFileFailed()); });
 }
 
@@ -102,8 +100,7 @@ void TSettingPageFile::ActionImportPathExecute()
     const QString folder = PickFolder(this, QString());
     if (folder.isEmpty())
         return;
-    m_Runner->Run(TLibraryJobKind::ImportFolder, {TLibraryEntry(folder)},
-                  Tr(TTextId::SysSetProgressImportPath),
+    m_Runner->Run(TLibraryJobKind::ImportFolder, {TLibraryEntry(folder)}, Tr(TTextId::SysSetProgressImportPath),
                   [this](const TLibraryJob& job) { ImportDone(job, g_SrsLanguage->SysSetPromptImportPathFailed()); });
 }
 
@@ -117,13 +114,11 @@ void TSettingPageFile::ActionDeleteFileExecute()
     QList<TLibraryEntry> entries;
     for (int nRow : rows)
         entries.append(TLibraryEntry(m_ListFile->Cell(nRow, flcFileId), m_ListFile->Cell(nRow, flcFileName)));
-    m_Runner->Run(TLibraryJobKind::DeleteFiles, entries,
-                  Tr(TTextId::SysSetProgressDeleteFile),
+    m_Runner->Run(TLibraryJobKind::DeleteFiles, entries, Tr(TTextId::SysSetProgressDeleteFile),
                   [this, rows](const TLibraryJob& job) {
                       RemoveDoneRows(m_ListFile, rows, job.Results());
-                      const QString notice = LibraryFailureNotice(
-                          Tr(TTextId::SysSetPromptDelFileFailed),
-                          job.Results());
+                      const QString notice =
+                          LibraryFailureNotice(Tr(TTextId::SysSetPromptDelFileFailed), job.Results());
                       if (!notice.isEmpty())
                           ShowMsgBox(notice, mbOk, this);
                   });

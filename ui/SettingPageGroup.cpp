@@ -19,10 +19,9 @@
 namespace {
 constexpr int kLeftPaneWidth = 150;
 constexpr int kGroupAppNameWidth = 200;
-} // namespace
+}  // namespace
 
-TSettingPageGroup::TSettingPageGroup(QWidget* parent)
-    : QWidget(parent)
+TSettingPageGroup::TSettingPageGroup(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -189,32 +188,31 @@ void TSettingPageGroup::ActionDeleteGroupExecute()
         return;
     const QString groupId = m_ListGroup->Cell(nRow, gcGroupId);
     const QString groupName = m_ListGroup->Cell(nRow, gcGroupName);
-    m_Runner->Run(TLibraryJobKind::DeleteGroup, {TLibraryEntry(groupId, groupName)},
-                  Tr(TTextId::SysSetProgressDeleteGroup),
-                  [this, groupId](const TLibraryJob& job) {
-                      const QList<TLibraryStepResult> results = job.Results();
-                      // The group's row first, then one result per app of the group.
-                      if (results.isEmpty() || !results[0].Ok()) {
-                          ShowMsgBox(LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelGroupFailed(), results.mid(0, 1)),
-                                     mbOk, this);
-                          return;
-                      }
-                      const QString notice =
-                          LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelAppFailed(), results.mid(1));
-                      if (!notice.isEmpty())
-                          ShowMsgBox(notice, mbOk, this);
-                      // The right-hand list keeps showing the deleted apps until it is
-                      // loaded again, and no other group becomes the chosen one by the removal.
-                      for (int n = 0; n < m_ListGroup->RowCount(); ++n) {
-                          if (m_ListGroup->Cell(n, gcGroupId) != groupId)
-                              continue;
-                          m_bIgnoreGroupSelection = true;
-                          m_ListGroup->RemoveRow(n);
-                          m_ListGroup->SetCurrentRow(-1);
-                          m_bIgnoreGroupSelection = false;
-                          break;
-                      }
-                  });
+    m_Runner->Run(
+        TLibraryJobKind::DeleteGroup, {TLibraryEntry(groupId, groupName)}, Tr(TTextId::SysSetProgressDeleteGroup),
+        [this, groupId](const TLibraryJob& job) {
+            const QList<TLibraryStepResult> results = job.Results();
+            // The group's row first, then one result per app of the group.
+            if (results.isEmpty() || !results[0].Ok()) {
+                ShowMsgBox(LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelGroupFailed(), results.mid(0, 1)), mbOk,
+                           this);
+                return;
+            }
+            const QString notice = LibraryFailureNotice(g_SrsLanguage->SysSetPromptDelAppFailed(), results.mid(1));
+            if (!notice.isEmpty())
+                ShowMsgBox(notice, mbOk, this);
+            // The right-hand list keeps showing the deleted apps until it is
+            // loaded again, and no other group becomes the chosen one by the removal.
+            for (int n = 0; n < m_ListGroup->RowCount(); ++n) {
+                if (m_ListGroup->Cell(n, gcGroupId) != groupId)
+                    continue;
+                m_bIgnoreGroupSelection = true;
+                m_ListGroup->RemoveRow(n);
+                m_ListGroup->SetCurrentRow(-1);
+                m_bIgnoreGroupSelection = false;
+                break;
+            }
+        });
 }
 
 void TSettingPageGroup::ActionAddToGroupExecute()

@@ -18,10 +18,9 @@
 namespace {
 constexpr int kShownBeforeLoad = 10;
 constexpr int kFieldWidth = 220;
-} // namespace
+}  // namespace
 
-TSettingPageOptions::TSettingPageOptions(QWidget* parent)
-    : QWidget(parent)
+TSettingPageOptions::TSettingPageOptions(QWidget* parent) : QWidget(parent)
 {
     QFormLayout* form = MakeFieldPage(this);
     m_SpinThreadCount = new QSpinBox(this);
@@ -68,7 +67,7 @@ bool TSettingPageOptions::IsValidResPathName(const QString& name)
     // those deletes elsewhere.
     const QString t = name.trimmed();
     return !t.isEmpty() && t != QLatin1String(".") && t != QLatin1String("..") && !t.contains(QLatin1Char('/'))
-        && !t.contains(QLatin1Char('\\'));
+           && !t.contains(QLatin1Char('\\'));
 }
 
 void TSettingPageOptions::LoadOptions()

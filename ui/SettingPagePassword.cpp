@@ -21,10 +21,9 @@ QLineEdit* MakePasswordBox(QWidget* parent)
     box->setFixedWidth(kFieldWidth);
     return box;
 }
-} // namespace
+}  // namespace
 
-TSettingPagePassword::TSettingPagePassword(QWidget* parent)
-    : QWidget(parent)
+TSettingPagePassword::TSettingPagePassword(QWidget* parent) : QWidget(parent)
 {
     QFormLayout* form = MakeFieldPage(this);
     m_EditOriginal = MakePasswordBox(this);

@@ -28,12 +28,11 @@ QString Elided(const QLabel* label, const QString& text, int width)
     return label->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
 }
 
-} // namespace
+}  // namespace
 
 // ---- the window -------------------------------------------------------------------
 
-TSettingProgressDialog::TSettingProgressDialog(const QString& title, QWidget* parent)
-    : QDialog(parent)
+TSettingProgressDialog::TSettingProgressDialog(const QString& title, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(title);
     setModal(false);
@@ -117,8 +116,7 @@ void TSettingProgressDialog::ShowProgress(const TLibraryProgress& p)
 
 // ---- the runner -------------------------------------------------------------------
 
-TSettingJobRunner::TSettingJobRunner(QWidget* page)
-    : QObject(page), m_Page(page)
+TSettingJobRunner::TSettingJobRunner(QWidget* page) : QObject(page), m_Page(page)
 {
     m_Timer.setInterval(kPollMs);
     connect(&m_Timer, &QTimer::timeout, this, &TSettingJobRunner::Poll);
@@ -133,8 +131,7 @@ TSettingJobRunner::~TSettingJobRunner()
     delete m_Dialog.data();
 }
 
-bool TSettingJobRunner::Run(TLibraryJobKind kind, const QList<TLibraryEntry>& entries, const QString& title,
-                            TDone done)
+bool TSettingJobRunner::Run(TLibraryJobKind kind, const QList<TLibraryEntry>& entries, const QString& title, TDone done)
 {
     if (IsRunning())
         return false;
@@ -296,8 +293,8 @@ QString LibraryFailureNotice(const QString& headline, const QList<TLibraryStepRe
             continue;
         ++failed;
         if (lines.size() < kNoticeLines)
-            lines.append(SrsFormat(Tr(TTextId::SysSetPromptEntryFailed),
-                                   {result.Name, LibraryFaultText(result.Fault)}));
+            lines.append(
+                SrsFormat(Tr(TTextId::SysSetPromptEntryFailed), {result.Name, LibraryFaultText(result.Fault)}));
     }
     if (failed == 0)
         return {};

@@ -37,7 +37,7 @@ QString FailureHint(const TTaskInfo& task)
     return parts.join(QLatin1Char('\n'));
 }
 
-} // namespace
+}  // namespace
 
 TTaskTableModel::TTaskTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 

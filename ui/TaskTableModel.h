@@ -13,7 +13,17 @@ class TTaskTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum TColumn { colTablet, colFile, colTaskName, colState, colResult, colStartTime, colEndTime, colReason, colCount };
+    enum TColumn {
+        colTablet,
+        colFile,
+        colTaskName,
+        colState,
+        colResult,
+        colStartTime,
+        colEndTime,
+        colReason,
+        colCount
+    };
     // What each row is, for the state filter.
     enum TStateGroup { sgWaiting, sgRunning, sgSucceeded, sgFailed, sgCancelled };
     enum Roles {

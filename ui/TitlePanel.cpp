@@ -14,10 +14,9 @@ constexpr int kRightMargin = 8;
 constexpr int kIconSpacing = 6;
 constexpr int kLogoHeight = 32;
 constexpr int kCaptionPx = 18;
-} // namespace
+}  // namespace
 
-TTitlePanel::TTitlePanel(QWidget* parent)
-    : QWidget(parent)
+TTitlePanel::TTitlePanel(QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(UiMetric::TitleBarHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -49,8 +48,7 @@ TTitlePanel::TTitlePanel(QWidget* parent)
     m_Layout->addWidget(m_CaptionLabel, 1, Qt::AlignVCenter);
 }
 
-TTitlePanel::TTitlePanel(const QString& caption, QWidget* parent)
-    : TTitlePanel(parent)
+TTitlePanel::TTitlePanel(const QString& caption, QWidget* parent) : TTitlePanel(parent)
 {
     SetCaption(caption);
 }

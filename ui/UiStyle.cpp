@@ -94,7 +94,7 @@ QString Rgb(const QColor& c)
     return c.name(QColor::HexRgb);
 }
 
-} // namespace
+}  // namespace
 
 QFont InterfaceFont(int nPixelSize, bool bBold)
 {
@@ -113,8 +113,8 @@ QFont TileFont(int nPixelSize, bool bBold)
     // Where Calibri is not installed its metric twin Carlito stands in; Chinese
     // tablet names fall back to the Simplified Chinese face. (With a family list
     // Qt takes the first installed family, so the twin must be named.)
-    font.setFamilies({QString::fromLatin1(kTileFontFamily), QStringLiteral("Carlito"),
-                      QString::fromLatin1(kInterfaceFontFamily)});
+    font.setFamilies(
+        {QString::fromLatin1(kTileFontFamily), QStringLiteral("Carlito"), QString::fromLatin1(kInterfaceFontFamily)});
     font.setPixelSize(nPixelSize);
     font.setBold(bBold);
     return font;

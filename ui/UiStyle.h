@@ -18,40 +18,40 @@ class QWidget;
 
 // Colours of the design.
 namespace UiColor {
-inline constexpr QColor TitleBar{14, 110, 184};         // title bar background
-inline constexpr QColor TitleText{255, 255, 255};       // title bar caption and icons
-inline constexpr QColor MenuColumn{225, 237, 249};      // left menu column / side panes
-inline constexpr QColor SelectionBar{30, 140, 255};     // checked tile's bar, current-entry accent
-inline constexpr QColor LabelText{0, 0, 0};             // menu labels at rest
-inline constexpr QColor LabelHover{0, 96, 220};         // menu labels under the mouse
-inline constexpr QColor StatusLine{0, 0, 0};            // status line background
-inline constexpr QColor StatusText{255, 255, 255};      // status line texts
-inline constexpr QColor Separator{192, 192, 192};       // one-pixel silver lines
-inline constexpr QColor PromptText{192, 192, 192};      // the silver "no tablet" prompt
-inline constexpr QColor HeaderBar{240, 245, 251};       // header bar above check-box lists
-inline constexpr QColor ClientArea{255, 255, 255};      // device view and dialog pages
-inline constexpr QColor Text{32, 36, 40};               // ordinary text in controls
-inline constexpr QColor GridLine{224, 229, 235};        // grid lines of report lists
-} // namespace UiColor
+inline constexpr QColor TitleBar{14, 110, 184};      // title bar background
+inline constexpr QColor TitleText{255, 255, 255};    // title bar caption and icons
+inline constexpr QColor MenuColumn{225, 237, 249};   // left menu column / side panes
+inline constexpr QColor SelectionBar{30, 140, 255};  // checked tile's bar, current-entry accent
+inline constexpr QColor LabelText{0, 0, 0};          // menu labels at rest
+inline constexpr QColor LabelHover{0, 96, 220};      // menu labels under the mouse
+inline constexpr QColor StatusLine{0, 0, 0};         // status line background
+inline constexpr QColor StatusText{255, 255, 255};   // status line texts
+inline constexpr QColor Separator{192, 192, 192};    // one-pixel silver lines
+inline constexpr QColor PromptText{192, 192, 192};   // the silver "no tablet" prompt
+inline constexpr QColor HeaderBar{240, 245, 251};    // header bar above check-box lists
+inline constexpr QColor ClientArea{255, 255, 255};   // device view and dialog pages
+inline constexpr QColor Text{32, 36, 40};            // ordinary text in controls
+inline constexpr QColor GridLine{224, 229, 235};     // grid lines of report lists
+}  // namespace UiColor
 
 // Fixed sizes of the layout, in pixels.
 namespace UiMetric {
-inline constexpr int InterfaceFontPx = 16;     // every control's text
+inline constexpr int InterfaceFontPx = 16;  // every control's text
 inline constexpr int TitleBarHeight = 46;
-inline constexpr int TitleIconSize = 32;       // clickable icons of the title bar
-inline constexpr int HeaderBarHeight = 39;     // header bar of TCheckListPanel
-inline constexpr int CommandButtonHeight = 37; // command button across a dialog's bottom
+inline constexpr int TitleIconSize = 32;        // clickable icons of the title bar
+inline constexpr int HeaderBarHeight = 39;      // header bar of TCheckListPanel
+inline constexpr int CommandButtonHeight = 37;  // command button across a dialog's bottom
 inline constexpr int StatusLineHeight = 29;
-inline constexpr int ListIconSize = 32;        // row icons of report lists
+inline constexpr int ListIconSize = 32;  // row icons of report lists
 inline constexpr int MenuColumnWidth = 145;
 inline constexpr int MenuEntryHeight = 59;
 inline constexpr int MenuIconSize = 48;
-inline constexpr int PromptFontPx = 29;        // the "no tablet" prompt
+inline constexpr int PromptFontPx = 29;  // the "no tablet" prompt
 // The task hint picture's pointer tip, relative to the picture's top left corner:
 // place the picture so that this point lies just below the task-details icon.
 inline constexpr int TaskHintPointerX = 140;
 inline constexpr int TaskHintPointerY = 0;
-} // namespace UiMetric
+}  // namespace UiMetric
 
 // Font families. Chinese must name the Simplified Chinese face explicitly, or the
 // fallback picks the Japanese variant of the same font under a non-Chinese locale.

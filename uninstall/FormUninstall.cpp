@@ -25,10 +25,12 @@ const QColor kPromptBlue(14, 110, 184);
 // How long closing waits for the removal to reach its next step.
 constexpr int kStopWaitMs = 60000;
 
-} // namespace
+}  // namespace
 
 TFormUninstall::TFormUninstall(const QString& programDir, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_strProgramDir(programDir), m_Config(programDir),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_strProgramDir(programDir),
+      m_Config(programDir),
       m_Language(programDir)
 {
     setFixedSize(kWidth, kHeight);
@@ -110,7 +112,8 @@ void TFormUninstall::StartClick()
     // batch steps it runs, and one that hangs answers nothing for a while.
     m_PreflightThread = QThread::create([this] {
         const TUninstallPreflight preflight = PreflightUninstall(m_strProgramDir, m_strTitle);
-        QMetaObject::invokeMethod(this, [this, preflight] { OnPreflight(preflight); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, preflight] { OnPreflight(preflight); }, Qt::QueuedConnection);
     });
     m_PreflightThread->start();
 }
@@ -149,11 +152,10 @@ void TFormUninstall::OnPreflight(const TUninstallPreflight& preflight)
     }
     if (preflight.Running.IsRunning()) {
         const QString folder = preflight.Check.Folder;
-        const QString question =
-            preflight.Running.Steps && *preflight.Running.Steps > 0
-                ? FormatText(m_Language.UninstallPromptCloseRunningSteps(), m_strTitle, folder,
-                             *preflight.Running.Steps)
-                : FormatText(m_Language.UninstallPromptCloseRunning(), m_strTitle, folder);
+        const QString question = preflight.Running.Steps && *preflight.Running.Steps > 0
+                                     ? FormatText(m_Language.UninstallPromptCloseRunningSteps(), m_strTitle, folder,
+                                                  *preflight.Running.Steps)
+                                     : FormatText(m_Language.UninstallPromptCloseRunning(), m_strTitle, folder);
         if (ShowMsgBox(question, mbYesNo | mbIconQuestion, this) != idYes) {
             BackToReady();
             return;
@@ -200,9 +202,8 @@ void TFormUninstall::OnFinished()
     // What stayed is named before the window goes: the operator's own files in the
     // folder, or what could not be removed.
     if (m_Outcome.Status != TUninstallStatus::Removed || !m_Outcome.LeftOthers.isEmpty())
-        ShowMsgBox(OutcomeText(m_Outcome, m_Language), m_Outcome.Status == TUninstallStatus::Removed
-                                                           ? mbOk
-                                                           : mbOk | mbIconWarning, this);
+        ShowMsgBox(OutcomeText(m_Outcome, m_Language),
+                   m_Outcome.Status == TUninstallStatus::Removed ? mbOk : mbOk | mbIconWarning, this);
     close();
 }
 

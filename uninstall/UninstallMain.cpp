@@ -42,13 +42,13 @@ int RunSilent()
     });
     TUninstallOutcome outcome;
     RunWatchingQuitRequests([&] { outcome = uninstaller.Run(); }, [&] { uninstaller.Stop(); });
-    const QString text = outcome.Status == TUninstallStatus::Stopped ? QStringLiteral("interrupted")
-                                                                       : OutcomeText(outcome, lang);
+    const QString text =
+        outcome.Status == TUninstallStatus::Stopped ? QStringLiteral("interrupted") : OutcomeText(outcome, lang);
     std::fprintf(stderr, "UnInstall: %s\n", text.toLocal8Bit().constData());
     return ExitCodeOf(outcome.Status);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -55,7 +55,7 @@ QString LauncherNameOf(const platform::TUninstallRecord& record)
     return record.Launchers.isEmpty() ? record.DisplayName : record.Launchers;
 }
 
-} // namespace
+}  // namespace
 
 QString InstalledTitle(const QString& programDir)
 {
@@ -113,11 +113,16 @@ TUninstallCheck CheckUninstall(const QString& programDir, const QString& title)
 int ExitCodeOf(TUninstallStatus status)
 {
     switch (status) {
-    case TUninstallStatus::Removed: return 0;
-    case TUninstallStatus::Refused: return 2;
-    case TUninstallStatus::Incomplete: return 3;
-    case TUninstallStatus::Busy: return 4;
-    case TUninstallStatus::Stopped: return 6;
+    case TUninstallStatus::Removed:
+        return 0;
+    case TUninstallStatus::Refused:
+        return 2;
+    case TUninstallStatus::Incomplete:
+        return 3;
+    case TUninstallStatus::Busy:
+        return 4;
+    case TUninstallStatus::Stopped:
+        return 6;
     }
     return 2;
 }
@@ -129,8 +134,8 @@ QString OutcomeText(const TUninstallOutcome& outcome, const TSrsLanguage& lang)
         QString text = FormatText(lang.UninstallPromptRemoved(), outcome.Check.Folder);
         if (!outcome.LeftOthers.isEmpty())
             text += QStringLiteral("\n\n")
-                    + FormatText(lang.UninstallPromptLeftOthers(), outcome.LeftOthers.size(),
-                                 outcome.Check.Folder, Listed(outcome.LeftOthers));
+                    + FormatText(lang.UninstallPromptLeftOthers(), outcome.LeftOthers.size(), outcome.Check.Folder,
+                                 Listed(outcome.LeftOthers));
         return text;
     }
     case TUninstallStatus::Incomplete:
@@ -307,8 +312,8 @@ TUninstallOutcome TUninstaller::Run()
             out.LeftBehind.append(record.File);
     }
     if (EntryTypeOf(folder.chopped(1)) == TEntryType::Folder) {
-        out.LeftOthers = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name);
+        out.LeftOthers =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     out.Status = out.LeftBehind.isEmpty() ? TUninstallStatus::Removed : TUninstallStatus::Incomplete;
     return out;

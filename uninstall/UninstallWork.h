@@ -31,8 +31,8 @@ enum class TUninstallRefusal {
 struct TUninstallCheck
 {
     TUninstallRefusal Refusal = TUninstallRefusal::None;
-    QString Folder;  // the program folder with links resolved, ending in '/'
-    QString Detail;  // the folder, title, other folder or user the refusal names
+    QString Folder;                             // the program folder with links resolved, ending in '/'
+    QString Detail;                             // the folder, title, other folder or user the refusal names
     QList<platform::TUninstallRecord> Records;  // the records naming this folder (when allowed)
     bool Allowed() const { return Refusal == TUninstallRefusal::None; }
 };

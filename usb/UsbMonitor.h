@@ -10,7 +10,7 @@
 namespace platform {
 class IUsbMonitorBackend;
 struct TUsbEvent;
-}
+}  // namespace platform
 
 class TUSB : public QObject
 {

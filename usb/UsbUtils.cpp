@@ -11,13 +11,20 @@ TUsbTreeHolder g_UsbTree;
 QString UsbConnectionStatusText(int status)
 {
     switch (status) {
-    case NoDeviceConnected: return QStringLiteral("无设备连接");
-    case DeviceConnected: return QStringLiteral("设备已连接");
-    case DeviceFailedEnumeration: return QStringLiteral("设备不能枚举");
-    case DeviceGeneralFailure: return QStringLiteral("设备普通错误");
-    case DeviceCausedOvercurrent: return QStringLiteral("设备引起过流");
-    case DeviceNotEnoughPower: return QStringLiteral("设备功率不够");
-    default: return QStringLiteral("未知状态");
+    case NoDeviceConnected:
+        return QStringLiteral("无设备连接");
+    case DeviceConnected:
+        return QStringLiteral("设备已连接");
+    case DeviceFailedEnumeration:
+        return QStringLiteral("设备不能枚举");
+    case DeviceGeneralFailure:
+        return QStringLiteral("设备普通错误");
+    case DeviceCausedOvercurrent:
+        return QStringLiteral("设备引起过流");
+    case DeviceNotEnoughPower:
+        return QStringLiteral("设备功率不够");
+    default:
+        return QStringLiteral("未知状态");
     }
 }
 
@@ -101,13 +108,13 @@ void ScanHub(TUsbTree& tree, int parent, const platform::TUsbHub& hub,
     data.ConnectionInfo = connectionInfo;
     QString hubCaption = caption;
     if (connectionInfo)
-        hubCaption = PortCaptionPrefix(*connectionInfo) + QStringLiteral(": ")
-                     + (caption.isEmpty() ? hub.HubName : caption);
+        hubCaption =
+            PortCaptionPrefix(*connectionInfo) + QStringLiteral(": ") + (caption.isEmpty() ? hub.HubName : caption);
     const int hubNode = tree.AddUsbTreeNode(parent, std::move(data), hubCaption);
     ScanHubPorts(tree, hubNode, hub);
 }
 
-} // namespace
+}  // namespace
 
 void ScanUsbControllers(TUsbTree& tree, int root, const platform::TUsbTopology& topology)
 {

@@ -16,7 +16,7 @@
 namespace platform {
 struct TUsbHub;
 struct TUsbTopology;
-}
+}  // namespace platform
 
 // Connection status values of a port.
 enum TUsbConnectionStatus {
@@ -35,20 +35,20 @@ QString UsbConnectionStatusText(int status);
 // What a hub reports for one of its ports.
 struct TUsbConnectionInfo
 {
-    int ConnectionIndex = 0;   // the port number, 1 to the hub's number of ports
-    quint16 VendorId = 0;      // of the attached device
+    int ConnectionIndex = 0;  // the port number, 1 to the hub's number of ports
+    quint16 VendorId = 0;     // of the attached device
     quint16 ProductId = 0;
     bool DeviceIsHub = false;
     int ConnectionStatus = NoDeviceConnected;
-    QString SerialNumber;      // the attached device's serial-number string
-    QString DeviceName;        // the system's name of the attached device
+    QString SerialNumber;  // the attached device's serial-number string
+    QString DeviceName;    // the system's name of the attached device
 };
 
 // Data of hub and port nodes. The root and the controller nodes have none.
 struct TUsbNodeData
 {
-    int NumberOfPorts = 0;     // hub nodes: downstream ports; port leaves: 0
-    QString HubName;           // hub nodes: the hub's system name; port leaves: empty
+    int NumberOfPorts = 0;  // hub nodes: downstream ports; port leaves: 0
+    QString HubName;        // hub nodes: the hub's system name; port leaves: empty
     // The port this node sits on; none for root hubs.
     std::optional<TUsbConnectionInfo> ConnectionInfo;
 };
@@ -56,8 +56,8 @@ struct TUsbNodeData
 struct TUsbTreeNode
 {
     QString Caption;
-    int Parent = -1;           // index of the parent node, -1 for the root
-    QList<int> Children;       // indexes, in order
+    int Parent = -1;      // index of the parent node, -1 for the root
+    QList<int> Children;  // indexes, in order
     std::optional<TUsbNodeData> Data;
 };
 

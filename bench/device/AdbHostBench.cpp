@@ -144,7 +144,7 @@ bool Measure(int count, TResult& result)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -288,7 +288,7 @@ bool Measure(int count, TRun& run)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -303,8 +303,8 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {1, 10, 50, 100};
 
-    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "tablets", "tiles", "details", "round",
-                "worst", "hung-round", "new-tile", "new-shot", "stall", "noise", "RSS", "peak");
+    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "tablets", "tiles", "details", "round", "worst",
+                "hung-round", "new-tile", "new-shot", "stall", "noise", "RSS", "peak");
     std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
                 "ms", "ms", "MB", "MB");
     QList<TRun> runs;
@@ -321,10 +321,12 @@ int main(int argc, char** argv)
     if (runs.size() > 1 && runs.first().Tablets == 1) {
         const TRun& one = runs.first();
         for (const TRun& r : runs.mid(1)) {
-            std::printf("%d vs 1: round %.2fx, details %.2fx", r.Tablets, r.RoundMedianMs / std::max(1.0, one.RoundMedianMs),
+            std::printf("%d vs 1: round %.2fx, details %.2fx", r.Tablets,
+                        r.RoundMedianMs / std::max(1.0, one.RoundMedianMs),
                         double(r.DetailsMs) / std::max<qint64>(1, one.DetailsMs));
             if (r.HungRoundMedianMs > 0)
-                std::printf(", round with one hung %.2fx of without", r.HungRoundMedianMs / std::max(1.0, r.RoundMedianMs));
+                std::printf(", round with one hung %.2fx of without",
+                            r.HungRoundMedianMs / std::max(1.0, r.RoundMedianMs));
             std::printf("\n");
         }
     }

@@ -60,9 +60,8 @@ int main(int argc, char** argv)
     layout->addWidget(view);
     layout->addWidget(count);
     window.resize(3 * 210 + 40, 2 * 210 + 60);
-    QObject::connect(device, &TDevice::DeviceListChanged, [&] {
-        count->setText(QStringLiteral("%1 tablets").arg(device->ListModel()->rowCount()));
-    });
+    QObject::connect(device, &TDevice::DeviceListChanged,
+                     [&] { count->setText(QStringLiteral("%1 tablets").arg(device->ListModel()->rowCount())); });
     window.show();
 
     QSet<QString> withPicture;

@@ -76,7 +76,8 @@ public:
         const double p99 = gaps.empty() ? 0 : gaps[std::min(gaps.size() - 1, size_t(gaps.size() * 0.99))];
         const auto over = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > kTargetMs; });
         std::printf("%-28s longest stall %8.1f ms   99%% %6.1f ms   rounds %7zu   over %.0f ms: %ld   (%s)\n", what,
-                    longest, p99, gaps.size(), kTargetMs, long(over), longest <= kTargetMs ? "within target" : "OVER TARGET");
+                    longest, p99, gaps.size(), kTargetMs, long(over),
+                    longest <= kTargetMs ? "within target" : "OVER TARGET");
         // When the longest rounds ended, to tell a stall of the program from one of the machine.
         std::vector<size_t> order(m_Gaps.size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -107,8 +108,9 @@ bool MakeFolder(const QString& root, qint64 nBytes, int nFiles)
         chunk[i] = char((i * 131) ^ (i >> 9));
     for (int n = 0; n < nFiles; ++n) {
         const bool big = n < nBig;
-        const QString path = big ? QStringLiteral("%1/videos/lesson %2.mp4").arg(root).arg(n + 1, 2, 10, QLatin1Char('0'))
-                                 : QStringLiteral("%1/sheets/unit %2/page %3.pdf").arg(root).arg(n % 7).arg(n);
+        const QString path =
+            big ? QStringLiteral("%1/videos/lesson %2.mp4").arg(root).arg(n + 1, 2, 10, QLatin1Char('0'))
+                : QStringLiteral("%1/sheets/unit %2/page %3.pdf").arg(root).arg(n % 7).arg(n);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -121,7 +123,7 @@ bool MakeFolder(const QString& root, qint64 nBytes, int nFiles)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

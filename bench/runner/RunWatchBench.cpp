@@ -27,7 +27,9 @@ namespace {
 
 double CpuMs()
 {
-    struct rusage usage {};
+    struct rusage usage
+    {
+    };
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
@@ -53,7 +55,7 @@ qint64 RunTools(int tools, int seconds, quint16 port, bool watched)
     return timer.elapsed();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -90,8 +92,8 @@ int main(int argc, char** argv)
         const double before = CpuMs();
         wall[watched] = RunTools(tools, seconds, port, watched);
         cpu[watched] = CpuMs() - before;
-        std::printf("%-20s wall %6lld ms  cpu %8.1f ms\n", watched ? "with the watch:" : "without the watch:",
-                    wall[watched], cpu[watched]);
+        std::printf("%-20s wall %6lld ms  cpu %8.1f ms\n",
+                    watched ? "with the watch:" : "without the watch:", wall[watched], cpu[watched]);
     }
     // Each watched tool is sampled twice a second.
     const double samples = double(tools) * (wall[1] / 500.0);

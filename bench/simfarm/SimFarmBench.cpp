@@ -20,7 +20,8 @@
 
 namespace {
 
-struct TStats {
+struct TStats
+{
     double Median, Min, Max;
 };
 
@@ -45,7 +46,7 @@ void Print(const char* name, const TStats& s)
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption repsOpt(QStringLiteral("reps"), QStringLiteral("Runs per command."), QStringLiteral("N"), QStringLiteral("21"));
+    const QCommandLineOption repsOpt(QStringLiteral("reps"), QStringLiteral("Runs per command."), QStringLiteral("N"),
+                                     QStringLiteral("21"));
     const QCommandLineOption realOpt(QStringLiteral("realistic"), QStringLiteral("Use the realistic tablet delays."));
     parser.addOptions({repsOpt, realOpt});
     parser.addHelpOption();
@@ -94,42 +96,55 @@ int main(int argc, char** argv)
         const QString shot = QStringLiteral("/sdcard/%1.png").arg(s);
 
         Print("devices", Measure(reps, [&](int) { adb({QStringLiteral("devices")}); }));
-        for (const char* c : {"getprop ro.product.model", "getprop ro.product.manufacturer", "getprop ro.build.version.release",
-                              "dumpsys battery", "df", "pm list packages -3"}) {
+        for (const char* c : {"getprop ro.product.model", "getprop ro.product.manufacturer",
+                              "getprop ro.build.version.release", "dumpsys battery", "df", "pm list packages -3"}) {
             Print((QStringLiteral("shell ") + QLatin1String(c)).toUtf8().constData(),
                   Measure(reps, [&](int) { shell(QString::fromLatin1(c)); }));
         }
-        Print("install -r (1 MB APK, streamed)",
-              Measure(reps, [&](int) { adb({QStringLiteral("-s"), s, QStringLiteral("install"), QStringLiteral("-r"), apk}); }));
+        Print("install -r (1 MB APK, streamed)", Measure(reps, [&](int) {
+                  adb({QStringLiteral("-s"), s, QStringLiteral("install"), QStringLiteral("-r"), apk});
+              }));
         Print("uninstall PKG (installed)",
-              Measure(reps, [&](int) { adb({QStringLiteral("-s"), s, QStringLiteral("uninstall"), recipe.Package}); },
-                      [&](int) { env.Tablet(0).AddPackage(recipe.Package); }));
+              Measure(
+                  reps,
+                  [&](int) {
+                      adb({QStringLiteral("-s"), s, QStringLiteral("uninstall"), recipe.Package});
+                  },
+                  [&](int) { env.Tablet(0).AddPackage(recipe.Package); }));
         Print("shell mkdir '/sdcard/<Chinese name>' (new)",
-              Measure(reps, [&](int) { shell(QStringLiteral("mkdir '/sdcard/管理文件'")); },
-                      [&](int) { shell(QStringLiteral("rm -rf '/sdcard/管理文件'")); }));
-        Print("shell mkdir '/sdcard/<Chinese name>' (exists)", Measure(reps, [&](int) { shell(QStringLiteral("mkdir '/sdcard/管理文件'")); }));
-        Print("push 1 MB file '/sdcard/<Chinese name>/sub/file'",
-              Measure(reps, [&](int) {
-                  adb({QStringLiteral("-s"), s, QStringLiteral("push"), file, QStringLiteral("/sdcard/管理文件/sub/file")});
+              Measure(
+                  reps, [&](int) { shell(QStringLiteral("mkdir '/sdcard/管理文件'")); },
+                  [&](int) { shell(QStringLiteral("rm -rf '/sdcard/管理文件'")); }));
+        Print("shell mkdir '/sdcard/<Chinese name>' (exists)",
+              Measure(reps, [&](int) { shell(QStringLiteral("mkdir '/sdcard/管理文件'")); }));
+        Print("push 1 MB file '/sdcard/<Chinese name>/sub/file'", Measure(reps, [&](int) {
+                  adb({QStringLiteral("-s"), s, QStringLiteral("push"), file,
+                       QStringLiteral("/sdcard/管理文件/sub/file")});
               }));
         Print("shell rm '/sdcard/<Chinese name>/'* -rf",
-              Measure(reps, [&](int) { shell(QStringLiteral("rm '/sdcard/管理文件/'* -rf")); },
-                      [&](int) {
-                          adb({QStringLiteral("-s"), s, QStringLiteral("push"), file, QStringLiteral("/sdcard/管理文件/sub/file")});
-                      }));
-        Print("shell input keyevent KEYCODE_POWER", Measure(reps, [&](int) { shell(QStringLiteral("input keyevent KEYCODE_POWER")); }));
+              Measure(
+                  reps, [&](int) { shell(QStringLiteral("rm '/sdcard/管理文件/'* -rf")); },
+                  [&](int) {
+                      adb({QStringLiteral("-s"), s, QStringLiteral("push"), file,
+                           QStringLiteral("/sdcard/管理文件/sub/file")});
+                  }));
+        Print("shell input keyevent KEYCODE_POWER",
+              Measure(reps, [&](int) { shell(QStringLiteral("input keyevent KEYCODE_POWER")); }));
         env.Tablet(0).SetScreenOn(true);
-        Print("shell \"screencap -p '/sdcard/SERIAL.png'\"", Measure(reps, [&](int) { shell(QStringLiteral("screencap -p '%1'").arg(shot)); }));
-        Print("pull /sdcard/SERIAL.png",
-              Measure(reps, [&](int) { adb({QStringLiteral("-s"), s, QStringLiteral("pull"), shot, dir.filePath(QStringLiteral("s.png"))}); }));
+        Print("shell \"screencap -p '/sdcard/SERIAL.png'\"",
+              Measure(reps, [&](int) { shell(QStringLiteral("screencap -p '%1'").arg(shot)); }));
+        Print("pull /sdcard/SERIAL.png", Measure(reps, [&](int) {
+                  adb({QStringLiteral("-s"), s, QStringLiteral("pull"), shot, dir.filePath(QStringLiteral("s.png"))});
+              }));
         Print("shell reboot -p (until the command returns)",
-              Measure(qMin(reps, 5), [&](int) { shell(QStringLiteral("reboot -p")); },
-                      [&](int) {
-                          if (!env.Tablet(0).IsPoweredOn()) {
-                              env.Farm().WaitForState(s, {}, 10000);
-                              env.PowerOn(0);
-                          }
-                      }));
+              Measure(
+                  qMin(reps, 5), [&](int) { shell(QStringLiteral("reboot -p")); },
+                  [&](int) {
+                      if (!env.Tablet(0).IsPoweredOn()) {
+                          env.Farm().WaitForState(s, {}, 10000);
+                          env.PowerOn(0);
+                      }
+                  }));
     }
     std::printf("\n");
     for (int n : {1, 20, 100}) {

@@ -56,16 +56,18 @@ std::vector<TTaskHandle> Fill(int nCount)
     tasks.reserve(nCount);
     for (int n = 0; n < nCount; ++n) {
         TTaskHandle task = AddTask();
-        SetTaskNames(task, QStringLiteral("app%1.apk").arg(n % 40),
-                     QStringLiteral("[%1] Install app: [app%2.apk] to device [Vendor-Model %1]").arg(n % 100).arg(n % 40));
+        SetTaskNames(
+            task, QStringLiteral("app%1.apk").arg(n % 40),
+            QStringLiteral("[%1] Install app: [app%2.apk] to device [Vendor-Model %1]").arg(n % 100).arg(n % 40));
         if (n % 2 == 0)
-            FinishTask(task, n % 10 != 0, n % 10 == 0 ? QStringLiteral("adb: failed to install: Failure [X]") : QString());
+            FinishTask(task, n % 10 != 0,
+                       n % 10 == 0 ? QStringLiteral("adb: failed to install: Failure [X]") : QString());
         tasks.push_back(task);
     }
     return tasks;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -95,17 +97,17 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {1000, 5000, 20000};
 
-    std::printf("%8s %12s %12s %12s %12s %14s\n", "rows", "first ms", "same ms", "1% done ms", "+100 ms",
-                "delete ms");
+    std::printf("%8s %12s %12s %12s %12s %14s\n", "rows", "first ms", "same ms", "1% done ms", "+100 ms", "delete ms");
     for (int nCount : counts) {
         std::vector<TTaskHandle> tasks;
         std::vector<double> firsts;
         for (int nRun = 0; nRun < 3; ++nRun) {
             g_TaskList.Clear();
             TFormTaskView view;
-            view.show();  // loads the empty list
+            view.show();                              // loads the empty list
             view.RefreshTimer()->blockSignals(true);  // loads only when measured
-            firsts.push_back(Time(1, [&] { tasks = Fill(nCount); }, view));
+            firsts.push_back(Time(
+                1, [&] { tasks = Fill(nCount); }, view));
         }
         const double first = Median(firsts);
         TFormTaskView steady;
@@ -113,18 +115,26 @@ int main(int argc, char** argv)
         steady.RefreshTimer()->blockSignals(true);
         tasks = Fill(nCount);
         steady.ActionLoadTask();
-        const double same = Time(9, [] {}, steady);
+        const double same = Time(
+            9, [] {}, steady);
         int nNext = 1;
-        const double finished = Time(9, [&] {
-            for (int n = nNext; n < nCount; n += 100)
-                FinishTask(tasks[size_t(n)], true);
-            nNext += 2;
-        }, steady);
-        const double appended = Time(9, [&] {
-            for (int n = 0; n < 100; ++n)
-                SetTaskNames(AddTask(), QStringLiteral("new.apk"), QStringLiteral("[1] Install new.apk"));
-        }, steady);
-        const double deleted = Time(1, [] { ClearFinishedTasks(); }, steady);
+        const double finished = Time(
+            9,
+            [&] {
+                for (int n = nNext; n < nCount; n += 100)
+                    FinishTask(tasks[size_t(n)], true);
+                nNext += 2;
+            },
+            steady);
+        const double appended = Time(
+            9,
+            [&] {
+                for (int n = 0; n < 100; ++n)
+                    SetTaskNames(AddTask(), QStringLiteral("new.apk"), QStringLiteral("[1] Install new.apk"));
+            },
+            steady);
+        const double deleted = Time(
+            1, [] { ClearFinishedTasks(); }, steady);
         std::printf("%8d %12.1f %12.1f %12.1f %12.1f %14.1f\n", nCount, first, same, finished, appended, deleted);
         std::fflush(stdout);
     }

@@ -117,8 +117,7 @@ void TDeviceMonitor::SyncRecords()
     for (const TDeviceInfoPtr& record : records) {
         // Only new tablets need their details looked at: the schedule keeps the others.
         const bool known = m_Records.value(record->ImageIndex) == record;
-        tablets.append({record->ImageIndex, record->Connection,
-                        !known && DetailsKnown(TDeviceInfo::CopyOf(record))});
+        tablets.append({record->ImageIndex, record->Connection, !known && DetailsKnown(TDeviceInfo::CopyOf(record))});
         byId.insert(record->ImageIndex, record);
     }
     Cancel(m_Schedule.Follow(tablets, Now()));

@@ -22,7 +22,7 @@ TDeviceList ReadyRecords(const TDeviceHost& registry)
     return records;
 }
 
-} // namespace
+}  // namespace
 
 void RunListingPass(TDeviceHost& registry)
 {
@@ -32,7 +32,8 @@ void RunListingPass(TDeviceHost& registry)
         const TDeviceRequestLimits limits = registry.Limits();
         const int limit = limits.QueryMs;
         const TAdbReply listing =
-            g_bClosing ? TAdbReply() : registry.CurrentAdb()->Run(TAdbRequest::Host(QStringLiteral("host:devices"), limit));
+            g_bClosing ? TAdbReply()
+                       : registry.CurrentAdb()->Run(TAdbRequest::Host(QStringLiteral("host:devices"), limit));
         if (!g_bClosing && listing.Ok()) {
             registry.ApplyListing(ParseTrackedDevices(listing.Output));
             const TDeviceList records = ReadyRecords(registry);
@@ -44,7 +45,8 @@ void RunListingPass(TDeviceHost& registry)
                 // Everything unknown is asked in one round trip; then only the battery.
                 const std::shared_ptr<TAdbHost> adb = registry.CurrentAdb();
                 if (!DetailsKnown(TDeviceInfo::CopyOf(record)))
-                    registry.ApplyDetails(record, adb->Run(TAdbRequest::Shell(id, DetailsShellCommand(), limit)), nullptr);
+                    registry.ApplyDetails(record, adb->Run(TAdbRequest::Shell(id, DetailsShellCommand(), limit)),
+                                          nullptr);
                 else
                     registry.ApplyBattery(record, adb->Run(TAdbRequest::Shell(id, shellcmd::Battery(), limit)));
             });

@@ -10,7 +10,7 @@ bool Usable(TDeviceConnection connection)
     return connection == dcReady || connection == dcNotResponding;
 }
 
-} // namespace
+}  // namespace
 
 bool IsScreenshotJob(TDeviceJob job)
 {

@@ -93,18 +93,18 @@ public:
 
     // How a request ended, as far as the schedule is concerned.
     enum class TEnd {
-        Answered,       // an answer or an error; the caller judges it
+        Answered,  // an answer or an error; the caller judges it
         Cancelled,
         NotResponding,  // past its time limit
     };
 
     struct TEndResult
     {
-        bool Use = false;              // an answer still wanted: judge it and tell what it gave
-        bool TimedOut = false;         // the tablet's running request outlived its limit
-        bool NowNotResponding = false; // and the tablet was responding until then
-        bool RespondingAgain = false;  // it answered after it was marked not responding
-        bool RoundDone = false;        // see ShotFinished
+        bool Use = false;               // an answer still wanted: judge it and tell what it gave
+        bool TimedOut = false;          // the tablet's running request outlived its limit
+        bool NowNotResponding = false;  // and the tablet was responding until then
+        bool RespondingAgain = false;   // it answered after it was marked not responding
+        bool RoundDone = false;         // see ShotFinished
     };
 
     // The registry's tablets, in its order (the order of the turns). A new one is

@@ -17,5 +17,6 @@ void PostTo(QMutex& mutex, T* const& target, std::function<void(T*)> f)
     if (!target)
         return;
     T* object = target;
-    QMetaObject::invokeMethod(object, [object, f = std::move(f)] { f(object); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        object, [object, f = std::move(f)] { f(object); }, Qt::QueuedConnection);
 }

@@ -51,7 +51,7 @@ QStringList QtNameFilters(const QString& filter)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 QString PickFolder(QWidget* parent, const QString& initialDir)
 {
@@ -110,13 +110,13 @@ TModalRequest FileRequest(TModalKind kind, const QString& title, const QString& 
     return request;
 }
 
-QStringList RunOpenFilesDialog(QWidget* parent, const QString& title, const QString& filter,
-                               const QString& defaultExt, const QString& start)
+QStringList RunOpenFilesDialog(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt,
+                               const QString& start)
 {
     return RunFileDialog(parent, title, filter, defaultExt, start, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
-} // namespace
+}  // namespace
 
 QStringList PickOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& defaultExt)
 {
@@ -141,10 +141,12 @@ QString PickSaveFile(QWidget* parent, const QString& title, const QString& filte
     const QString proposed = QDir(start).filePath(proposedName);
     QString chosen;
     if (TModalScript* script = TModalScript::Current()) {
-        chosen = script->Take(FileRequest(TModalKind::PickSaveFile, title, filter, defaultExt, proposed)).Paths.value(0);
+        chosen =
+            script->Take(FileRequest(TModalKind::PickSaveFile, title, filter, defaultExt, proposed)).Paths.value(0);
     } else {
-        chosen = RunFileDialog(parent, title, filter, defaultExt, proposed, QFileDialog::AnyFile, QFileDialog::AcceptSave)
-                     .value(0);
+        chosen =
+            RunFileDialog(parent, title, filter, defaultExt, proposed, QFileDialog::AnyFile, QFileDialog::AcceptSave)
+                .value(0);
     }
     if (!chosen.isEmpty())
         RememberChooserFolder(chosen);

@@ -23,7 +23,7 @@ struct TCopyJob
     QSet<QString> Visited;  // folders copied so far (canonical), against link loops
 };
 
-} // namespace
+}  // namespace
 
 TReplaceAnswer AskReplaceFile(QWidget* parent, const QString& target, const QString& source)
 {
@@ -134,7 +134,7 @@ bool IsInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/')) || folder == QLatin1String("/");
 }
 
-} // namespace
+}  // namespace
 
 bool ShellCopy(QWidget* parent, const QStringList& sources, const QString& destDir)
 {

@@ -71,7 +71,7 @@ int ResultOf(QMessageBox::StandardButton button, int flags)
     }
 }
 
-} // namespace
+}  // namespace
 
 int CompleteMsgBoxFlags(int flags)
 {

@@ -10,12 +10,9 @@ namespace {
 
 std::atomic<TModalScript*> s_pCurrent{nullptr};
 
-} // namespace
+}  // namespace
 
-TModalScript::TModalScript()
-    : m_pPrevious(s_pCurrent.exchange(this))
-{
-}
+TModalScript::TModalScript() : m_pPrevious(s_pCurrent.exchange(this)) {}
 
 TModalScript::~TModalScript()
 {

@@ -67,7 +67,7 @@ public:
     TModalScript& AnswerFolder(const QString& folder);    // empty: the operator cancels
     TModalScript& AnswerFiles(const QStringList& files);  // empty: the operator cancels
     TModalScript& AnswerReplace(TReplaceAnswer answer);
-    TModalScript& AnswerSaveFile(const QString& file);    // empty: the operator cancels
+    TModalScript& AnswerSaveFile(const QString& file);  // empty: the operator cancels
 
     // Every request so far, in order.
     QList<TModalRequest> Requests() const;

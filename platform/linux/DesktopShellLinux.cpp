@@ -48,11 +48,20 @@ QString EscapeValue(const QString& text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     // A leading blank would be dropped by readers.
@@ -111,12 +120,11 @@ QString XmlEscaped(const QString& text)
 // The menu folder: a submenu of the applications menu that takes exactly our entries.
 QByteArray MenuFile(const QString& id, const QStringList& entryIds)
 {
-    QString text = QStringLiteral(
-        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
-        "<Menu>\n"
-        "  <Name>Applications</Name>\n"
-        "  <Menu>\n");
+    QString text = QStringLiteral("<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+                                  "<Menu>\n"
+                                  "  <Name>Applications</Name>\n"
+                                  "  <Menu>\n");
     text += QStringLiteral("    <Name>") + XmlEscaped(id) + QStringLiteral("</Name>\n");
     text += QStringLiteral("    <Directory>") + XmlEscaped(id) + QStringLiteral(".directory</Directory>\n");
     text += QStringLiteral("    <Include>\n");
@@ -201,10 +209,10 @@ bool WriteFile(const QString& path, const QByteArray& data, QFileDevice::Permiss
     return true;
 }
 
-constexpr QFileDevice::Permissions kReadable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-constexpr QFileDevice::Permissions kRunnable = kReadable | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                                               | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions kReadable =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kRunnable =
+    kReadable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
 QString RecordDir()
 {
@@ -232,7 +240,7 @@ std::optional<TUninstallRecord> ReadRecordFile(const QString& file)
     return record;
 }
 
-} // namespace
+}  // namespace
 
 QString SafeFileName(const QString& name, const QString& fallback)
 {
@@ -272,8 +280,7 @@ QString DesktopDir()
     if (!tool.isEmpty()) {
         QProcess process;
         process.start(tool, {QStringLiteral("DESKTOP")});
-        if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0) {
+        if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
             const QString dir = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
             if (QDir::isAbsolutePath(dir))
                 return WithSlash(QDir::cleanPath(dir));
@@ -303,7 +310,9 @@ bool CanCreateIn(const QString& dir)
 
 bool IsProcessOfCurrentUser(qint64 pid)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     const QByteArray path = "/proc/" + QByteArray::number(pid);
     if (::stat(path.constData(), &st) != 0)
         return false;
@@ -457,4 +466,4 @@ bool RemoveUninstallRecord(const TUninstallRecord& record)
     return true;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -47,7 +47,7 @@ void TouchGuard()
     static_cast<void>(guard);
 }
 
-} // namespace
+}  // namespace
 
 void WatchDisplayLoss(std::function<void()> onLost)
 {
@@ -62,4 +62,4 @@ void StopWatchingDisplayLoss()
     s_OnLost = nullptr;
 }
 
-} // namespace platform
+}  // namespace platform

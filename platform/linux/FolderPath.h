@@ -13,4 +13,4 @@ inline QString WithSlash(QString path)
     return path;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -21,4 +21,4 @@ QStringList ParseLoaderTrace(const QByteArray& trace)
     return missing;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -10,4 +10,4 @@ namespace platform {
 // in the order of the trace.
 QStringList ParseLoaderTrace(const QByteArray& trace);
 
-} // namespace platform
+}  // namespace platform

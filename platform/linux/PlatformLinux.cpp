@@ -70,7 +70,7 @@ bool HoldsSocket(qint64 pid, const QSet<quint64>& inodes)
     return procnet::SocketInodesOfProcess(pid).intersects(inodes);
 }
 
-} // namespace
+}  // namespace
 
 QList<TProcessEntry> ListProcesses()
 {
@@ -114,7 +114,7 @@ std::optional<qint64> ParseUid(const QByteArray& text)
     return uid;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<qint64> AdministratorActingFor()
 {
@@ -138,7 +138,9 @@ std::optional<qint64> AdministratorActingFor()
 
 QString UserName(qint64 uid)
 {
-    struct passwd entry {};
+    struct passwd entry
+    {
+    };
     struct passwd* found = nullptr;
     std::vector<char> buffer(16384);
     if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
@@ -148,7 +150,9 @@ QString UserName(qint64 uid)
 
 std::optional<quint64> FileSystemIdOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || ::lstat(name.constData(), &st) != 0)
         return std::nullopt;
@@ -187,4 +191,4 @@ bool LowerCurrentThreadPriority()
     return ::setpriority(PRIO_PROCESS, id_t(::gettid()), 19) == 0;
 }
 
-} // namespace platform
+}  // namespace platform

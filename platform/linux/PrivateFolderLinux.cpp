@@ -67,7 +67,9 @@ QString RuntimeBase()
     const QByteArray base = qgetenv("XDG_RUNTIME_DIR");
     if (base.isEmpty() || !base.startsWith('/'))
         return {};
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(base.constData(), &st) != 0 || !IsPrivateFolder(st))
         return {};
     return QFile::decodeName(base);
@@ -95,7 +97,9 @@ TFd OpenPrivateChild(int parent, const QByteArray& name, const QString& shownPat
             *pError = SystemError("cannot create", shownPath);
             return TFd();
         }
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             *pError = SystemError("cannot examine", shownPath);
             return TFd();
@@ -136,7 +140,9 @@ TFd OpenPrivateChild(int parent, const QByteArray& name, const QString& shownPat
 
 bool HasMark(int folder)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::fstatat(folder, kMarkFile, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -186,7 +192,9 @@ void RemoveFiles(int folder)
     QList<QByteArray> names;
     ForEachEntry(folder, true, [&](const char* name) { names.append(QByteArray(name)); });
     for (const QByteArray& name : std::as_const(names)) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
             ::unlinkat(folder, name.constData(), 0);
     }
@@ -222,7 +230,7 @@ QString PrepareBelow(const QString& base, const QString& name, bool empty, QStri
     return path + QLatin1Char('/');
 }
 
-} // namespace
+}  // namespace
 
 QString PreparePrivateFolder(const QString& name, bool empty, QString* pError)
 {
@@ -246,4 +254,4 @@ QString PreparePrivateFolder(const QString& name, bool empty, QString* pError)
     return {};
 }
 
-} // namespace platform
+}  // namespace platform

@@ -50,7 +50,7 @@ bool IsLoopbackOrAny(const QByteArray& address)
     return byte(15) == 0 || byte(15) == 1;  // :: or ::1
 }
 
-} // namespace
+}  // namespace
 
 QList<quint64> LoopbackListenerInodes(const QByteArray& table, quint16 port)
 {
@@ -155,4 +155,4 @@ QSet<quint64> SocketInodesOfProcess(qint64 pid)
     return inodes;
 }
 
-} // namespace platform::procnet
+}  // namespace platform::procnet

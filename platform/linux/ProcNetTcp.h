@@ -25,4 +25,4 @@ quint64 SocketInodeOfLink(const QByteArray& linkTarget);
 // another user's process, which cannot be read.
 QSet<quint64> SocketInodesOfProcess(qint64 pid);
 
-} // namespace platform::procnet
+}  // namespace platform::procnet

@@ -13,7 +13,6 @@
 #include <QMutex>
 #include <QSet>
 
-
 namespace platform {
 
 namespace {
@@ -67,7 +66,7 @@ quint64 QueuedBytes(const QSet<quint64>& inodes)
     return queued;
 }
 
-} // namespace
+}  // namespace
 
 bool ReadProcessActivity(qint64 pid, TProcessActivity* pActivity)
 {
@@ -83,4 +82,4 @@ bool ReadProcessActivity(qint64 pid, TProcessActivity* pActivity)
     return true;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -37,7 +37,7 @@ void Drain()
     }
 }
 
-} // namespace
+}  // namespace
 
 bool WatchQuitRequests(std::function<void()> onQuit)
 {
@@ -78,4 +78,4 @@ void StopWatchingQuitRequests()
     s_OnQuit = nullptr;
 }
 
-} // namespace platform
+}  // namespace platform

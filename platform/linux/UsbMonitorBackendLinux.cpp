@@ -78,11 +78,11 @@ private:
     THandler m_Handler;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<IUsbMonitorBackend> CreateUsbMonitorBackend()
 {
     return std::make_unique<TUdevUsbMonitor>();
 }
 
-} // namespace platform
+}  // namespace platform

@@ -121,7 +121,7 @@ private:
     QString m_strDevicesDir;
 };
 
-} // namespace
+}  // namespace
 
 QString DefaultUsbSysfsRoot()
 {
@@ -175,4 +175,4 @@ TUsbTopology ReadUsbTopology(const QString& sysfsRoot)
     return topology;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -67,12 +67,12 @@ bool TAdbTestEnv::StartServer()
         m_pServer = std::make_unique<QProcess>();
         m_pServer->setProgram(AdbProgram());
         // In the foreground, as our own child: its lifetime is ours to end.
-        m_pServer->setArguments({QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("nodaemon"),
-                                 QStringLiteral("server")});
+        m_pServer->setArguments(
+            {QStringLiteral("-P"), QString::number(m_nPort), QStringLiteral("nodaemon"), QStringLiteral("server")});
         // Its log is kept for the error when it ends before its time.
-        m_strLogPath = QDir::tempPath() + QStringLiteral("/kestro-adb-server-%1-%2.log")
-                                              .arg(QCoreApplication::applicationPid())
-                                              .arg(m_nPort);
+        m_strLogPath =
+            QDir::tempPath()
+            + QStringLiteral("/kestro-adb-server-%1-%2.log").arg(QCoreApplication::applicationPid()).arg(m_nPort);
         m_pServer->setProcessChannelMode(QProcess::MergedChannels);
         m_pServer->setStandardOutputFile(m_strLogPath);
         m_pServer->start();
@@ -165,8 +165,8 @@ QString TAdbTestEnv::ServerReport() const
     if (!log.open(QIODevice::ReadOnly))
         return state;
     const QList<QByteArray> lines = log.readAll().split('\n');
-    return state + QStringLiteral("; the end of its log:\n") +
-           QString::fromUtf8(lines.mid(qMax<qsizetype>(0, lines.size() - 30)).join('\n'));
+    return state + QStringLiteral("; the end of its log:\n")
+           + QString::fromUtf8(lines.mid(qMax<qsizetype>(0, lines.size() - 30)).join('\n'));
 }
 
 void TAdbTestEnv::RemoveServerFiles()
@@ -180,7 +180,7 @@ void TAdbTestEnv::RemoveServerFiles()
 
 TAdbTestEnv::~TAdbTestEnv()
 {
-    m_pFarm.reset(); // takes the tablets out of the server first
+    m_pFarm.reset();  // takes the tablets out of the server first
     if (m_pServer) {
         StopServer();
         m_pServer.reset();

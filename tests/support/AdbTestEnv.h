@@ -52,10 +52,11 @@
 // ports); 0 when none was found.
 quint16 PickFreePort();
 
-struct TAdbTestOptions {
+struct TAdbTestOptions
+{
     int Tablets = 1;
-    TSimTabletProfile Profile;              // for every tablet
-    TSimTiming Timing = TSimTiming::Fast(); // zero latency, unlimited transfer
+    TSimTabletProfile Profile;               // for every tablet
+    TSimTiming Timing = TSimTiming::Fast();  // zero latency, unlimited transfer
     // Adjusts the profile of tablet i before it starts (model, packages, Authorized...).
     std::function<void(int, TSimTabletProfile&)> Customize;
     // false: tablets listen but are not connected to the server (call Farm().ConnectAll).
@@ -63,14 +64,16 @@ struct TAdbTestOptions {
     int ConnectTimeoutMs = 60000;
 };
 
-struct TAdbResult {
-    int ExitCode = -1;      // adb's exit code; -1 when it did not run or was killed
+struct TAdbResult
+{
+    int ExitCode = -1;  // adb's exit code; -1 when it did not run or was killed
     bool TimedOut = false;
-    QByteArray Output;      // stdout and stderr merged, as the program's process runner reads them
+    QByteArray Output;  // stdout and stderr merged, as the program's process runner reads them
     QString Text() const { return QString::fromUtf8(Output); }
 };
 
-class TAdbTestEnv {
+class TAdbTestEnv
+{
 public:
     explicit TAdbTestEnv(int nTablets = 1);
     explicit TAdbTestEnv(const TAdbTestOptions& options);

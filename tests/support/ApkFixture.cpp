@@ -16,7 +16,7 @@ namespace {
 
 QString XmlEscape(const QString& text)
 {
-    QString out = text.toHtmlEscaped(); // & < > "
+    QString out = text.toHtmlEscaped();  // & < > "
     out.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
     return out;
 }
@@ -37,7 +37,7 @@ QString AaptStringEscape(const QString& text)
         else if (c == QLatin1Char('\t'))
             out += QStringLiteral("\\t");
         else if (c == QLatin1Char(' ') && (i == 0 || i == text.size() - 1 || text.at(i - 1) == QLatin1Char(' ')))
-            out += QStringLiteral("\\u0020"); // keeps leading, trailing and repeated blanks
+            out += QStringLiteral("\\u0020");  // keeps leading, trailing and repeated blanks
         else
             out += c;
     }
@@ -63,7 +63,7 @@ bool WritePadding(const QString& path, qint64 size, QString* error)
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
-    QRandomGenerator rng(20240101); // same bytes every run
+    QRandomGenerator rng(20240101);  // same bytes every run
     QByteArray block(1 << 20, Qt::Uninitialized);
     qint64 left = size;
     while (left > 0) {
@@ -78,7 +78,7 @@ bool WritePadding(const QString& path, qint64 size, QString* error)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 QString FrameworkResApk()
 {
@@ -91,28 +91,44 @@ QString FrameworkResApk()
 QString ApkDensityName(int density)
 {
     switch (density) {
-    case 120: return QStringLiteral("ldpi");
-    case 160: return QStringLiteral("mdpi");
-    case 213: return QStringLiteral("tvdpi");
-    case 240: return QStringLiteral("hdpi");
-    case 320: return QStringLiteral("xhdpi");
-    case 480: return QStringLiteral("xxhdpi");
-    case 640: return QStringLiteral("xxxhdpi");
-    default: return {};
+    case 120:
+        return QStringLiteral("ldpi");
+    case 160:
+        return QStringLiteral("mdpi");
+    case 213:
+        return QStringLiteral("tvdpi");
+    case 240:
+        return QStringLiteral("hdpi");
+    case 320:
+        return QStringLiteral("xhdpi");
+    case 480:
+        return QStringLiteral("xxhdpi");
+    case 640:
+        return QStringLiteral("xxxhdpi");
+    default:
+        return {};
     }
 }
 
 QColor ApkIconColor(int density)
 {
     switch (density) {
-    case 120: return QColor(255, 255, 0);
-    case 160: return QColor(255, 0, 0);
-    case 213: return QColor(0, 255, 255);
-    case 240: return QColor(0, 255, 0);
-    case 320: return QColor(0, 0, 255);
-    case 480: return QColor(255, 0, 255);
-    case 640: return QColor(255, 255, 255);
-    default: return QColor(128, 128, 128);
+    case 120:
+        return QColor(255, 255, 0);
+    case 160:
+        return QColor(255, 0, 0);
+    case 213:
+        return QColor(0, 255, 255);
+    case 240:
+        return QColor(0, 255, 0);
+    case 320:
+        return QColor(0, 0, 255);
+    case 480:
+        return QColor(255, 0, 255);
+    case 640:
+        return QColor(255, 255, 255);
+    default:
+        return QColor(128, 128, 128);
     }
 }
 
@@ -195,14 +211,15 @@ QString BuildApk(const TApkRecipe& recipe, const QString& outDir, const QString&
     QDir().mkpath(root + QStringLiteral("res"));
 
     QStringList args{QStringLiteral("package"), QStringLiteral("-f"),
-                     QStringLiteral("-M"), root + QStringLiteral("AndroidManifest.xml"),
-                     QStringLiteral("-S"), root + QStringLiteral("res"),
-                     QStringLiteral("-I"), FrameworkResApk()};
+                     QStringLiteral("-M"),      root + QStringLiteral("AndroidManifest.xml"),
+                     QStringLiteral("-S"),      root + QStringLiteral("res"),
+                     QStringLiteral("-I"),      FrameworkResApk()};
     if (recipe.PaddingBytes > 0) {
         if (!WritePadding(root + QStringLiteral("assets/padding.bin"), recipe.PaddingBytes, &error))
             return fail(error);
         // Random bytes do not shrink: store them instead of spending time deflating.
-        args << QStringLiteral("-A") << root + QStringLiteral("assets") << QStringLiteral("-0") << QStringLiteral("bin");
+        args << QStringLiteral("-A") << root + QStringLiteral("assets") << QStringLiteral("-0")
+             << QStringLiteral("bin");
     }
 
     if (!QDir().mkpath(outDir))
@@ -229,4 +246,4 @@ QString BuildApk(const TApkRecipe& recipe, const QString& outDir, const QString&
     return apk;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

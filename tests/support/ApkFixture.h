@@ -45,4 +45,4 @@ QString ApkDensityName(int density);
 // Debian location).
 QString FrameworkResApk();
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -36,4 +36,4 @@ void TDatabaseLock::Release()
     m_bLocked = false;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

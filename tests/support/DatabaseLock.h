@@ -23,4 +23,4 @@ private:
     bool m_bLocked = false;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

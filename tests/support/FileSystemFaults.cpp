@@ -27,7 +27,7 @@ bool RunTool(const QString& program, const QStringList& arguments, QString* outp
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool TReadOnlyPath::Writable(const QString& path)
 {
@@ -44,16 +44,16 @@ bool TReadOnlyPath::Writable(const QString& path)
     return file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
-TReadOnlyPath::TReadOnlyPath(const QString& path)
-    : m_strPath(path), m_Permissions(QFileInfo(path).permissions())
+TReadOnlyPath::TReadOnlyPath(const QString& path) : m_strPath(path), m_Permissions(QFileInfo(path).permissions())
 {
     if (!QFileInfo::exists(path)) {
         m_strWhy = path + QStringLiteral(" does not exist");
         return;
     }
     const QFile::Permissions readOnly = QFileInfo(path).isDir()
-        ? (QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
-        : (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+                                            ? (QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                               | QFile::ReadOther | QFile::ExeOther)
+                                            : (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     QFile::setPermissions(path, readOnly);
     if (!Writable(path))
         return;
@@ -75,8 +75,7 @@ TReadOnlyPath::~TReadOnlyPath()
     QFile::setPermissions(m_strPath, m_Permissions);
 }
 
-TSmallDisk::TSmallDisk(const QString& folder, qint64 nBytes)
-    : m_strFolder(QDir(folder).absolutePath())
+TSmallDisk::TSmallDisk(const QString& folder, qint64 nBytes) : m_strFolder(QDir(folder).absolutePath())
 {
     QString output;
     m_bMounted = RunTool(QStringLiteral("mount"),
@@ -99,7 +98,7 @@ TSmallDisk::~TSmallDisk()
 bool TSmallDisk::MakeReadOnly()
 {
     return m_bMounted
-        && RunTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_strFolder});
+           && RunTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_strFolder});
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -57,4 +57,4 @@ private:
     QString m_strWhy;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

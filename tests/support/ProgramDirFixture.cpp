@@ -66,7 +66,8 @@ QString TProgramDirFixture::ToolsDir() const
 
 QString TProgramDirFixture::AppLibraryDir() const
 {
-    QString name = IniReadValue(ConfigFile(), QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QString()).trimmed();
+    QString name =
+        IniReadValue(ConfigFile(), QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QString()).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("syncfile");
     return Dir() + name + QStringLiteral("/app/");
@@ -74,7 +75,8 @@ QString TProgramDirFixture::AppLibraryDir() const
 
 QString TProgramDirFixture::FileLibraryDir() const
 {
-    QString name = IniReadValue(ConfigFile(), QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QString()).trimmed();
+    QString name =
+        IniReadValue(ConfigFile(), QStringLiteral("SYSTEM"), QStringLiteral("PATH_NAME"), QString()).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("syncfile");
     return Dir() + name + QStringLiteral("/file/");

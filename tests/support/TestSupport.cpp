@@ -67,4 +67,4 @@ bool WaitWorkersEnded(int timeoutMs)
     return ended;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

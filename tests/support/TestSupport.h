@@ -75,4 +75,4 @@ private:
     QByteArray m_Old;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

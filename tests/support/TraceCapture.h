@@ -69,4 +69,4 @@ private:
     QtMessageHandler m_Previous = nullptr;
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -64,10 +64,10 @@ bool ShowsColour(const QImage& image, const QColor& colour)
 {
     const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
     return qAbs(c.red() - colour.red()) < 24 && qAbs(c.green() - colour.green()) < 24
-        && qAbs(c.blue() - colour.blue()) < 24;
+           && qAbs(c.blue() - colour.blue()) < 24;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ApkInspectTest, ReadsTextsAndCachesTheIcon)
 {

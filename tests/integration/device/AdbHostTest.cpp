@@ -73,15 +73,17 @@ struct TTrackerFixture
                              ++Seen.Lost;
                              Seen.LastLost = text;
                          });
-        QMetaObject::invokeMethod(Tracker, [t = Tracker] { t->Start(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            Tracker, [t = Tracker] { t->Start(); }, Qt::BlockingQueuedConnection);
     }
     ~TTrackerFixture()
     {
-        QMetaObject::invokeMethod(Tracker, [t = Tracker] { delete t; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            Tracker, [t = Tracker] { delete t; }, Qt::BlockingQueuedConnection);
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(AdbHost, HostServicesAnswerOverTheSocket)
 {
@@ -144,8 +146,8 @@ TEST(AdbHost, ShellKeepsTheTerminalsLineEndsWhileExecAndPullAreByteExact)
     EXPECT_EQ(QImage::fromData(shot.Output, "PNG").size(), QSize(800, 1280));
 
     // The shell protocol: stdout, stderr and the exit code apart, lines as the command wrote them.
-    const TAdbReply v2 = host.Run(
-        TAdbRequest::ShellV2(env.Serial(1), QStringLiteral("echo out; ls /no/such; echo more; exit 3")));
+    const TAdbReply v2 =
+        host.Run(TAdbRequest::ShellV2(env.Serial(1), QStringLiteral("echo out; ls /no/such; echo more; exit 3")));
     ASSERT_TRUE(v2.Ok()) << v2.ErrorText.toStdString();
     EXPECT_EQ(v2.Output, QByteArray("out\nmore\n"));
     EXPECT_EQ(v2.Stderr, QByteArray("ls: /no/such: No such file or directory\n"));
@@ -272,7 +274,8 @@ TEST(AdbHost, ServerGoneIsNamedThenStartedAgainAndFollowedAgain)
 
     // The tracker is stopped while the server is killed, so that it cannot start a
     // new one before the plain request below has seen the port empty.
-    QMetaObject::invokeMethod(t.Tracker, [tr = t.Tracker] { tr->Stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        t.Tracker, [tr = t.Tracker] { tr->Stop(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(env.StopServer());
     std::promise<TAdbReply> gone;
     t.Host->Submit(TAdbRequest::Host(QStringLiteral("host:version")),
@@ -284,7 +287,8 @@ TEST(AdbHost, ServerGoneIsNamedThenStartedAgainAndFollowedAgain)
     // Following again starts a server (once) and reports its list: the tablets over
     // TCP are not in it until they are connected again.
     const int listsBefore = int(t.Seen.Lists.size());
-    QMetaObject::invokeMethod(t.Tracker, [tr = t.Tracker] { tr->Start(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        t.Tracker, [tr = t.Tracker] { tr->Start(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(WaitFor([&] { return t.Seen.Lists.size() > listsBefore; }));
     EXPECT_GE(t.Seen.Lost, 1);
     EXPECT_EQ(t.Seen.StateOf(env.Serial(0)), "absent");

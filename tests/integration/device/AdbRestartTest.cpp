@@ -86,7 +86,7 @@ bool StartFakeServer(const QTemporaryDir& dir, const QString& name, quint16 port
         return false;
     child->Process->start(program, {QString::number(port), QString::fromLatin1(mode)});
     return child->Process->waitForStarted(10000) && child->Process->waitForReadyRead(60000)
-        && child->Process->readAll().startsWith("listening");
+           && child->Process->readAll().startsWith("listening");
 }
 
 TEST(AdbRestart, AnObedientServerEndsByRequest)
@@ -175,4 +175,4 @@ TEST(AdbRestart, RefreshCommandEndsTheAdbCommandsThisProgramRuns)
     other.wait();
 }
 
-} // namespace
+}  // namespace

@@ -65,7 +65,7 @@ void StopAndDrain(TTestRegistry& reg)
     DrainEvents();
 }
 
-} // namespace
+}  // namespace
 
 TEST(DeviceMonitorIntegration, ThreePluggedTabletsGetRecordsDetailsAndStreamedTiles)
 {
@@ -122,7 +122,8 @@ TEST(DeviceMonitorIntegration, FollowedTabletsGetTilesScreenshotsAndLeaveWithout
     QSignalSpy rounds(reg.Device.get(), &TDevice::ImagePassFinished);
     QSignalSpy removed(reg.Device.get(), &TDevice::DeviceRemoved);
     reg.Device->StartMonitor();
-    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(env.Serial(0)) >= 2 && shots.Shots.value(env.Serial(1)) >= 2; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return shots.Shots.value(env.Serial(0)) >= 2 && shots.Shots.value(env.Serial(1)) >= 2; }));
     EXPECT_GE(rounds.count(), 1);
     EXPECT_EQ(reg.Info(env.Serial(0)).DeviceName, "Simfarm-SimTab 10");
 
@@ -447,7 +448,8 @@ TEST(DeviceMonitorIntegration, ClosingWhileATabletHangsIsNotHeldUp)
     reg->Device->SetRequestLimits(600000, 600000);
     TShotCounter shots(reg->Device.get());
     reg->Device->StartMonitor();
-    ASSERT_TRUE(WaitFor([&] { return !env.Tablet(0).CommandLog().isEmpty() && shots.Shots.value(env.Serial(1)) >= 1; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !env.Tablet(0).CommandLog().isEmpty() && shots.Shots.value(env.Serial(1)) >= 1; }));
 
     // The window closes and destroys the registry at once.
     QElapsedTimer clock;
@@ -484,7 +486,7 @@ TEST(DeviceMonitorIntegration, RefreshCommandEndsOnlyTheServerOfItsOwnPort)
     const TAdbResult other = env.RunAdb({"-P", otherPort, "devices"});
     EXPECT_FALSE(other.Text().contains("daemon not running")) << other.Text().toStdString();
     env.RunAdb({"-P", otherPort, "kill-server"});
-    QFile::remove(QDir::homePath() + "/.android/adb." + otherPort); // the note its daemon left
+    QFile::remove(QDir::homePath() + "/.android/adb." + otherPort);  // the note its daemon left
 
     ASSERT_TRUE(env.Farm().ConnectAll(env.AdbPort()));
     reg.Refresh();

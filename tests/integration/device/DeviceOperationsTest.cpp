@@ -41,7 +41,7 @@ struct Operations : ::testing::Test
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Operations, CreatePathMakesOneFolderEvenWithBlanksAndExistingIsSuccess)
 {

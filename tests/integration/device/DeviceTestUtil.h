@@ -53,4 +53,4 @@ struct TTestRegistry
     }
 };
 
-} // namespace devicetest
+}  // namespace devicetest

@@ -36,7 +36,7 @@ QStringList Names(const QList<TAppInfo>& apps)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TabletAnswers, EveryQueryReadsEveryLineEndAlike)
 {

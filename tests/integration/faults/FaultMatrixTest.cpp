@@ -73,7 +73,7 @@ struct FaultMatrix : BatchFixture
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FaultMatrix, ATabletUnpluggedInTheMiddleOfAStepSaysTheStepMayHaveCompleted)
 {
@@ -83,24 +83,27 @@ TEST_F(FaultMatrix, ATabletUnpluggedInTheMiddleOfAStepSaysTheStepMayHaveComplete
     struct TCase
     {
         const char* Name;
-        QString Item;            // FileName of the step
-        QString Service;         // what the tablet logs once the step reached it (push: a file begun)
+        QString Item;     // FileName of the step
+        QString Service;  // what the tablet logs once the step reached it (push: a file begun)
         std::function<void(TSimTabletProfile&, TSimTiming&)> Tablet;
         std::function<void(FaultMatrix&, const TDeviceList&)> Start;
     };
     const TCase cases[] = {
         {"install, streamed", "Notes.apk", "install",
          [](TSimTabletProfile&, TSimTiming& t) { t.CommandLatencyMs.insert("install", 3000); },
-         [](FaultMatrix& f, const TDeviceList& d) { f.StartInstall(d, {f.LibraryApk("com.example.notes", "Notes.apk")}, 2); }},
+         [](FaultMatrix& f, const TDeviceList& d) {
+             f.StartInstall(d, {f.LibraryApk("com.example.notes", "Notes.apk")}, 2);
+         }},
         {"install, Android 4 (push, then pm)", "Notes.apk", "pm",
          [](TSimTabletProfile& p, TSimTiming& t) {
              p.Features = {};
              p.Exec = false;
              t.CommandLatencyMs.insert("install", 3000);
          },
-         [](FaultMatrix& f, const TDeviceList& d) { f.StartInstall(d, {f.LibraryApk("com.example.notes", "Notes.apk")}, 2); }},
-        {"push", "video.bin", "sync:",
-         [](TSimTabletProfile&, TSimTiming& t) { t.TransferBytesPerSec = 300 * 1000; },
+         [](FaultMatrix& f, const TDeviceList& d) {
+             f.StartInstall(d, {f.LibraryApk("com.example.notes", "Notes.apk")}, 2);
+         }},
+        {"push", "video.bin", "sync:", [](TSimTabletProfile&, TSimTiming& t) { t.TransferBytesPerSec = 300 * 1000; },
          [](FaultMatrix& f, const TDeviceList& d) {
              f.LibraryFile("video.bin", QByteArray(900 * 1000, 'v'));
              f.StartPush(d, {"video.bin"}, 2);
@@ -165,7 +168,8 @@ TEST_F(FaultMatrix, TheAdbServerKilledInTheMiddleOfABatchEndsEveryStepWithItsRea
     THeartbeat heartbeat;
     StartInstall(devices, apks, 2, &probe);
     ASSERT_TRUE(WaitFor([&] {
-        return Running(1, "One.apk") && Running(2, "One.apk") && !Env->Tablet(0).CommandLog().filter("install").isEmpty()
+        return Running(1, "One.apk") && Running(2, "One.apk")
+               && !Env->Tablet(0).CommandLog().filter("install").isEmpty()
                && !Env->Tablet(1).CommandLog().filter("install").isEmpty();
     }));
     const QList<platform::TProcessEntry> servers = platform::ListProcessesListeningOnLoopbackPort(Env->AdbPort());
@@ -228,9 +232,10 @@ TEST_F(FaultMatrix, AFiftyMegabyteAnswerFromAToolIsRecordedWithItsVerdict)
     // A tool that answers an install with 50 MB before its verdict, in the place of
     // adb below the program folder.
     const QString tool = ProgramDir.filePath("tools/adb");
-    ASSERT_TRUE(testsupport::WriteAll(tool, "#!/bin/sh\n"
-                                            "awk 'BEGIN { for (i = 0; i < 5000000; i++) printf \"%09d\\n\", i }'\n"
-                                            "echo 'adb: failed to install x.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]'\n"));
+    ASSERT_TRUE(testsupport::WriteAll(
+        tool, "#!/bin/sh\n"
+              "awk 'BEGIN { for (i = 0; i < 5000000; i++) printf \"%09d\\n\", i }'\n"
+              "echo 'adb: failed to install x.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]'\n"));
     ASSERT_TRUE(QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(testsupport::WriteAll(AppLibrary() + MakeStoreFileName("x.apk"), "apk"));
     TDeviceList devices;
@@ -267,7 +272,8 @@ TEST(FaultMatrixOutput, MalformedListingsAndBatteryAnswersAreReadWithoutHarm)
     } listings[] = {
         {"empty", "", std::nullopt},
         {"binary", binary, std::nullopt},
-        {"daemon noise only", "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n", std::nullopt},
+        {"daemon noise only", "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n",
+         std::nullopt},
         {"cut after the header", "List of devices attached\n127.0.0.1:4", QStringList()},
         {"cut inside the state", "List of devices attached\n127.0.0.1:40001\tdev", QStringList()},
         {"CR only, noise first", "* daemon started successfully\rList of devices attached\r127.0.0.1:40001\tdevice\r",
@@ -292,7 +298,8 @@ TEST(FaultMatrixOutput, MalformedListingsAndBatteryAnswersAreReadWithoutHarm)
         QString Answer;
         QString Level;
     } batteries[] = {
-        {"level amid noise", "Current Battery Service state:\r\n\x01\x02garbage\r\n  level: 57\r\n  scale: 100\r\n", "57"},
+        {"level amid noise", "Current Battery Service state:\r\n\x01\x02garbage\r\n  level: 57\r\n  scale: 100\r\n",
+         "57"},
         {"cut after level:", "  AC powered: false\r\n  level:", ""},
         {"empty", "", ""},
     };

@@ -21,7 +21,7 @@ void Note(const QString& file, const QByteArray& line)
         out.write(line + '\n');
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

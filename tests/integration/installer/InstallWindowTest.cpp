@@ -397,6 +397,6 @@ TEST_F(InstallWindow, ClosingDuringTheInstallationStopsItAndRemovesTheTemporaryF
     EXPECT_FALSE(QFileInfo::exists(dir));
 }
 
-} // namespace
+}  // namespace
 
 #include "InstallWindowTest.moc"

@@ -106,7 +106,7 @@ bool SaveRunningStates(TInstallerTestEnv& env, const QString& dir, const QString
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -21,7 +21,7 @@ namespace {
 
 const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR", "XDG_RUNTIME_DIR"};
 
-} // namespace
+}  // namespace
 
 TInstallerTestEnv::TInstallerTestEnv() : m_Root(QDir::tempPath() + QStringLiteral("/kestro-installer-test-XXXXXX"))
 {
@@ -31,8 +31,7 @@ TInstallerTestEnv::TInstallerTestEnv() : m_Root(QDir::tempPath() + QStringLitera
         QDir().mkpath(dir);
     QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A desktop folder of another name than ~/Desktop: the installer must ask where it is.
-    testsupport::WriteAll(ConfigHome() + QStringLiteral("user-dirs.dirs"),
-                          "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    testsupport::WriteAll(ConfigHome() + QStringLiteral("user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     const QMap<QByteArray, QString> values = {{"HOME", Home()},
                                               {"XDG_DATA_HOME", DataHome()},
                                               {"XDG_CONFIG_HOME", ConfigHome()},
@@ -105,8 +104,8 @@ QList<qint64> TInstallerTestEnv::KestroRunningFrom(const QString& dir)
 bool TInstallerTestEnv::WaitKestroStarted(const QString& dir) const
 {
     const QString iconFolder = DataHome() + QStringLiteral("Kestro/app_icon");
-    return testsupport::WaitFor(
-        [&] { return !KestroRunningFrom(dir).isEmpty() && QFileInfo(iconFolder).isDir(); }, 60000);
+    return testsupport::WaitFor([&] { return !KestroRunningFrom(dir).isEmpty() && QFileInfo(iconFolder).isDir(); },
+                                60000);
 }
 
 void TInstallerTestEnv::EndOwnKestros() const
@@ -175,7 +174,8 @@ qint64 TInstallerTestEnv::StartStandIn(const QString& dir, const QString& markFi
     QFile::remove(program);
     if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/kestro-fake-kestro"), program))
         return 0;
-    QStringList args = {QStringLiteral("--mark"), markFile, QStringLiteral("--steps"), QString::number(steps),
+    QStringList args = {QStringLiteral("--mark"),        markFile,
+                        QStringLiteral("--steps"),       QString::number(steps),
                         QStringLiteral("--close-delay"), QString::number(closeDelayMs)};
     if (ignoreEnd)
         args.append(QStringLiteral("--ignore-end"));

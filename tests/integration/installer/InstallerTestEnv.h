@@ -21,8 +21,8 @@
 
 struct TProgramRun
 {
-    int ExitCode = -1;      // -1: did not end normally
-    QString Output;         // stdout and stderr
+    int ExitCode = -1;  // -1: did not end normally
+    QString Output;     // stdout and stderr
 };
 
 class TInstallerTestEnv

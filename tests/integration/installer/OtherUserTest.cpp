@@ -44,8 +44,8 @@ int RunTool(const QString& program, const QStringList& args, QString* output = n
 // but the variables given.
 QStringList AsNobody(const QStringList& env, const QString& program, const QStringList& args)
 {
-    QStringList line = {"--reuid=" + QString::number(kNobody), "--regid=" + QString::number(kNobody),
-                        "--clear-groups", "--reset-env", "/usr/bin/env"};
+    QStringList line = {"--reuid=" + QString::number(kNobody), "--regid=" + QString::number(kNobody), "--clear-groups",
+                        "--reset-env", "/usr/bin/env"};
     line += env;
     line.append(program);
     line += args;
@@ -79,9 +79,8 @@ TEST(InstallerOtherUser, SetupRunByAnOrdinaryUserInstallsForThatUserAndKestroSta
     QTemporaryDir base(QDir::tempPath() + "/kestro-other-user-XXXXXX");
     ASSERT_TRUE(base.isValid());
     const QString root = QFileInfo(base.path()).canonicalFilePath() + "/";
-    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                      | QFileDevice::ExeOther;
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                      | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(root, open));
     // Setup where nobody may run it but not change it; a home and a runtime folder of
     // nobody's own.
@@ -118,10 +117,10 @@ TEST(InstallerOtherUser, SetupRunByAnOrdinaryUserInstallsForThatUserAndKestroSta
 
     // Kestro from the menu entry's own command line and folder, as nobody.
     const QString entry = QString::fromUtf8(ReadAll(menuEntry));
-    const QRegularExpressionMatch exec = QRegularExpression("^Exec=\"(.*)\"$", QRegularExpression::MultilineOption)
-                                             .match(entry);
-    const QRegularExpressionMatch path = QRegularExpression("^Path=(.*)$", QRegularExpression::MultilineOption)
-                                             .match(entry);
+    const QRegularExpressionMatch exec =
+        QRegularExpression("^Exec=\"(.*)\"$", QRegularExpression::MultilineOption).match(entry);
+    const QRegularExpressionMatch path =
+        QRegularExpression("^Path=(.*)$", QRegularExpression::MultilineOption).match(entry);
     ASSERT_TRUE(exec.hasMatch() && path.hasMatch()) << entry.toStdString();
     EXPECT_EQ(exec.captured(1), dir + "Kestro");
     QProcess kestro;
@@ -133,19 +132,19 @@ TEST(InstallerOtherUser, SetupRunByAnOrdinaryUserInstallsForThatUserAndKestroSta
     const bool started = testsupport::WaitFor(
         [&] {
             return !RunningBelow(dir).isEmpty() && QFileInfo(home + ".local/share/Kestro/app_icon").isDir()
-                && QFileInfo(library).isDir();
+                   && QFileInfo(library).isDir();
         },
         120000);
     EXPECT_TRUE(started) << kestro.readAll().toStdString();
     EXPECT_EQ(kestro.state(), QProcess::Running) << kestro.readAll().toStdString();
 
     // Its settings and its library are nobody's to change.
-    const int writable = RunTool(
-        "setpriv",
-        AsNobody(env, "/bin/sh",
-                 {"-c", "touch \"$1/Config.ini\" \"$1/data/data.db\" && touch \"$2/probe\" && rm \"$2/probe\"", "sh",
-                  dir, library}),
-        &output);
+    const int writable =
+        RunTool("setpriv",
+                AsNobody(env, "/bin/sh",
+                         {"-c", "touch \"$1/Config.ini\" \"$1/data/data.db\" && touch \"$2/probe\" && rm \"$2/probe\"",
+                          "sh", dir, library}),
+                &output);
     EXPECT_EQ(writable, 0) << output.toStdString();
     EndBelow(dir);
     kestro.waitForFinished(30000);
@@ -176,4 +175,4 @@ TEST(InstallerOtherUser, SetupRunAsRootForAnotherUserRefusesAndWritesNothing)
     EXPECT_TRUE(TInstallerTestEnv::RecordOf(env.InstallDir()).has_value());
 }
 
-} // namespace
+}  // namespace

@@ -79,4 +79,4 @@ TEST_F(InstallerRunningKestro, OneThatDoesNotCloseIsEndedOnceTheWaitIsOver)
     EXPECT_FALSE(QFileInfo::exists(Dir()));
 }
 
-} // namespace
+}  // namespace

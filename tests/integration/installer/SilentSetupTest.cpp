@@ -138,9 +138,10 @@ TEST_F(SilentSetup, InstallingAgainKeepsTheOperatorsConfigurationAndLibraryAndRe
     ASSERT_TRUE(testsupport::WriteAll(dir + "Bibliothek/app/[game].apk", "apk"));
     const QByteArray config = ReadAll(dir + "Config.ini");
     const QString database = dir + "data/data.db";
-    ASSERT_EQ(m_Env.Run("sqlite3", {database, "create table operator_marker(x); insert into operator_marker values('mine');"})
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        m_Env.Run("sqlite3", {database, "create table operator_marker(x); insert into operator_marker values('mine');"})
+            .ExitCode,
+        0);
     ASSERT_TRUE(testsupport::WriteAll(dir + "Language_EN.ini", "[MAIN]\r\nTITLE=Broken\r\n"));
 
     const TProgramRun run = Install(dir);
@@ -328,7 +329,8 @@ TEST_F(SilentSetup, AFolderIsTakenForAnEarlierInstallationByItsListAndRecordNeve
         const TProgramRun run = Install(c.Dir);
         EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Dir.toStdString() << ": " << run.Output.toStdString();
         if (c.ExitCode != 0) {
-            EXPECT_EQ(TInstallerTestEnv::Changes(before, TInstallerTestEnv::Snapshot(c.Dir)), "") << c.Dir.toStdString();
+            EXPECT_EQ(TInstallerTestEnv::Changes(before, TInstallerTestEnv::Snapshot(c.Dir)), "")
+                << c.Dir.toStdString();
             EXPECT_FALSE(TInstallerTestEnv::RecordOf(c.Dir).has_value());
         }
     }
@@ -397,9 +399,9 @@ TEST_F(SilentSetup, AFailedInstallationLeavesTheFolderTheLaunchersAndTheRecordsA
         EXPECT_EQ(run.ExitCode, 5) << c.Dir.toStdString() << ": " << run.Output.toStdString();
         EXPECT_TRUE(run.Output.contains(c.Says)) << run.Output.toStdString();
         EXPECT_EQ(QFileInfo::exists(c.Dir), existed) << c.Dir.toStdString();
-        for (const auto& [place, before] : {std::pair{c.Dir, folder}, std::pair{m_Env.DataHome(), data},
-                                            std::pair{m_Env.ConfigHome(), config},
-                                            std::pair{m_Env.DesktopDir(), desktop}}) {
+        for (const auto& [place, before] :
+             {std::pair{c.Dir, folder}, std::pair{m_Env.DataHome(), data}, std::pair{m_Env.ConfigHome(), config},
+              std::pair{m_Env.DesktopDir(), desktop}}) {
             const QString changes = TInstallerTestEnv::Changes(before, TInstallerTestEnv::Snapshot(place));
             EXPECT_TRUE(changes.isEmpty()) << c.Dir.toStdString() << ":\n" << changes.toStdString();
         }
@@ -457,4 +459,4 @@ TEST_F(SilentSetup, EachOfTwoInstallationsKeepsItsOwnRecordAndLaunchersAndCanBeR
     EXPECT_TRUE(platform::ReadUninstallRecords().isEmpty());
 }
 
-} // namespace
+}  // namespace

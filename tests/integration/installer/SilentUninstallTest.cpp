@@ -141,26 +141,30 @@ TEST_F(SilentUninstall, RemovesWhatSetupPutThereAndWhatTheProgramOwnsAndNamesWha
              testsupport::WriteAll(dir + "管理文件/.kestro-work/part", "x");
              testsupport::WriteAll(dir + "data/backup.db", "db");
          },
-         {"notes.txt", "photos", "tools"}, true},
+         {"notes.txt", "photos", "tools"},
+         true},
         {"a library renamed since",
          [&] {
              TConfig(dir).SetConfigValue("SYSTEM", "PATH_NAME", "Bibliothek");
              testsupport::WriteAll(dir + "Bibliothek/file/a.txt", "x");
          },
-         {}, false},
+         {},
+         false},
         {"links to elsewhere in the program's folders",
          [&] {
              QFile::link(precious, dir + "data/outside");
              QFile::link(precious + "keep", dir + "管理文件/app/keep.apk");
          },
-         {}, false},
+         {},
+         false},
         {"a link put where the tools folder was",
          [&] {
              QDir(dir + "tools").removeRecursively();
              testsupport::WriteAll(m_Env.Root() + "elsewhere/adb", "not the installation's");
              QFile::link(m_Env.Root() + "elsewhere", dir + "tools");
          },
-         {"tools"}, true},
+         {"tools"},
+         true},
         {"a stick mounted in the library",
          [&] {
              QDir().mkpath(dir + "管理文件/stick");
@@ -168,7 +172,8 @@ TEST_F(SilentUninstall, RemovesWhatSetupPutThereAndWhatTheProgramOwnsAndNamesWha
              if (stick->Ok())
                  testsupport::WriteAll(dir + "管理文件/stick/photo", "on the stick");
          },
-         {"管理文件"}, true},
+         {"管理文件"},
+         true},
     };
     for (const TCase& c : cases) {
         if (!QFileInfo::exists(dir + "Kestro")) {
@@ -183,9 +188,9 @@ TEST_F(SilentUninstall, RemovesWhatSetupPutThereAndWhatTheProgramOwnsAndNamesWha
         }
         const TProgramRun run = m_Env.Run(dir + "UnInstall", {"s"});
         EXPECT_EQ(run.ExitCode, 0) << c.Name << ": " << run.Output.toStdString();
-        const QStringList left =
-            QFileInfo::exists(dir) ? QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                                   : QStringList{};
+        const QStringList left = QFileInfo::exists(dir)
+                                     ? QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                     : QStringList{};
         EXPECT_EQ(left, c.Left) << c.Name;
         EXPECT_EQ(QFileInfo::exists(dir), !c.Left.isEmpty()) << c.Name;
         EXPECT_EQ(run.Output.contains("个不是安装程序放入的文件或文件夹保留在"), c.SaysLeft)
@@ -303,4 +308,4 @@ TEST_F(SilentUninstall, ASecondRemovalAtOnceIsToldOneRunsAndOneThatFailedPartWay
     EXPECT_TRUE(m_Env.LauncherFiles("Velmora").isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -150,8 +150,7 @@ TEST_F(UninstallWindow, ARunningKestroIsClosedOnlyWhenTheOperatorAgreesAndWhatSt
     ASSERT_EQ(script.Requests().size(), 3);
     const QString notice = script.Requests()[2].Text;
     EXPECT_TRUE(notice.contains("1 个") && notice.contains("notes.txt")) << notice.toStdString();
-    EXPECT_EQ(QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"notes.txt"});
+    EXPECT_EQ(QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"notes.txt"});
 }
 
-} // namespace
+}  // namespace

@@ -82,7 +82,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LibraryApkTest, ApksAreRecordedUnderTheirStoredNamesAndFailuresLeaveNothingBehind)
 {
@@ -229,8 +229,7 @@ TEST_F(LibraryApkTest, DeletingAppsAndGroupsTakesTheirFilesAndAFailedDeleteKeeps
     EXPECT_EQ(AppFilesOnDisk(), QStringList({"[c].apk"}));
     ASSERT_EQ(GetGroupList().size(), 1);
 
-    EXPECT_EQ(Run(TLibraryJobKind::DeleteApps, {{ids["c.apk"], "c.apk"}}).value(0).Fault,
-              TLibraryFault::None);
+    EXPECT_EQ(Run(TLibraryJobKind::DeleteApps, {{ids["c.apk"], "c.apk"}}).value(0).Fault, TLibraryFault::None);
     EXPECT_TRUE(AppNames().isEmpty());
     EXPECT_TRUE(AppFilesOnDisk().isEmpty());
     // The icon cache keeps the icons: another app of a package may use them.

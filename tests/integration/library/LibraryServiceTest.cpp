@@ -40,7 +40,7 @@ void ExpectRowsMatchFiles(const QStringList& onDisk, const QMap<QString, QString
     EXPECT_EQ(onDisk, rowNames);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(LibraryTest, ImportedFilesArriveWithTheirRowsAndTheCountsAddUp)
 {
@@ -285,7 +285,9 @@ TEST_F(LibraryTest, AWriteThatFailsMidwayFailsItsEntryOnly)
     const QString folderFile = MakeSource("tree/inner/large.bin", 6 << 20);
     MakeSource("tree/ok.txt", 10);
 
-    struct rlimit previous {};
+    struct rlimit previous
+    {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = previous;
@@ -395,7 +397,8 @@ TEST_F(LibraryTest, DeletingRemovesFilesAndTreesAndRowsWhoseFilesAreAlreadyGone)
 {
     MakeSource("tree/a/b.txt", 2000);
     MakeSource("tree/c.txt", 1000);
-    ASSERT_EQ(Faults(Run(TLibraryJobKind::ImportFolder, {{Work() + "tree"}})), QList<TLibraryFault>{TLibraryFault::None});
+    ASSERT_EQ(Faults(Run(TLibraryJobKind::ImportFolder, {{Work() + "tree"}})),
+              QList<TLibraryFault>{TLibraryFault::None});
     const QString f = MakeSource("f.txt", 500);
     ASSERT_EQ(Faults(Run(TLibraryJobKind::ImportFiles, {{f}})), QList<TLibraryFault>{TLibraryFault::None});
     ASSERT_TRUE(AddFileRecord("gone.txt", "1B"));

@@ -11,21 +11,36 @@
 const char* FaultName(TLibraryFault fault)
 {
     switch (fault) {
-    case TLibraryFault::None: return "None";
-    case TLibraryFault::Cancelled: return "Cancelled";
-    case TLibraryFault::NameNotAllowed: return "NameNotAllowed";
-    case TLibraryFault::SourceMissing: return "SourceMissing";
-    case TLibraryFault::AlreadyInLibrary: return "AlreadyInLibrary";
-    case TLibraryFault::KindClash: return "KindClash";
-    case TLibraryFault::InsideLibrary: return "InsideLibrary";
-    case TLibraryFault::NotAnApk: return "NotAnApk";
-    case TLibraryFault::DiskFull: return "DiskFull";
-    case TLibraryFault::WriteFailed: return "WriteFailed";
-    case TLibraryFault::ReadFailed: return "ReadFailed";
-    case TLibraryFault::DatabaseBusy: return "DatabaseBusy";
-    case TLibraryFault::DatabaseReadOnly: return "DatabaseReadOnly";
-    case TLibraryFault::DatabaseFailed: return "DatabaseFailed";
-    case TLibraryFault::MoveFailed: return "MoveFailed";
+    case TLibraryFault::None:
+        return "None";
+    case TLibraryFault::Cancelled:
+        return "Cancelled";
+    case TLibraryFault::NameNotAllowed:
+        return "NameNotAllowed";
+    case TLibraryFault::SourceMissing:
+        return "SourceMissing";
+    case TLibraryFault::AlreadyInLibrary:
+        return "AlreadyInLibrary";
+    case TLibraryFault::KindClash:
+        return "KindClash";
+    case TLibraryFault::InsideLibrary:
+        return "InsideLibrary";
+    case TLibraryFault::NotAnApk:
+        return "NotAnApk";
+    case TLibraryFault::DiskFull:
+        return "DiskFull";
+    case TLibraryFault::WriteFailed:
+        return "WriteFailed";
+    case TLibraryFault::ReadFailed:
+        return "ReadFailed";
+    case TLibraryFault::DatabaseBusy:
+        return "DatabaseBusy";
+    case TLibraryFault::DatabaseReadOnly:
+        return "DatabaseReadOnly";
+    case TLibraryFault::DatabaseFailed:
+        return "DatabaseFailed";
+    case TLibraryFault::MoveFailed:
+        return "MoveFailed";
     }
     return "?";
 }
@@ -90,7 +105,8 @@ QList<TLibraryStepResult> LibraryTest::Run(TLibraryJobKind kind, const QList<TLi
 
 QStringList LibraryTest::FilesOnDisk() const
 {
-    QStringList names = QDir(FileDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(FileDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -113,5 +129,5 @@ QStringList LibraryTest::AppFilesOnDisk() const
 bool LibraryTest::NoWorkLeft() const
 {
     return !QFileInfo::exists(AppDir() + TLibraryJob::kWorkFolderName)
-        && !QFileInfo::exists(FileDir() + TLibraryJob::kWorkFolderName);
+           && !QFileInfo::exists(FileDir() + TLibraryJob::kWorkFolderName);
 }

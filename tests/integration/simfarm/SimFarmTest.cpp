@@ -23,7 +23,7 @@ QString Crlf(const QString& lines)
     return s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 }
 
-} // namespace
+}  // namespace
 
 TEST(SimFarmTest, ListedAsDeviceAndAnswersDetailQueries)
 {
@@ -46,7 +46,8 @@ TEST(SimFarmTest, ListedAsDeviceAndAnswersDetailQueries)
         EXPECT_TRUE(devices.contains(serial + QStringLiteral("\tdevice\n"))) << devices.toStdString();
     }
 
-    const struct {
+    const struct
+    {
         const char* Command;
         QString Expected;
     } cases[] = {
@@ -57,8 +58,10 @@ TEST(SimFarmTest, ListedAsDeviceAndAnswersDetailQueries)
         {"pm list packages -3", Crlf(QStringLiteral("package:com.example.one\npackage:com.example.two\n"))},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(env.RunAdb({QStringLiteral("-s"), env.Serial(1), QStringLiteral("shell"), QString::fromUtf8(c.Command)}).Text(),
-                  c.Expected)
+        EXPECT_EQ(
+            env.RunAdb({QStringLiteral("-s"), env.Serial(1), QStringLiteral("shell"), QString::fromUtf8(c.Command)})
+                .Text(),
+            c.Expected)
             << c.Command;
 
     const QString battery = env.Shell(1, QStringLiteral("dumpsys battery"));
@@ -89,7 +92,8 @@ TEST(SimFarmTest, UnknownCommandGetsTheShellsError)
 {
     TAdbTestEnv env(1);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
-    const TAdbResult r = env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("shell"), QStringLiteral("frobnicate now")});
+    const TAdbResult r =
+        env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("shell"), QStringLiteral("frobnicate now")});
     EXPECT_EQ(r.Text(), QStringLiteral("/system/bin/sh: frobnicate: inaccessible or not found\r\n"));
     // Without the shell protocol adb cannot know the remote exit code.
     EXPECT_EQ(r.ExitCode, 0);
@@ -97,7 +101,9 @@ TEST(SimFarmTest, UnknownCommandGetsTheShellsError)
 
 // The two ways adb 1.0.41 installs: without features it pushes the APK to
 // /data/local/tmp and runs pm; with "cmd" it streams it to cmd package.
-class SimInstallTest : public ::testing::TestWithParam<QStringList> {};
+class SimInstallTest : public ::testing::TestWithParam<QStringList>
+{
+};
 
 TEST_P(SimInstallTest, InstallReadsThePackageAndUninstallRemovesIt)
 {
@@ -122,7 +128,8 @@ TEST_P(SimInstallTest, InstallReadsThePackageAndUninstallRemovesIt)
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
     const QString serial = env.Serial(0);
 
-    const QString installed = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("install"), QStringLiteral("-r"), apkPath}).Text();
+    const QString installed =
+        env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("install"), QStringLiteral("-r"), apkPath}).Text();
     EXPECT_TRUE(installed.contains(QStringLiteral("Success"))) << installed.toStdString();
     EXPECT_TRUE(env.Tablet(0).HasPackage(QStringLiteral("com.example.reader")));
     EXPECT_EQ(env.Shell(0, QStringLiteral("pm list packages -3")), QStringLiteral("package:com.example.reader\r\n"));
@@ -132,7 +139,8 @@ TEST_P(SimInstallTest, InstallReadsThePackageAndUninstallRemovesIt)
                     .contains(QStringLiteral("Success")));
     EXPECT_EQ(env.Tablet(0).Packages(), QStringList{QStringLiteral("com.example.reader")});
 
-    const QString rejected = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("install"), QStringLiteral("-r"), notApk}).Text();
+    const QString rejected =
+        env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("install"), QStringLiteral("-r"), notApk}).Text();
     EXPECT_FALSE(rejected.contains(QStringLiteral("Success"))) << rejected.toStdString();
     EXPECT_TRUE(rejected.contains(QStringLiteral("Failure [INSTALL_PARSE_FAILED_NOT_APK"))) << rejected.toStdString();
 
@@ -140,18 +148,22 @@ TEST_P(SimInstallTest, InstallReadsThePackageAndUninstallRemovesIt)
     EXPECT_TRUE(env.Tablet(0).Files(QStringLiteral("/data/local/tmp")).isEmpty());
     const QStringList log = env.Tablet(0).CommandLog();
     const bool streamed = GetParam().contains(QStringLiteral("cmd"));
-    EXPECT_EQ(log.filter(QStringLiteral("exec:cmd package 'install' '-r' -S ")).size(), streamed ? 3 : 0) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("exec:cmd package 'install' '-r' -S ")).size(), streamed ? 3 : 0)
+        << log.join('\n').toStdString();
     EXPECT_EQ(log.filter(QStringLiteral("shell:pm 'install' '-r' '/data/local/tmp/")).size(), streamed ? 0 : 3);
 
-    const QString removed = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("uninstall"), QStringLiteral("com.example.reader")}).Text();
+    const QString removed =
+        env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("uninstall"), QStringLiteral("com.example.reader")})
+            .Text();
     EXPECT_EQ(removed.trimmed(), QStringLiteral("Success"));
     EXPECT_FALSE(env.Tablet(0).HasPackage(QStringLiteral("com.example.reader")));
-    const QString again = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("uninstall"), QStringLiteral("com.example.reader")}).Text();
+    const QString again =
+        env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("uninstall"), QStringLiteral("com.example.reader")})
+            .Text();
     EXPECT_EQ(again.trimmed(), QStringLiteral("Failure [DELETE_FAILED_INTERNAL_ERROR]"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Features, SimInstallTest,
-                         ::testing::Values(QStringList{}, QStringList{QStringLiteral("cmd")}),
+INSTANTIATE_TEST_SUITE_P(Features, SimInstallTest, ::testing::Values(QStringList{}, QStringList{QStringLiteral("cmd")}),
                          [](const ::testing::TestParamInfo<QStringList>& info) {
                              return info.param.isEmpty() ? std::string("PushAndPm") : std::string("StreamedCmd");
                          });
@@ -171,7 +183,8 @@ TEST(SimFarmTest, TwentyConcurrentInstallsAllSucceed)
     std::vector<std::future<TAdbResult>> runs;
     for (int i = 0; i < 20; ++i)
         runs.push_back(std::async(std::launch::async, [&env, &apk, i] {
-            return env.RunAdb({QStringLiteral("-s"), env.Serial(i), QStringLiteral("install"), QStringLiteral("-r"), apk});
+            return env.RunAdb(
+                {QStringLiteral("-s"), env.Serial(i), QStringLiteral("install"), QStringLiteral("-r"), apk});
         }));
     for (int i = 0; i < 20; ++i) {
         const TAdbResult r = runs[i].get();
@@ -225,7 +238,8 @@ TEST(SimFarmTest, FailingTabletPrintsErrorsAndInstallsFail)
         const QString out = env.Shell(0, command);
         EXPECT_TRUE(out.contains(QStringLiteral("error"))) << command.toStdString() << ": " << out.toStdString();
     }
-    const QString install = env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("install"), QStringLiteral("-r"), apk}).Text();
+    const QString install =
+        env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("install"), QStringLiteral("-r"), apk}).Text();
     EXPECT_FALSE(install.contains(QStringLiteral("Success"))) << install.toStdString();
     EXPECT_TRUE(env.Tablet(0).Packages().isEmpty());
     // The other tablet is not affected, and the failing one recovers.
@@ -257,7 +271,8 @@ TEST(SimFarmTest, UnauthorizedTabletIsListedSoUntilTheKeyIsAccepted)
 
     env.Tablet(1).SetAuthorized(true);
     QString error;
-    ASSERT_TRUE(env.Farm().WaitForState(env.Serial(1), {QStringLiteral("device")}, 20000, &error)) << error.toStdString();
+    ASSERT_TRUE(env.Farm().WaitForState(env.Serial(1), {QStringLiteral("device")}, 20000, &error))
+        << error.toStdString();
     EXPECT_EQ(env.Shell(1, QStringLiteral("getprop ro.product.model")), QStringLiteral("SimTab 10\r\n"));
 }
 
@@ -362,7 +377,8 @@ TEST(SimFarmTest, InteractiveShellEchoesAndKeepsItsFolder)
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
     const TAdbResult r = env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("shell")}, 30000,
                                     "cd /sdcard\nmkdir made\nls\nexit\n");
-    EXPECT_EQ(r.Text(), QStringLiteral("simtab10:/ $ cd /sdcard\r\nsimtab10:/sdcard $ mkdir made\r\nsimtab10:/sdcard $ ls\r\n"
-                                       "made\r\nsimtab10:/sdcard $ exit\r\n"));
+    EXPECT_EQ(r.Text(),
+              QStringLiteral("simtab10:/ $ cd /sdcard\r\nsimtab10:/sdcard $ mkdir made\r\nsimtab10:/sdcard $ ls\r\n"
+                             "made\r\nsimtab10:/sdcard $ exit\r\n"));
     EXPECT_TRUE(QFileInfo(env.Tablet(0).HostPath(QStringLiteral("/sdcard/made"))).isDir());
 }

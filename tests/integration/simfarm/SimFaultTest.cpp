@@ -25,7 +25,7 @@ TAdbResult Adb(const TAdbTestEnv& env, int index, const QStringList& args, int t
 // Long enough that an answering tablet on a loaded machine is never taken for a hung one.
 constexpr int kHungAfterMs = 3000;
 
-} // namespace
+}  // namespace
 
 TEST(SimFaultTest, HangingTabletTakesRequestsAndNeverAnswers)
 {
@@ -33,7 +33,8 @@ TEST(SimFaultTest, HangingTabletTakesRequestsAndNeverAnswers)
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
 
     env.Tablet(0).SetHanging(true);
-    const TAdbResult hung = Adb(env, 0, {QStringLiteral("shell"), QStringLiteral("getprop ro.product.model")}, kHungAfterMs);
+    const TAdbResult hung =
+        Adb(env, 0, {QStringLiteral("shell"), QStringLiteral("getprop ro.product.model")}, kHungAfterMs);
     EXPECT_TRUE(hung.TimedOut) << hung.Text().toStdString();
     // The request did reach the tablet; the other tablet and the listing are unaffected.
     EXPECT_TRUE(env.Tablet(0).CommandLog().contains(QStringLiteral("shell:getprop ro.product.model")));
@@ -92,7 +93,7 @@ TEST(SimFaultTest, ShellProtocolTabletKeepsStderrApartAndGivesTheExitCode)
     QProcess adb;
     adb.setStandardInputFile(QProcess::nullDevice());
     adb.start(TAdbTestEnv::AdbProgram(), {QStringLiteral("-s"), env.Serial(0), QStringLiteral("shell"),
-                                           QStringLiteral("echo out; ls /no/such; echo more; exit 3")});
+                                          QStringLiteral("echo out; ls /no/such; echo more; exit 3")});
     ASSERT_TRUE(adb.waitForFinished(60000));
     // No pseudo-terminal: LF line ends, stderr on its own channel, the exit code passed on.
     EXPECT_EQ(adb.readAllStandardOutput(), QByteArray("out\nmore\n"));
@@ -225,8 +226,8 @@ TEST(SimFaultTest, FarmStartRidesOutAServerThatRefusesConnectsAtFirst)
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.setStandardOutputFile(QProcess::nullDevice());
-    server.start(TAdbTestEnv::AdbProgram(), {QStringLiteral("-P"), QString::number(port), QStringLiteral("nodaemon"),
-                                             QStringLiteral("server")});
+    server.start(TAdbTestEnv::AdbProgram(),
+                 {QStringLiteral("-P"), QString::number(port), QStringLiteral("nodaemon"), QStringLiteral("server")});
     ASSERT_TRUE(server.waitForStarted(10000));
     const bool ok = connected.get();
     EXPECT_TRUE(ok) << error.toStdString();

@@ -29,8 +29,8 @@ TEST(SimProgramSysfs, TabletsSitOnDistinctHubPortsNumberedOneToN)
     const QString sysfs = dir.filePath("sysfs");
 
     QProcess farm;
-    farm.start(kFarm, {"--tablets", "3", "--timing", "fast", "--adb-port", QString::number(env.AdbPort()), "--sysfs",
-                       sysfs});
+    farm.start(kFarm,
+               {"--tablets", "3", "--timing", "fast", "--adb-port", QString::number(env.AdbPort()), "--sysfs", sysfs});
     ASSERT_TRUE(farm.waitForStarted(10000)) << farm.errorString().toStdString();
     const QStringList serials = testsupport::ReadLines(farm, 3);
     ASSERT_EQ(serials.size(), 3) << farm.readAllStandardError().toStdString();
@@ -103,4 +103,4 @@ TEST(SimProgramSysfs, HelpNamesTheOption)
     EXPECT_TRUE(help.contains("KESTRO_USB_SYSFS")) << help.toStdString();
 }
 
-} // namespace
+}  // namespace

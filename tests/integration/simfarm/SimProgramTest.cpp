@@ -12,7 +12,7 @@
 TEST(SimProgramTest, ConnectsTabletsPrintsSerialsAndLeavesOnSigterm)
 {
     TAdbTestOptions options;
-    options.Tablets = 0; // only the private server
+    options.Tablets = 0;  // only the private server
     TAdbTestEnv env(options);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
 
@@ -44,7 +44,7 @@ TEST(SimProgramTest, ConnectsTabletsPrintsSerialsAndLeavesOnSigterm)
     EXPECT_EQ(shell(serials[2], QStringLiteral("getprop ro.product.model")), QStringLiteral("Other Tab\r\n"));
     EXPECT_TRUE(shell(serials[2], QStringLiteral("df")).contains(QStringLiteral("error")));
 
-    farm.terminate(); // SIGTERM
+    farm.terminate();  // SIGTERM
     ASSERT_TRUE(farm.waitForFinished(20000));
     EXPECT_EQ(farm.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(farm.exitCode(), 0);
@@ -87,8 +87,9 @@ TEST(SimProgramTest, ControlCommandsHangResumeAndAddTablets)
         return testsupport::ReadLines(farm, 1).value(0);
     };
     auto model = [&](const QString& serial, int timeoutMs) {
-        return env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("getprop ro.product.model")},
-                          timeoutMs);
+        return env.RunAdb(
+            {QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("getprop ro.product.model")},
+            timeoutMs);
     };
 
     EXPECT_EQ(command("hang 0"), QStringLiteral("ok ") + serials[0]);

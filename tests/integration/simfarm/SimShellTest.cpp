@@ -11,7 +11,8 @@
 
 namespace {
 
-class SimShellTest : public ::testing::Test {
+class SimShellTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { s_pEnv = new TAdbTestEnv(1); }
     static void TearDownTestSuite()
@@ -44,7 +45,7 @@ protected:
 
 TAdbTestEnv* SimShellTest::s_pEnv = nullptr;
 
-} // namespace
+}  // namespace
 
 TEST_F(SimShellTest, MkdirMakesOneQuotedFolderAndReportsExistingOnes)
 {
@@ -54,7 +55,8 @@ TEST_F(SimShellTest, MkdirMakesOneQuotedFolderAndReportsExistingOnes)
     EXPECT_EQ(QDir(Tablet().HostPath(QStringLiteral("/sdcard"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("管理 文件")});
 
-    const struct {
+    const struct
+    {
         const char* Command;
         const char* Output;
     } cases[] = {
@@ -73,7 +75,8 @@ TEST_F(SimShellTest, MkdirMakesOneQuotedFolderAndReportsExistingOnes)
 TEST_F(SimShellTest, UnquotedBlankSplitsTheArgument)
 {
     // What an unquoted folder name with a blank does on a real tablet: two arguments.
-    EXPECT_EQ(Shell(QStringLiteral("mkdir /sdcard/two words")), QStringLiteral("mkdir: 'words': Read-only file system\r\n"));
+    EXPECT_EQ(Shell(QStringLiteral("mkdir /sdcard/two words")),
+              QStringLiteral("mkdir: 'words': Read-only file system\r\n"));
     EXPECT_TRUE(IsDir(QStringLiteral("/sdcard/two")));
 }
 
@@ -91,7 +94,8 @@ TEST_F(SimShellTest, RecycleExpandsTheStarOutsideTheQuotesOnly)
     EXPECT_EQ(Shell(QStringLiteral("rm '/sdcard/管理 文件/'* -rf")), QString());
     // The folder stays, dot files are not matched by *, nothing outside is touched.
     EXPECT_TRUE(IsDir(QStringLiteral("/sdcard/管理 文件")));
-    EXPECT_EQ(Tablet().Files(), (QStringList{QStringLiteral("/sdcard/other.txt"), QStringLiteral("/sdcard/管理 文件/.hidden")}));
+    EXPECT_EQ(Tablet().Files(),
+              (QStringList{QStringLiteral("/sdcard/other.txt"), QStringLiteral("/sdcard/管理 文件/.hidden")}));
     // On an empty or missing folder the pattern stays literal and -f stays quiet.
     EXPECT_EQ(Shell(QStringLiteral("rm '/sdcard/管理 文件/'* -rf")), QString());
     EXPECT_EQ(Shell(QStringLiteral("rm '/sdcard/missing/'* -rf")), QString());
@@ -101,7 +105,8 @@ TEST_F(SimShellTest, CommandLinesGiveTheRealShellsOutput)
 {
     MakeFile(QStringLiteral("/sdcard/dir/f1.txt"), "one\n");
     MakeFile(QStringLiteral("/sdcard/dir/f2.log"), "two\n");
-    const struct {
+    const struct
+    {
         const char* Command;
         const char* Output;
     } cases[] = {
@@ -165,8 +170,9 @@ TEST_F(SimShellTest, PathsCannotLeaveTheTabletsFolders)
               QStringLiteral("cat: /sdcard/../../../../../../etc/hostname: No such file or directory\r\n"));
     EXPECT_EQ(Shell(QStringLiteral("echo x > /sdcard/../../../tmp/escape")),
               QStringLiteral("/system/bin/sh: can't create /sdcard/../../../tmp/escape: Permission denied\r\n"));
-    EXPECT_EQ(Shell(QStringLiteral("ls /sdcard/../")), QStringLiteral("acct\r\ncache\r\nconfig\r\ndata\r\ndev\r\netc\r\n"
-                                                                      "mnt\r\nproc\r\nsdcard\r\nstorage\r\nsys\r\nsystem\r\nvendor\r\n"));
+    EXPECT_EQ(Shell(QStringLiteral("ls /sdcard/../")),
+              QStringLiteral("acct\r\ncache\r\nconfig\r\ndata\r\ndev\r\netc\r\n"
+                             "mnt\r\nproc\r\nsdcard\r\nstorage\r\nsys\r\nsystem\r\nvendor\r\n"));
     // Every alias of the shared storage is the same folder.
     EXPECT_EQ(Shell(QStringLiteral("echo same > /storage/emulated/0/s.txt; cat /sdcard/s.txt /mnt/sdcard/s.txt")),
               QStringLiteral("same\r\nsame\r\n"));

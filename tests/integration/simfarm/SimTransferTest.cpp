@@ -42,14 +42,14 @@ qint64 StorageUsedKb(const TAdbTestEnv& env)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SimTransferTest, PushCreatesFoldersAndPullGivesTheSameBytes)
 {
     TAdbTestEnv env(1);
     ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
     QTemporaryDir local;
-    const QByteArray big = RandomBytes(3 * 1024 * 1024 + 17); // several packets, an odd tail
+    const QByteArray big = RandomBytes(3 * 1024 * 1024 + 17);  // several packets, an odd tail
     Write(local.filePath(QStringLiteral("big.bin")), big);
     Write(local.filePath(QStringLiteral("empty.txt")), {});
     const QString serial = env.Serial(0);
@@ -57,12 +57,14 @@ TEST(SimTransferTest, PushCreatesFoldersAndPullGivesTheSameBytes)
     const qint64 usedBefore = StorageUsedKb(env);
     ASSERT_GT(usedBefore, 0);
     const QString remote = QStringLiteral("/sdcard/管理文件/sub dir/深/big.bin");
-    const QString pushed = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), local.filePath(QStringLiteral("big.bin")), remote}).Text();
+    const QString pushed = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"),
+                                       local.filePath(QStringLiteral("big.bin")), remote})
+                               .Text();
     EXPECT_TRUE(pushed.contains(QStringLiteral("1 file pushed"))) << pushed.toStdString();
     EXPECT_EQ(Read(env.Tablet(0).HostPath(remote)), big);
     EXPECT_EQ(StorageUsedKb(env), usedBefore + big.size() / 1024);
-    EXPECT_TRUE(env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), local.filePath(QStringLiteral("empty.txt")),
-                            QStringLiteral("/sdcard/e.txt")})
+    EXPECT_TRUE(env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"),
+                            local.filePath(QStringLiteral("empty.txt")), QStringLiteral("/sdcard/e.txt")})
                     .Text()
                     .contains(QStringLiteral("1 file pushed")));
     EXPECT_TRUE(QFileInfo::exists(env.Tablet(0).HostPath(QStringLiteral("/sdcard/e.txt"))));
@@ -74,7 +76,8 @@ TEST(SimTransferTest, PushCreatesFoldersAndPullGivesTheSameBytes)
 
     // Onto an existing folder, push puts the file inside it.
     env.Shell(0, QStringLiteral("mkdir /sdcard/into"));
-    env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), local.filePath(QStringLiteral("empty.txt")), QStringLiteral("/sdcard/into")});
+    env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), local.filePath(QStringLiteral("empty.txt")),
+                QStringLiteral("/sdcard/into")});
     EXPECT_TRUE(QFileInfo(env.Tablet(0).HostPath(QStringLiteral("/sdcard/into/empty.txt"))).isFile());
 }
 
@@ -89,14 +92,19 @@ TEST(SimTransferTest, FoldersTravelBothWays)
     Write(src + QStringLiteral("/l1/l2/c.txt"), "c");
     const QString serial = env.Serial(0);
 
-    const QString pushed = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), src, QStringLiteral("/sdcard/syncfile/课件")}).Text();
+    const QString pushed =
+        env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), src, QStringLiteral("/sdcard/syncfile/课件")})
+            .Text();
     EXPECT_TRUE(pushed.contains(QStringLiteral("3 files pushed"))) << pushed.toStdString();
-    EXPECT_EQ(env.Tablet(0).Files(QStringLiteral("/sdcard/syncfile")),
-              (QStringList{QStringLiteral("/sdcard/syncfile/课件/a.txt"), QStringLiteral("/sdcard/syncfile/课件/l1/b.txt"),
-                           QStringLiteral("/sdcard/syncfile/课件/l1/l2/c.txt")}));
+    EXPECT_EQ(
+        env.Tablet(0).Files(QStringLiteral("/sdcard/syncfile")),
+        (QStringList{QStringLiteral("/sdcard/syncfile/课件/a.txt"), QStringLiteral("/sdcard/syncfile/课件/l1/b.txt"),
+                     QStringLiteral("/sdcard/syncfile/课件/l1/l2/c.txt")}));
 
     const QString dest = local.filePath(QStringLiteral("back"));
-    const QString pulled = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("pull"), QStringLiteral("/sdcard/syncfile/课件"), dest}).Text();
+    const QString pulled = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("pull"),
+                                       QStringLiteral("/sdcard/syncfile/课件"), dest})
+                               .Text();
     EXPECT_TRUE(pulled.contains(QStringLiteral("3 files pulled"))) << pulled.toStdString();
     EXPECT_EQ(Read(dest + QStringLiteral("/l1/l2/c.txt")), QByteArray("c"));
 }
@@ -110,10 +118,13 @@ TEST(SimTransferTest, TransferErrorsAreReported)
     const QString serial = env.Serial(0);
     env.Shell(0, QStringLiteral("echo x > /sdcard/plain"));
 
-    const QString missing = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("pull"), QStringLiteral("/sdcard/none.png"), local.filePath(QStringLiteral("n"))}).Text();
+    const QString missing = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("pull"),
+                                        QStringLiteral("/sdcard/none.png"), local.filePath(QStringLiteral("n"))})
+                                .Text();
     EXPECT_EQ(missing, QStringLiteral("adb: error: remote object '/sdcard/none.png' does not exist\n"));
 
-    const struct {
+    const struct
+    {
         const char* Remote;
         const char* Reason;
     } cases[] = {
@@ -122,8 +133,11 @@ TEST(SimTransferTest, TransferErrorsAreReported)
         {"/data/f.txt", "Permission denied"},
     };
     for (const auto& c : cases) {
-        const QString out = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"), local.filePath(QStringLiteral("f.txt")), QString::fromUtf8(c.Remote)}).Text();
-        EXPECT_TRUE(out.contains(QStringLiteral("adb: error: failed to copy"))) << c.Remote << ": " << out.toStdString();
+        const QString out = env.RunAdb({QStringLiteral("-s"), serial, QStringLiteral("push"),
+                                        local.filePath(QStringLiteral("f.txt")), QString::fromUtf8(c.Remote)})
+                                .Text();
+        EXPECT_TRUE(out.contains(QStringLiteral("adb: error: failed to copy")))
+            << c.Remote << ": " << out.toStdString();
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.Reason))) << c.Remote << ": " << out.toStdString();
     }
 }
@@ -146,7 +160,9 @@ TEST(SimTransferTest, LatencyAndTransferRateSlowATabletDown)
     env.Shell(0, QStringLiteral("screencap -p /sdcard/s.png"));
     EXPECT_GE(clock.elapsed(), 300);
     clock.restart();
-    const QString pushed = env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("push"), local.filePath(QStringLiteral("two-mb.bin")), QStringLiteral("/sdcard/b.bin")}).Text();
+    const QString pushed = env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("push"),
+                                       local.filePath(QStringLiteral("two-mb.bin")), QStringLiteral("/sdcard/b.bin")})
+                               .Text();
     EXPECT_TRUE(pushed.contains(QStringLiteral("1 file pushed"))) << pushed.toStdString();
     EXPECT_GE(clock.elapsed(), 400);
 }

@@ -208,4 +208,4 @@ struct BatchFixture : ::testing::Test
     }
 };
 
-} // namespace batchtest
+}  // namespace batchtest

@@ -24,7 +24,7 @@ struct DeviceBatches : BatchFixture
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DeviceBatches, UninstallVisitsTabletsThenPackagesAndAFailureDoesNotStopTheNext)
 {
@@ -100,7 +100,8 @@ TEST_F(DeviceBatches, RecycleEmptiesTheResourceFolderAndNothingElse)
         const QList<TTaskInfo> mine = RowsOf(rows, d.DeviceNo);
         ASSERT_EQ(mine.size(), 1) << i;
         EXPECT_EQ(mine[0].FileName, "syncfile/*");
-        EXPECT_EQ(mine[0].TaskName, QStringLiteral("[%1] Recycling files on device: [%2]").arg(d.DeviceNo).arg(d.DeviceName));
+        EXPECT_EQ(mine[0].TaskName,
+                  QStringLiteral("[%1] Recycling files on device: [%2]").arg(d.DeviceNo).arg(d.DeviceName));
         EXPECT_EQ(mine[0].Result, "Successed") << mine[0].FailureDetail.toStdString();
         EXPECT_TRUE(Env->Tablet(i).Files("/sdcard/syncfile").isEmpty()) << i;
     }

@@ -27,7 +27,7 @@ QStringList Names(const QList<TTaskInfo>& rows)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(InstallPush, AMissingApkFailsOnceWithoutPrefixAndTheOtherIsInstalledOnEveryTablet)
 {

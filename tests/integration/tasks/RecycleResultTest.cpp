@@ -23,7 +23,7 @@ struct RecycleResult : BatchFixture
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RecycleResult, ATabletWhoseRmFailsFailsItsStepWithTheTabletsWords)
 {
@@ -32,8 +32,12 @@ TEST_F(RecycleResult, ATabletWhoseRmFailsFailsItsStepWithTheTabletsWords)
         bool ShellV2;
         const char* Fault;  // the storage's refusal, or none
     } cases[] = {
-        {false, "Permission denied"},     {true, "Permission denied"}, {false, "Read-only file system"},
-        {true, "Read-only file system"}, {false, nullptr},            {true, nullptr},
+        {false, "Permission denied"},
+        {true, "Permission denied"},
+        {false, "Read-only file system"},
+        {true, "Read-only file system"},
+        {false, nullptr},
+        {true, nullptr},
     };
     const int n = int(std::size(cases));
     TAdbTestOptions options;

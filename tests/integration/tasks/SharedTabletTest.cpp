@@ -40,7 +40,7 @@ struct SharedTablet : BatchFixture
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SharedTablet, ASecondBatchsStepWaitsAndTheTabletStaysBusyUntilTheLastStep)
 {

@@ -18,7 +18,7 @@ struct StepFaults : BatchFixture
 {
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(StepFaults, AnInstallSucceedsOnlyWhenAdbSaysSuccessOnALineOfItsOwn)
 {
@@ -207,7 +207,8 @@ TEST_F(StepFaults, AFolderStopsAtTheFirstAdbErrorOfItsTabletAndListsEveryFileNot
         const int cut = int(lines.indexOf("Interrupted (it may be on the tablet, whole or in part):"));
         const int listed = int(lines.indexOf("Not sent:"));
         const QStringList notSent = listed >= 0 ? lines.mid(listed + 1) : QStringList();
-        const QStringList interrupted = cut >= 0 ? lines.mid(cut + 1, listed >= 0 ? listed - cut - 1 : -1) : QStringList();
+        const QStringList interrupted =
+            cut >= 0 ? lines.mid(cut + 1, listed >= 0 ? listed - cut - 1 : -1) : QStringList();
         EXPECT_LE(interrupted.size(), 1) << gone.FailureDetail.toStdString();
         QStringList accounted = notSent + complete();
         for (const QString& file : interrupted) {

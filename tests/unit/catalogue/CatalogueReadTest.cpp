@@ -61,7 +61,7 @@ void ExpectAllDefaults(const TSrsLanguage& lang)
         EXPECT_EQ((lang.*getters[i].Read)(), QString::fromUtf16(entries[i].Default)) << getters[i].Property;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CatalogueRead, WithoutLanguageFilesEveryTextIsItsDefault)
 {

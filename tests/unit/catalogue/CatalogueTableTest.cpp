@@ -81,8 +81,8 @@ const TBinding kBindings[] = {
 // Entries whose shipped texts take other placeholders than their built-in default
 // (the callers pass the arguments of the shipped form; the defaults show less).
 const QSet<QString> kPlaceholdersDiffer = {
-    "DevDetailVendor", "DevDetailRelease", "DevDetailBattery", "DevDetailStorage",
-    "MainSelDeviceCount", "UninstallPromptUninstalling",
+    "DevDetailVendor",  "DevDetailRelease",   "DevDetailBattery",
+    "DevDetailStorage", "MainSelDeviceCount", "UninstallPromptUninstalling",
 };
 
 const TSrsLanguageEntry* FindEntry(const char* property)
@@ -107,14 +107,15 @@ protected:
     static inline TParsedLangFile s_CN, s_EN;
 };
 
-} // namespace
+}  // namespace
 
 TEST(CatalogueTable, SectionsInOrderWithTheirEntryCounts)
 {
     const QList<std::pair<QString, int>> expected = {
-        {"SYSTEM", 17},     {"INSTALL", 13},     {"UNINSTALL", 3}, {"DEVICE_DETAILED", 14}, {"GROUP_EDIT", 7},
-        {"GROUP_SELECT", 6}, {"INSTALL_APP", 11}, {"LOGIN", 7},     {"MAIN", 23},            {"SEND_FILE", 7},
-        {"SYS_SETTING", 64}, {"TASK_VIEW", 7},    {"UNINSTALL_APP", 11},
+        {"SYSTEM", 17},        {"INSTALL", 13},     {"UNINSTALL", 3},    {"DEVICE_DETAILED", 14},
+        {"GROUP_EDIT", 7},     {"GROUP_SELECT", 6}, {"INSTALL_APP", 11}, {"LOGIN", 7},
+        {"MAIN", 23},          {"SEND_FILE", 7},    {"SYS_SETTING", 64}, {"TASK_VIEW", 7},
+        {"UNINSTALL_APP", 11},
     };
     // Runs of consecutive entries of one section: each section forms exactly one run.
     QList<std::pair<QString, int>> runs;

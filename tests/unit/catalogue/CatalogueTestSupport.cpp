@@ -78,4 +78,4 @@ const QList<TGetter>& Getters()
     return getters;
 }
 
-} // namespace cattest
+}  // namespace cattest

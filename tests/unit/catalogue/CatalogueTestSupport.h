@@ -29,10 +29,10 @@ struct TParsedLangFile
 {
     bool DecodedCleanly = false;  // GBK decoding reported no error and re-encodes to the same bytes
     QString Text;
-    QStringList Sections;               // every "[...]" header, in file order
-    QHash<QString, QString> Values;     // "SECTION/KEY" -> trimmed value
-    QStringList DuplicateKeys;          // "SECTION/KEY" seen more than once
-    QStringList KeysOutsideSections;    // key lines before the first section
+    QStringList Sections;             // every "[...]" header, in file order
+    QHash<QString, QString> Values;   // "SECTION/KEY" -> trimmed value
+    QStringList DuplicateKeys;        // "SECTION/KEY" seen more than once
+    QStringList KeysOutsideSections;  // key lines before the first section
 };
 
 TParsedLangFile ParseLangFile(const QByteArray& bytes);
@@ -51,4 +51,4 @@ const QList<TGetter>& Getters();
 // GBK bytes of text (the test's own encoder).
 QByteArray ToGbk(const QString& text);
 
-} // namespace cattest
+}  // namespace cattest

@@ -53,7 +53,7 @@ private:
     static inline QStringList s_Lines;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SrsFormat, Cases)
 {
@@ -66,7 +66,9 @@ TEST(SrsFormat, Cases)
         {"integer given as text", "%d", {QString("12")}, "12"},
         {"integer given as text with blanks", "%d", {QString(" 7 ")}, "7"},
         {"number as text", "[%s]", {42}, "[42]"},
-        {"two in order", "推送文件：[%s] 到设备：[%s]", {QString("a.txt"), QString("Tab 1")},
+        {"two in order",
+         "推送文件：[%s] 到设备：[%s]",
+         {QString("a.txt"), QString("Tab 1")},
          "推送文件：[a.txt] 到设备：[Tab 1]"},
         {"two integers", "Total: %d, Selected: %d", {10, 4}, "Total: 10, Selected: 4"},
         {"integer then text", "%d of %s", {3, QString("x")}, "3 of x"},

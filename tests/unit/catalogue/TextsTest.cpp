@@ -29,7 +29,7 @@ private:
     TSrsLanguage* m_Saved;
 };
 
-} // namespace
+}  // namespace
 
 TEST(Texts, OptionalTextsAreDeclaredOnceApartFromTheCatalogue)
 {
@@ -72,16 +72,16 @@ TEST(Texts, TrReadsThroughTheProgramsCatalogue)
     TSrsLanguage catalogue(folder);
     TProgramCatalogue program(&catalogue);
     catalogue.SetLanguage("EN");
-    EXPECT_EQ(Tr(TTextId::MainBtnRefresh), "Refresh");                // the file's text
+    EXPECT_EQ(Tr(TTextId::MainBtnRefresh), "Refresh");               // the file's text
     EXPECT_EQ(Tr(TTextId::SystemTaskResultCancelled), "Cancelled");  // not in the file: built-in English
-    EXPECT_EQ(catalogue.SystemTaskResultCancelled(), "Cancelled");  // the same through the property
+    EXPECT_EQ(catalogue.SystemTaskResultCancelled(), "Cancelled");   // the same through the property
     // "en" names no file here: the catalogue's Chinese, but the optional texts' English.
     catalogue.SetLanguage("en");
     EXPECT_EQ(Tr(TTextId::MainBtnRefresh), QString::fromUtf16(u"刷新"));
     EXPECT_EQ(Tr(TTextId::SystemTaskResultCancelled), "Cancelled");
     // A file that has the optional key wins; in another language the Chinese stands in.
-    ASSERT_TRUE(testsupport::WriteAll(folder + "Language_XX.ini",
-                                      ToGbk("[SYSTEM]\r\nTASK_RESULT_CANCELLED=Abgebrochen\r\n")));
+    ASSERT_TRUE(
+        testsupport::WriteAll(folder + "Language_XX.ini", ToGbk("[SYSTEM]\r\nTASK_RESULT_CANCELLED=Abgebrochen\r\n")));
     catalogue.SetLanguage("XX");
     EXPECT_EQ(Tr(TTextId::SystemTaskResultCancelled), "Abgebrochen");
     EXPECT_EQ(Tr(TTextId::SystemTaskStateWaiting), QString::fromUtf16(u"等待中"));

@@ -51,7 +51,7 @@ bool RunToEnd(TCommonThread* t, int timeoutMs = 10000)
     return WaitFor([&] { return alive.isNull(); }, timeoutMs);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CommonThread, DefaultsAreThoseOfCreation)
 {
@@ -88,7 +88,10 @@ TEST(CommonThread, RunCountThreeCallsThreeTimesWithIntervalAfterEach)
     t->SetIsSynchronize(false);
     t->SetDoWork(p.Work());
     std::atomic<qint64> finishedAt{-1};
-    t->SetFinished([&] { finishedAt = p.clock.elapsed(); ++p.finished; });
+    t->SetFinished([&] {
+        finishedAt = p.clock.elapsed();
+        ++p.finished;
+    });
     ASSERT_TRUE(RunToEnd(t));
     ASSERT_EQ(p.calls, 3);
     EXPECT_EQ(p.finished, 1);

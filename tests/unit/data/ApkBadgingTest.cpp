@@ -31,7 +31,7 @@ struct TIconCalls
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ApkBadgingTest, CapturedReports)
 {
@@ -43,11 +43,17 @@ TEST(ApkBadgingTest, CapturedReports)
     };
     const QList<Case> cases = {
         // Label and two icons: reading stops after the first converted icon.
-        {"label_two_icons", QString::fromUtf8("Toms 笔记"), "com.example.notes", "1.2",
+        {"label_two_icons",
+         QString::fromUtf8("Toms 笔记"),
+         "com.example.notes",
+         "1.2",
          {"res/drawable-mdpi-v4/ic_launcher.png"}},
         // No label: the package line and the first icon count only two, so the second
         // icon is converted too.
-        {"no_label_two_icons", "", "com.example.nolabel", "2.0 beta",
+        {"no_label_two_icons",
+         "",
+         "com.example.nolabel",
+         "2.0 beta",
          {"res/drawable-mdpi-v4/ic_launcher.png", "res/drawable-xhdpi-v4/ic_launcher.png"}},
         {"no_icon", "Plain", "com.example.plain", "1.0", {}},
         // application-label-de: is no label line.
@@ -71,8 +77,8 @@ TEST(ApkBadgingTest, CapturedReports)
 
         // The same report with Windows line ends reads the same.
         TIconCalls crlf;
-        const TAppInfo again = ParseApkBadging(QString(report).replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
-                                               crlf.Converter());
+        const TAppInfo again =
+            ParseApkBadging(QString(report).replace(QStringLiteral("\n"), QStringLiteral("\r\n")), crlf.Converter());
         EXPECT_EQ(again.AppName, c.AppName);
         EXPECT_EQ(again.Version, c.Version);
         EXPECT_EQ(crlf.Calls.size(), icons.Calls.size());
@@ -113,9 +119,10 @@ TEST(ApkBadgingTest, LineRules)
         {"package line of an older aapt", "package: name='com.example.app' versionCode='3' versionName='1.2'\n", "",
          "com.example.app", "1.2", 0},
         {"version with a blank, then another field",
-         "package: name='a.b' versionCode='1' versionName='1.0 RC 2' compileSdkVersion='29'\n", "", "a.b", "1.0 RC 2", 0},
-        {"empty version", "package: name='a.b' versionCode='1' versionName='' platformBuildVersionName='10'\n", "", "a.b",
-         "", 0},
+         "package: name='a.b' versionCode='1' versionName='1.0 RC 2' compileSdkVersion='29'\n", "", "a.b", "1.0 RC 2",
+         0},
+        {"empty version", "package: name='a.b' versionCode='1' versionName='' platformBuildVersionName='10'\n", "",
+         "a.b", "", 0},
         {"no version", "package: name='a.b' versionCode='1'\n", "", "a.b", "", 0},
         {"package name without a following blank", "package: name='a.b'\n", "", "", "", 0},
         {"icon line without a colon after the key", "application-icon-160 res/x.png\n", "", "", "", 0},

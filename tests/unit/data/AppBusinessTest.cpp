@@ -17,8 +17,8 @@ protected:
                    const QString& version = QStringLiteral("1.0"))
     {
         ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app (group_id, apk_name, app_name, version, package) "
-                                              "VALUES (?, ?, ?, ?, ?)"),
-                               {groupId, apk, label, version, package}));
+                                                "VALUES (?, ?, ?, ?, ?)"),
+                                 {groupId, apk, label, version, package}));
     }
     QString GroupIdOf(const QString& name)
     {
@@ -45,7 +45,7 @@ QStringList GroupNames(const QList<TGroupInfo>& list)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 // The file the build delivers: its schema, page size and the two setting rows.
 TEST_F(AppBusinessTest, DeliveredDatabase)
@@ -61,13 +61,17 @@ TEST_F(AppBusinessTest, DeliveredDatabase)
         {QStringLiteral("srs_app"), QStringLiteral("id INTEGER 0 1|group_id INTEGER 1 0|apk_name VARCHAR (255) 1 0|"
                                                    "app_name VARCHAR (50) 1 0|version VARCHAR (30) 1 0|"
                                                    "package VARCHAR (50) 1 0")},
-        {QStringLiteral("srs_file"), QStringLiteral("id INTEGER 0 1|filename VARCHAR (300) 0 0|filesize VARCHAR (30) 1 0")},
-        {QStringLiteral("srs_device_config"), QStringLiteral("id INTEGER 0 1|deviceid VARCHAR( 100 ) 0 0|device_no INTEGER 0 0")},
+        {QStringLiteral("srs_file"),
+         QStringLiteral("id INTEGER 0 1|filename VARCHAR (300) 0 0|filesize VARCHAR (30) 1 0")},
+        {QStringLiteral("srs_device_config"),
+         QStringLiteral("id INTEGER 0 1|deviceid VARCHAR( 100 ) 0 0|device_no INTEGER 0 0")},
     };
     for (const auto& [table, columns] : tables) {
-        EXPECT_EQ(RawValue(QStringLiteral("SELECT group_concat(name || ' ' || type || ' ' || \"notnull\" || ' ' || pk, '|') "
-                                          "FROM pragma_table_info('%1')").arg(table)),
-                  columns)
+        EXPECT_EQ(
+            RawValue(QStringLiteral("SELECT group_concat(name || ' ' || type || ' ' || \"notnull\" || ' ' || pk, '|') "
+                                    "FROM pragma_table_info('%1')")
+                         .arg(table)),
+            columns)
             << table.toStdString();
     }
     EXPECT_EQ(RawValue(QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
@@ -75,22 +79,24 @@ TEST_F(AppBusinessTest, DeliveredDatabase)
               QStringLiteral("sqlite_sequence,srs_app,srs_app_group,srs_config,srs_device_config,srs_file"));
 
     // Named indexes with their uniqueness and column.
-    EXPECT_EQ(RawValue(QStringLiteral(
-                  "SELECT group_concat(x, ',') FROM (SELECT m.name || ':' || l.\"unique\" || ':' || "
-                  "(SELECT group_concat(name) FROM pragma_index_info(m.name)) AS x FROM sqlite_master m "
-                  "JOIN pragma_index_list(m.tbl_name) l ON l.name = m.name "
-                  "WHERE m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.name)")),
-              QStringLiteral("idx_srs_apk:1:apk_name,idx_srs_app_group:1:group_name,idx_srs_app_group_id:0:group_id,"
-                             "idx_srs_config:1:cfg_type,idx_srs_device_config_no:0:device_no"));
+    EXPECT_EQ(
+        RawValue(QStringLiteral("SELECT group_concat(x, ',') FROM (SELECT m.name || ':' || l.\"unique\" || ':' || "
+                                "(SELECT group_concat(name) FROM pragma_index_info(m.name)) AS x FROM sqlite_master m "
+                                "JOIN pragma_index_list(m.tbl_name) l ON l.name = m.name "
+                                "WHERE m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.name)")),
+        QStringLiteral("idx_srs_apk:1:apk_name,idx_srs_app_group:1:group_name,idx_srs_app_group_id:0:group_id,"
+                       "idx_srs_config:1:cfg_type,idx_srs_device_config_no:0:device_no"));
     // AUTOINCREMENT keys and the UNIQUE columns of srs_file and srs_device_config.
     for (const char* table : {"srs_app_group", "srs_app", "srs_file", "srs_device_config"})
-        EXPECT_TRUE(RawValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(table)))
-                        .contains(QStringLiteral("AUTOINCREMENT")))
+        EXPECT_TRUE(
+            RawValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(table)))
+                .contains(QStringLiteral("AUTOINCREMENT")))
             << table;
     EXPECT_EQ(RawValue(QStringLiteral("SELECT count(*) FROM pragma_index_list('srs_file') WHERE \"unique\" = 1")),
               QStringLiteral("1"));
-    EXPECT_EQ(RawValue(QStringLiteral("SELECT count(*) FROM pragma_index_list('srs_device_config') WHERE \"unique\" = 1")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        RawValue(QStringLiteral("SELECT count(*) FROM pragma_index_list('srs_device_config') WHERE \"unique\" = 1")),
+        QStringLiteral("1"));
 
     EXPECT_EQ(RawValue(QStringLiteral("SELECT group_concat(cfg_type || '=' || cfg_value, ',') FROM srs_config")),
               QStringLiteral("1=9561dccd3b6d9ac7dce360c0a273f332,2=100"));
@@ -152,8 +158,7 @@ TEST_F(AppBusinessTest, GroupsSortByteWiseAndKeepApostrophes)
 {
     for (const char* name : {"b", "Tom's games", "A", "a", "中文", "Z"})
         EXPECT_TRUE(AddGroup(QString::fromUtf8(name))) << name;
-    EXPECT_EQ(GroupNames(GetGroupList()),
-              QStringList({"A", "Tom's games", "Z", "a", "b", QString::fromUtf8("中文")}));
+    EXPECT_EQ(GroupNames(GetGroupList()), QStringList({"A", "Tom's games", "Z", "a", "b", QString::fromUtf8("中文")}));
 
     // Blank names and names that exist already are refused.
     for (const char* name : {"", "   ", "a", "Tom's games"})
@@ -226,7 +231,8 @@ TEST_F(AppBusinessTest, AppListByGroup)
 TEST_F(AppBusinessTest, AppByPackageTakesTheLastRow)
 {
     InsertApp(0, QStringLiteral("first.apk"), QStringLiteral("First"), QStringLiteral("com.same"), QStringLiteral("1"));
-    InsertApp(2, QStringLiteral("second.apk"), QStringLiteral("Second"), QStringLiteral("com.same"), QStringLiteral("2"));
+    InsertApp(2, QStringLiteral("second.apk"), QStringLiteral("Second"), QStringLiteral("com.same"),
+              QStringLiteral("2"));
     InsertApp(0, QStringLiteral("other.apk"), QStringLiteral("Other"), QStringLiteral("com.other"));
 
     TApkInfo info;

@@ -35,8 +35,8 @@ QString DeliveredDbTest::RawValue(const QString& sql) const
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_ROW) {
                 result = sqlite3_column_type(stmt, 0) == SQLITE_NULL
-                    ? QStringLiteral("<null>")
-                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                             ? QStringLiteral("<null>")
+                             : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
             } else if (rc == SQLITE_DONE) {
                 result = QStringLiteral("<none>");
             }

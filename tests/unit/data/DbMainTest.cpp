@@ -33,7 +33,7 @@ QByteArray FileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-} // namespace
+}  // namespace
 
 TEST(DbConnectTest, NeverCreatesADatabaseAndRefusesFilesThatAreNone)
 {
@@ -97,8 +97,8 @@ TEST_F(DbMainTest, BadQueriesGiveNoTable)
         {QStringLiteral("SELECT * FROM no_such_table"), {}},
         {QStringLiteral("   "), {}},
         {QStringLiteral("-- only a comment"), {}},
-        {QStringLiteral("SELECT * FROM srs_config WHERE cfg_type = ?"), {}},          // parameter without value
-        {QStringLiteral("SELECT * FROM srs_config"), {QVariant(1)}},                  // value without parameter
+        {QStringLiteral("SELECT * FROM srs_config WHERE cfg_type = ?"), {}},  // parameter without value
+        {QStringLiteral("SELECT * FROM srs_config"), {QVariant(1)}},          // value without parameter
     };
     for (const auto& [sql, params] : cases)
         EXPECT_EQ(g_Db.OpenQuery(sql, params), nullptr) << sql.toStdString();
@@ -121,9 +121,9 @@ TEST_F(DbMainTest, KindsFollowDeclaredTypesAndNullReadsAsEmpty)
 {
     ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral(
         "CREATE TABLE kinds (i INTEGER, b BOOLEAN, r REAL, n NUMERIC, blob BLOB, t VARCHAR (20), x TEXT)")));
-    ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO kinds VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                           {qint64(1) << 40, true, 2.5, 7, QByteArray("\x00\x01\xff", 3), QStringLiteral("42"),
-                            QStringLiteral("text")}));
+    ASSERT_TRUE(g_Db.ExecSQL(
+        QStringLiteral("INSERT INTO kinds VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {qint64(1) << 40, true, 2.5, 7, QByteArray("\x00\x01\xff", 3), QStringLiteral("42"), QStringLiteral("text")}));
     ASSERT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO kinds VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)")));
 
     auto table = g_Db.OpenQuery(QStringLiteral("SELECT *, i + 1 AS expr, NULL AS empty FROM kinds ORDER BY rowid"));
@@ -169,7 +169,8 @@ TEST_F(DbMainTest, TextTravelsAsUtf8)
     ASSERT_EQ(table->RowCount(), 1);
     EXPECT_EQ(table->FieldAsString(0), text);
     // Another SQLite client sees the same characters.
-    EXPECT_EQ(RawValue(QStringLiteral("SELECT hex(filename) FROM srs_file")), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+    EXPECT_EQ(RawValue(QStringLiteral("SELECT hex(filename) FROM srs_file")),
+              QString::fromLatin1(text.toUtf8().toHex().toUpper()));
 }
 
 TEST_F(DbMainTest, StatementsCommitOnTheirOwnAndChangeNothingOnFailure)
@@ -199,13 +200,13 @@ TEST_F(DbMainTest, StatementsCommitOnTheirOwnAndChangeNothingOnFailure)
 TEST_F(DbMainTest, OnlyTheFirstStatementRuns)
 {
     EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('one'); "
-                                          "INSERT INTO srs_app_group (group_name) VALUES ('two')")));
+                                            "INSERT INTO srs_app_group (group_name) VALUES ('two')")));
     EXPECT_EQ(RawCount(QStringLiteral("srs_app_group")), 1);
     EXPECT_EQ(RawValue(QStringLiteral("SELECT group_name FROM srs_app_group")), QStringLiteral("one"));
 
     // A value can never become a second statement.
     EXPECT_TRUE(g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES (?)"),
-                           {QStringLiteral("x'); DELETE FROM srs_config; --")}));
+                             {QStringLiteral("x'); DELETE FROM srs_config; --")}));
     EXPECT_EQ(RawCount(QStringLiteral("srs_config")), 2);
     EXPECT_EQ(RawCount(QStringLiteral("srs_app_group")), 2);
 }
@@ -219,12 +220,11 @@ TEST_F(DbMainTest, LastInsertRowid)
 
 TEST_F(DbMainTest, ScriptRunsLinesEndingInSemicolonAsOneTransaction)
 {
-    const QString script = QStringLiteral(
-        "INSERT INTO srs_app_group (group_name) VALUES ('a');\r\n"
-        "   INSERT INTO srs_app_group (group_name) VALUES ('b');   \n"
-        "INSERT INTO srs_app_group (group_name) VALUES ('skipped')\r"
-        "\n"
-        "INSERT INTO srs_app_group (group_name) VALUES ('c');");
+    const QString script = QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('a');\r\n"
+                                          "   INSERT INTO srs_app_group (group_name) VALUES ('b');   \n"
+                                          "INSERT INTO srs_app_group (group_name) VALUES ('skipped')\r"
+                                          "\n"
+                                          "INSERT INTO srs_app_group (group_name) VALUES ('c');");
     EXPECT_TRUE(g_Db.ExecMultSQL(script));
     EXPECT_EQ(RawValue(QStringLiteral("SELECT group_concat(group_name, ',') FROM "
                                       "(SELECT group_name FROM srs_app_group ORDER BY id)")),
@@ -232,7 +232,7 @@ TEST_F(DbMainTest, ScriptRunsLinesEndingInSemicolonAsOneTransaction)
 
     // The first failing line undoes the lines before it.
     EXPECT_FALSE(g_Db.ExecMultSQL(QStringLiteral("INSERT INTO srs_app_group (group_name) VALUES ('d');\n"
-                                               "INSERT INTO srs_app_group (group_name) VALUES ('a');\n")));
+                                                 "INSERT INTO srs_app_group (group_name) VALUES ('a');\n")));
     EXPECT_EQ(RawCount(QStringLiteral("srs_app_group")), 3);
     EXPECT_FALSE(g_Db.ExecMultSQL(QString()));
 }
@@ -306,7 +306,8 @@ TEST(DbReadOnlyTest, ADatabaseThatCanOnlyBeReadIsFoundAtConnection)
     {
         const char* Name;
         TWhat What;
-    } cases[] = {{"file write-protected", wFile}, {"folder write-protected", wFolder}, {"read-only file system", wMount}};
+    } cases[] = {
+        {"file write-protected", wFile}, {"folder write-protected", wFolder}, {"read-only file system", wMount}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QTemporaryDir dir;
@@ -368,7 +369,7 @@ TEST_F(DbMainTest, StatementsFromSeveralThreads)
         threads.emplace_back(QThread::create([t, &failures] {
             for (int i = 0; i < kRows; ++i) {
                 if (!g_Db.ExecSQL(QStringLiteral("INSERT INTO srs_file (filename, filesize) VALUES (?, '0')"),
-                                {QStringLiteral("t%1-%2").arg(t).arg(i)}))
+                                  {QStringLiteral("t%1-%2").arg(t).arg(i)}))
                     ++failures;
                 auto table = g_Db.OpenQuery(QStringLiteral("SELECT count(*) AS n FROM srs_file"));
                 if (!table || table->FieldAsInt64(QStringLiteral("n")) < i + 1)

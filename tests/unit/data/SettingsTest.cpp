@@ -21,7 +21,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SettingsTest, TheThreadCountIsRowTwoOfSrsConfig)
 {
@@ -41,7 +41,8 @@ TEST_F(SettingsTest, ThePasswordDigestIsRowOne)
 {
     EXPECT_EQ(Settings().Text(TSettingKey::PasswordDigest), "9561dccd3b6d9ac7dce360c0a273f332");
     ASSERT_TRUE(ModifyPassword("416203", "new one"));
-    EXPECT_EQ(RawValue("SELECT cfg_value FROM srs_config WHERE cfg_type = 1"), Settings().Text(TSettingKey::PasswordDigest));
+    EXPECT_EQ(RawValue("SELECT cfg_value FROM srs_config WHERE cfg_type = 1"),
+              Settings().Text(TSettingKey::PasswordDigest));
     EXPECT_TRUE(CheckPassword("new one"));
     EXPECT_FALSE(CheckPassword("416203"));
 }

@@ -52,7 +52,7 @@ struct TStreamReader
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(AdbProtocol, TrackedListArrivesWholeOrInPieces)
 {

@@ -90,7 +90,7 @@ int CountIf(const QImage& image, const QRect& area, bool (*pred)(QRgb))
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TileGeometry, ScreenshotFitsTheScreenArea)
 {
@@ -152,7 +152,8 @@ TEST(MakeDeviceImage, StreamedBytesLandWhereTheFileDoes)
         EXPECT_EQ(ShotBox(fromBytes), ShotBox(fromFile)) << size.width();
         // Scaled before turning instead of after: the same picture up to rounding.
         const QRect r = ShotBox(fromFile);
-        EXPECT_EQ(QColor(fromBytes.pixel(r.left() + 5, r.center().y())), QColor(fromFile.pixel(r.left() + 5, r.center().y())));
+        EXPECT_EQ(QColor(fromBytes.pixel(r.left() + 5, r.center().y())),
+                  QColor(fromFile.pixel(r.left() + 5, r.center().y())));
         EXPECT_EQ(fromBytes.copy(0, 130, kTileSize, 50), fromFile.copy(0, 130, kTileSize, 50));  // texts alike
     }
     EXPECT_TRUE(MakeDeviceImageFromData("not a picture", PlainDefault(), true, {}).isNull());
@@ -164,7 +165,7 @@ TEST(MakeDeviceImage, StreamedBytesLandWhereTheFileDoes)
 
 TEST(StateTile, TheStateIsDrawnWhereTheScreenshotGoesInBothLanguages)
 {
-    const TDeviceConnection states[] = {dcUnauthorized, dcOffline, dcRecovery, dcSideload,
+    const TDeviceConnection states[] = {dcUnauthorized,  dcOffline,       dcRecovery, dcSideload,
                                         dcNoPermissions, dcNotResponding, dcOther};
     for (const TTileLanguage language : {TTileLanguage::Chinese, TTileLanguage::English}) {
         const QImage background = CreateDefaultDeviceImage(language);
@@ -345,7 +346,7 @@ TEST(DrawingHelpers, RoundRectPathAndFillOverOutline)
     const QPainterPath path = CreateRoundRectPath(5, 8, 28, 20, 8);
     EXPECT_EQ(path.boundingRect(), QRectF(5, 8, 28, 20));
     EXPECT_TRUE(path.contains(QPointF(19, 18)));
-    EXPECT_FALSE(path.contains(QPointF(5.5, 8.5)));  // the rounded corner is cut off
+    EXPECT_FALSE(path.contains(QPointF(5.5, 8.5)));         // the rounded corner is cut off
     EXPECT_EQ(QPointF(path.elementAt(0)), QPointF(5, 16));  // starts at the top-left arc
 
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);

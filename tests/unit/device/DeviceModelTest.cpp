@@ -20,14 +20,15 @@ TDeviceTile Tile(const QString& id, const QString& number, int slot)
     return t;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DeviceModel, TilesOrderedByNumberThenSerial)
 {
     TDeviceListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const std::pair<const char*, const char*> tiles[] = {
-        {"S-ten", "10"}, {"S-b", "2"}, {"S-none", ""}, {"S-text", "abc"}, {"S-a", "2"}, {"S-big", "007"}, {"A-none", ""},
+        {"S-ten", "10"}, {"S-b", "2"},     {"S-none", ""}, {"S-text", "abc"},
+        {"S-a", "2"},    {"S-big", "007"}, {"A-none", ""},
     };
     int slot = 0;
     for (const auto& [id, number] : tiles)
@@ -188,7 +189,7 @@ struct TRoomModel
     TDeviceListModel model;
 };
 
-} // namespace
+}  // namespace
 
 TEST(DeviceModelSelection, RangesAndBandsNeverTickATabletThatCannotTakeABatch)
 {

@@ -50,7 +50,7 @@ QString WithPartStatus(const QString& answer, int part, int status)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DeviceListParser, KeepsEveryStateOfTheCapturedListings)
 {
@@ -60,9 +60,9 @@ TEST(DeviceListParser, KeepsEveryStateOfTheCapturedListings)
         QList<TDeviceListEntry> entries;
         QStringList ready;
     };
-    const QString noPermissions = QStringLiteral(
-        "no permissions (user in plugdev group; are your udev rules wrong?); see "
-        "[http://developer.android.com/tools/device.html]");
+    const QString noPermissions =
+        QStringLiteral("no permissions (user in plugdev group; are your udev rules wrong?); see "
+                       "[http://developer.android.com/tools/device.html]");
     const Case cases[] = {
         {"devices_mixed_states_crlf.txt",
          {{"R52N50ABCDE", "device"},
@@ -70,10 +70,12 @@ TEST(DeviceListParser, KeepsEveryStateOfTheCapturedListings)
           {"192.168.1.23:5555", "offline"},
           {"HT7A1B201234", "device"}},
          {"R52N50ABCDE", "HT7A1B201234"}},
-        {"devices_no_final_newline.txt", {{"R52N50ABCDE", "device"}, {"ZX1G22KLMN", "device"}},
+        {"devices_no_final_newline.txt",
+         {{"R52N50ABCDE", "device"}, {"ZX1G22KLMN", "device"}},
          {"R52N50ABCDE", "ZX1G22KLMN"}},
         {"devices_no_permissions.txt", {{"0123456789ABCDEF", noPermissions}}, {}},
-        {"sim_devices.txt", {{"127.0.0.1:38605", "device"}, {"127.0.0.1:46399", "device"}},
+        {"sim_devices.txt",
+         {{"127.0.0.1:38605", "device"}, {"127.0.0.1:46399", "device"}},
          {"127.0.0.1:38605", "127.0.0.1:46399"}},
         // The daemon's start lines come before the header: no tablets, but a usable answer.
         {"devices_daemon_started.txt", {}, {}},
@@ -97,8 +99,8 @@ TEST(DeviceListParser, AnAnswerWithoutHeaderIsUnusable)
 
 TEST(DeviceListParser, TabsBlanksAndCaseOfStates)
 {
-    const auto parsed = ParseDeviceList(QStringLiteral(
-        "List of devices attached\n127.0.0.1:40001\tdevice\n  emulator-5554   DEVICE  \nlonely\n\n"));
+    const auto parsed = ParseDeviceList(
+        QStringLiteral("List of devices attached\n127.0.0.1:40001\tdevice\n  emulator-5554   DEVICE  \nlonely\n\n"));
     ASSERT_TRUE(parsed.has_value());
     const QList<TDeviceListEntry> expected{{"127.0.0.1:40001", "device"}, {"emulator-5554", "device"}};
     EXPECT_EQ(*parsed, expected);
@@ -214,9 +216,8 @@ TEST(OutputLines, EveryLineEndOfATablet)
     EXPECT_EQ(SplitOutputLines(QStringLiteral("a\r\r\nb\r\r\n\r\r\nc\r\r\n")), QStringList({"a", "b", "", "c"}));
     EXPECT_TRUE(SplitOutputLines(QString()).isEmpty());
     const std::pair<const char*, const char*> cases[] = {
-        {"a\r\r\nb", "a\nb"}, {"a\r\nb", "a\nb"}, {"a\nb", "a\nb"},   {"a\rb", "a\nb"},
-        {"a\r\rb", "a\n\nb"}, {"a\n\nb", "a\n\nb"}, {"a\r\r\r\n", "a\n"}, {"", ""},
-        {"x\ty ", "x\ty "},
+        {"a\r\r\nb", "a\nb"}, {"a\r\nb", "a\nb"},   {"a\nb", "a\nb"}, {"a\rb", "a\nb"},   {"a\r\rb", "a\n\nb"},
+        {"a\n\nb", "a\n\nb"}, {"a\r\r\r\n", "a\n"}, {"", ""},         {"x\ty ", "x\ty "},
     };
     for (const auto& [text, normal] : cases)
         EXPECT_EQ(NormalizeLineEnds(QString::fromUtf8(text)), QString::fromUtf8(normal)) << text;

@@ -62,17 +62,16 @@ struct Fixture
     }
 };
 
-const QByteArray kEveryState =
-    "R52N50ABCDE\tdevice\n"
-    "0123456789ABCDEF\tunauthorized\n"
-    "192.168.1.23:5555\toffline\n"
-    "HT7A1B201234\trecovery\n"
-    "ZX1G22KLMN\tsideload\n"
-    "0815\tno permissions (user in plugdev group; are your udev rules wrong?); see "
-    "[http://developer.android.com/tools/device.html]\n"
-    "FASTBOOT1\tbootloader\n";
+const QByteArray kEveryState = "R52N50ABCDE\tdevice\n"
+                               "0123456789ABCDEF\tunauthorized\n"
+                               "192.168.1.23:5555\toffline\n"
+                               "HT7A1B201234\trecovery\n"
+                               "ZX1G22KLMN\tsideload\n"
+                               "0815\tno permissions (user in plugdev group; are your udev rules wrong?); see "
+                               "[http://developer.android.com/tools/device.html]\n"
+                               "FASTBOOT1\tbootloader\n";
 
-} // namespace
+}  // namespace
 
 TEST(DeviceRegistry, EveryListedTabletGetsARecordAndATileOfItsState)
 {
@@ -93,8 +92,8 @@ TEST(DeviceRegistry, EveryListedTabletGetsARecordAndATileOfItsState)
         const char* Serial;
         TDeviceConnection Connection;
     } cases[] = {
-        {"R52N50ABCDE", dcReady},      {"0123456789ABCDEF", dcUnauthorized}, {"192.168.1.23:5555", dcOffline},
-        {"HT7A1B201234", dcRecovery},  {"ZX1G22KLMN", dcSideload},          {"0815", dcNoPermissions},
+        {"R52N50ABCDE", dcReady},     {"0123456789ABCDEF", dcUnauthorized}, {"192.168.1.23:5555", dcOffline},
+        {"HT7A1B201234", dcRecovery}, {"ZX1G22KLMN", dcSideload},           {"0815", dcNoPermissions},
         {"FASTBOOT1", dcOther},
     };
     for (const auto& c : cases) {
@@ -123,7 +122,8 @@ TEST(DeviceRegistry, DetailsComeInOneRoundTripAndThenOnlyTheBattery)
 {
     Fixture f;
     f.adb.SetListing("T1\tdevice\n");
-    const QByteArray details = testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt");
+    const QByteArray details =
+        testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt");
     f.adb.SetAnswer("T1", DetailsShellCommand(), details);
     f.Refresh();
     TDeviceInfo info = TDeviceInfo::CopyOf(f.device->GetDeviceById("T1"));
@@ -330,7 +330,8 @@ TEST(DeviceMonitor, HungTabletIsMarkedNotRespondingAndComesBackWhenItAnswers)
 {
     Fixture f;
     f.adb.SetListing("T1\tdevice\nT2\tdevice\n");
-    const QByteArray details = testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt");
+    const QByteArray details =
+        testsupport::ReadAll(testsupport::SourceDir() + "/tests/fixtures/adb/sim_details_crlf.txt");
     f.adb.SetAnswer("T1", DetailsShellCommand(), details);
     f.adb.SetAnswer("T2", DetailsShellCommand(), details);
     f.adb.SetHanging("T1", true);
@@ -367,8 +368,8 @@ TEST(DeviceMonitor, NoPermissionsTileNamesTheVendorOfTheUdevRule)
         f.Refresh();
         const TDeviceInfo info = TDeviceInfo::CopyOf(f.device->GetDeviceById("0815"));
         EXPECT_EQ(info.UsbVendorId, 0x18d1);
-        const TTileStateText text =
-            TileStateText({info.Connection, info.AdbState, info.UsbVendorId}, BuiltInTileStateTexts(TTileLanguage::English));
+        const TTileStateText text = TileStateText({info.Connection, info.AdbState, info.UsbVendorId},
+                                                  BuiltInTileStateTexts(TTileLanguage::English));
         EXPECT_EQ(text.Hint, "udev rule missing:\nidVendor 18d1");
     }
     g_UsbTree.SetSysfsRoot(QString());

@@ -15,8 +15,8 @@ using TStart = TDeviceSchedule::TStart;
 // Readable jobs in failure messages.
 void PrintTo(TDeviceJob job, std::ostream* os)
 {
-    static const char* const names[] = {"None", "Features", "Details", "Battery", "Screenshot", "ScreenshotToFile",
-                                        "ScreenshotPull"};
+    static const char* const names[] = {"None",       "Features",         "Details",       "Battery",
+                                        "Screenshot", "ScreenshotToFile", "ScreenshotPull"};
     *os << names[int(job)];
 }
 
@@ -70,7 +70,7 @@ void TakeShot(TDeviceSchedule& schedule, int id, qint64 now, bool shown = true, 
     schedule.ShotFinished(id, shown, busy, now);
 }
 
-} // namespace
+}  // namespace
 
 TEST(DeviceSchedule, ATabletIsAskedDetailsFeaturesScreenshotsAndBatteryEachInItsTime)
 {
@@ -96,7 +96,7 @@ TEST(DeviceSchedule, ATabletIsAskedDetailsFeaturesScreenshotsAndBatteryEachInIts
         {200, TJob::Screenshot},  // the first screenshot at once
         {1199, TJob::None},       // the next about a second after the last was composed
         {1200, TJob::Screenshot},
-        {30100, TJob::Battery},   // 30 s after the details, before the screenshot due too
+        {30100, TJob::Battery},  // 30 s after the details, before the screenshot due too
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.Now);

@@ -33,8 +33,8 @@ struct RecordingAdb
     QString Log() const { return dir.filePath("adb.log"); }
     RecordingAdb()
     {
-        const QString script = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '")
-            + Log() + QStringLiteral("'\necho -- >> '") + Log() + QStringLiteral("'\n");
+        const QString script = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '") + Log()
+                               + QStringLiteral("'\necho -- >> '") + Log() + QStringLiteral("'\n");
         QDir(dir.path()).mkpath("tools");
         const QString adb = dir.filePath("tools/adb");
         testsupport::WriteAll(adb, script.toUtf8());
@@ -57,13 +57,12 @@ struct RecordingAdb
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ShellQuote, RealShellSeesExactlyOneLiteralWord)
 {
-    const QString words[] = {"plain",        "two words",   "it's",       "$(reboot)", "`id`",
-                             "a;rm -rf /",   "管理文件",     "*",          "-rf",       "",
-                             "'", "back\\slash", "new\nline", "\"dq\""};
+    const QString words[] = {"plain", "two words", "it's", "$(reboot)", "`id`",        "a;rm -rf /", "管理文件",
+                             "*",     "-rf",       "",     "'",         "back\\slash", "new\nline",  "\"dq\""};
     for (const QString& w : words)
         EXPECT_EQ(ShellWords(ShellQuote(w)), w + '\n') << w.toStdString();
 }
@@ -212,8 +211,8 @@ TEST(PackageName, AndroidGrammar)
 {
     for (const char* good : {"com.example.app", "a.b", "com.Example_1.x9", "org.videolan.vlc"})
         EXPECT_TRUE(IsValidPackageName(good)) << good;
-    for (const char* bad : {"", "com", "1com.a", "com..a", "com.a.", ".com.a", "com.a b", "com.a;reboot",
-                            "com.-a", "com.a$(id)", "com._a", "com.a\n", "-r.x"})
+    for (const char* bad : {"", "com", "1com.a", "com..a", "com.a.", ".com.a", "com.a b", "com.a;reboot", "com.-a",
+                            "com.a$(id)", "com._a", "com.a\n", "-r.x"})
         EXPECT_FALSE(IsValidPackageName(bad)) << bad;
 }
 

@@ -166,7 +166,7 @@ private:
     QString m_strSerial;
 };
 
-} // namespace
+}  // namespace
 
 TScriptedAdbServer::TScriptedAdbServer() : m_State(std::make_shared<TState>())
 {
@@ -194,7 +194,8 @@ TScriptedAdbServer::TScriptedAdbServer() : m_State(std::make_shared<TState>())
             }
         },
         Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [context] { delete context; }, Qt::QueuedConnection);
     m_pServer = server;
     m_nPort = server && server->isListening() ? server->serverPort() : 0;
     m_bHadPortEnv = qEnvironmentVariableIsSet("ANDROID_ADB_SERVER_PORT");

@@ -88,7 +88,7 @@ const char* CutName(TCut cut)
     return "";
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShellAnswers, AnAnswerCountsOnlyWithItsEnd)
 {

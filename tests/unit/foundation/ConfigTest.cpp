@@ -99,7 +99,7 @@ TEST_F(ConfigTest, RefusedWriteReturnsFalseAndTracesTheFileName)
     EXPECT_EQ(config.Language(), "CN");
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ConfigTest, WindowPlacementTileSizeAndLowBatteryLevelRoundTripWithSafeDefaults)
 {
@@ -121,8 +121,9 @@ TEST_F(ConfigTest, WindowPlacementTileSizeAndLowBatteryLevelRoundTripWithSafeDef
     EXPECT_TRUE(ReadAll(config.FileName()).contains("[WINDOW]\r\nMAIN_LEFT=-20\r\nMAIN_TOP=35\r\n"));
 
     // Damaged or out-of-range values fall back alone.
-    ASSERT_TRUE(WriteAll(config.FileName(), "[WINDOW]\r\nMAIN_LEFT=10\r\nMAIN_TOP=x\r\nMAIN_WIDTH=800\r\nMAIN_HEIGHT=600\r\n"
-                                            "TILE_SIZE=7\r\n[SYSTEM]\r\nLOW_BATTERY_PERCENT=250\r\n"));
+    ASSERT_TRUE(WriteAll(config.FileName(),
+                         "[WINDOW]\r\nMAIN_LEFT=10\r\nMAIN_TOP=x\r\nMAIN_WIDTH=800\r\nMAIN_HEIGHT=600\r\n"
+                         "TILE_SIZE=7\r\n[SYSTEM]\r\nLOW_BATTERY_PERCENT=250\r\n"));
     EXPECT_FALSE(reader.MainWindowPlacement().Geometry.isValid());
     EXPECT_EQ(reader.Number(TSettingKey::TileSize), 0);
     EXPECT_EQ(reader.Number(TSettingKey::LowBatteryPercent), 15);

@@ -27,7 +27,8 @@ TEST(CorruptText, ADamagedConfigValueFallsBackAloneAndAWriteKeepsTheRest)
     EXPECT_EQ(config.Text(TSettingKey::PathName), "syncfile");
     EXPECT_EQ(config.Language(), "EN");
     EXPECT_EQ(config.GetConfigValue("USB", "usb1", ""), "3");
-    EXPECT_TRUE(trace.Contains("[SYSTEM] PATH_NAME holds bytes that are no GBK")) << trace.Lines().join('\n').toStdString();
+    EXPECT_TRUE(trace.Contains("[SYSTEM] PATH_NAME holds bytes that are no GBK"))
+        << trace.Lines().join('\n').toStdString();
 
     ASSERT_TRUE(config.SetLanguage("CN"));
     EXPECT_EQ(ReadAll(folder + "Config.ini"), QByteArray(content).replace("LANGUAGE=EN", "LANGUAGE=CN"));
@@ -49,5 +50,6 @@ TEST(CorruptText, ADamagedCatalogueTextFallsBackToItsBuiltInTextAlone)
     EXPECT_EQ(catalogue.SysSetTitle(), QString::fromUtf16(u"系统设置"));
     EXPECT_EQ(catalogue.SysSetBtnImportApp(), "Import Apps");
     EXPECT_EQ(catalogue.MainTitle(), "Kestro");
-    EXPECT_TRUE(trace.Contains("[SYS_SETTING] TITLE holds bytes that are no GBK")) << trace.Lines().join('\n').toStdString();
+    EXPECT_TRUE(trace.Contains("[SYS_SETTING] TITLE holds bytes that are no GBK"))
+        << trace.Lines().join('\n').toStdString();
 }

@@ -30,7 +30,8 @@ protected:
     }
     QStringList Entries(const QString& sub = QString()) const
     {
-        QStringList e = QDir(Root() + "/" + sub).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList e =
+            QDir(Root() + "/" + sub).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         e.sort();
         return e;
     }
@@ -165,8 +166,12 @@ TEST(GetLastPathName, LastPieceOfAPath)
         const char* Path;
         const char* Expected;
     } cases[] = {
-        {"/home/op/photos/", "photos"}, {"/home/op/photos", "photos"}, {"photos", "photos"},
-        {"/a/b//", "b"},                 {"/", ""},                     {"", ""},
+        {"/home/op/photos/", "photos"},
+        {"/home/op/photos", "photos"},
+        {"photos", "photos"},
+        {"/a/b//", "b"},
+        {"/", ""},
+        {"", ""},
         {"/home/op/新建文件夹/", "新建文件夹"},
     };
     for (const auto& c : cases)
@@ -180,7 +185,7 @@ TEST(GetResType, KindFromExtension)
         const char* Ext;
         TResType Expected;
     } cases[] = {
-        {".avi", rtVideo}, {".MP4", rtVideo}, {".wmv", rtVideo},  {".mp3", rtAudio}, {".Mid", rtAudio},
+        {".avi", rtVideo},  {".MP4", rtVideo}, {".wmv", rtVideo}, {".mp3", rtAudio}, {".Mid", rtAudio},
         {".jpeg", rtImage}, {".psd", rtImage}, {".docx", rtWord}, {".rtf", rtWord},  {".xlsx", rtExcel},
         {".pptx", rtPpt},   {".zip", rtRar},   {".RAR", rtRar},   {".ini", rtTxt},   {".log", rtTxt},
         {".pdf", rtPdf},    {"", rtFolder},    {".exe", rtOther}, {"mp4", rtOther},  {".apk", rtOther},
@@ -199,9 +204,14 @@ TEST(MakeStoreFileName, BracketsTheNameBeforeTheFirstOccurrenceOfItsExtension)
         const char* Name;
         const char* Expected;
     } cases[] = {
-        {"game.apk", "[game].apk"}, {"notes", "[notes]"},      {"a.apk.apk", "[a].apk"},
-        {"x.apkx.apk", "[x].apk"},  {"My App 2.0.apk", "[My App 2.0].apk"}, {"游戏.apk", "[游戏].apk"},
-        {".apk", "[].apk"},         {"GAME.APK", "[GAME].APK"},
+        {"game.apk", "[game].apk"},
+        {"notes", "[notes]"},
+        {"a.apk.apk", "[a].apk"},
+        {"x.apkx.apk", "[x].apk"},
+        {"My App 2.0.apk", "[My App 2.0].apk"},
+        {"游戏.apk", "[游戏].apk"},
+        {".apk", "[].apk"},
+        {"GAME.APK", "[GAME].APK"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakeStoreFileName(QString::fromUtf8(c.Name)), QString::fromUtf8(c.Expected)) << c.Name;
@@ -281,16 +291,15 @@ TEST_F(FileHelpersTest, ScalesAnImageIntoA16BitBitmapByItsAspectRatio)
     {
         int W, H, Width, ExpectedH;
     } cases[] = {
-        {64, 64, 32, 32},   // square stays square
-        {100, 50, 32, 16},
-        {3, 2, 32, 21},     // 21.33 rounds down
-        {3, 2, 35, 23},     // 23.33
-        {200, 75, 32, 12},  // 12.0
-        {160, 70, 32, 14},  // 14.0
-        {96, 31, 32, 10},   // 10.33
-        {96, 34, 32, 11},   // 11.33
-        {96, 35, 32, 12},   // 11.67 rounds up
-        {50, 100, 32, 64},  // taller than wide: kept undistorted
+        {64, 64, 32, 32},                   // square stays square
+        {100, 50, 32, 16}, {3, 2, 32, 21},  // 21.33 rounds down
+        {3, 2, 35, 23},                     // 23.33
+        {200, 75, 32, 12},                  // 12.0
+        {160, 70, 32, 14},                  // 14.0
+        {96, 31, 32, 10},                   // 10.33
+        {96, 34, 32, 11},                   // 11.33
+        {96, 35, 32, 12},                   // 11.67 rounds up
+        {50, 100, 32, 64},                  // taller than wide: kept undistorted
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1x%2 -> %3").arg(c.W).arg(c.H).arg(c.Width).toStdString());
@@ -337,4 +346,4 @@ TEST_F(FileHelpersTest, UnreadableImageGivesANullBitmapAndWritesNothing)
     }
 }
 
-} // namespace
+}  // namespace

@@ -35,21 +35,20 @@ protected:
 
 // A file as people leave them: a comment, blank lines, mixed case, blanks around
 // '=', a value holding '=', GBK text, one LF-only line and no break at the end.
-const QByteArray kMixed =
-    "; settings\r\n"
-    "[system]\r\n"
-    "Language = EN \r\n"
-    "PATH_NAME=\xB9\xDC\xC0\xED\xCE\xC4\xBC\xFE\r\n"
-    "URL=a=b=c\n"
-    "\r\n"
-    "[Usb]\r\n"
-    "USB1=3\r\n"
-    "usb2=\r\n"
-    "\r\n"
-    "[SYSTEM]\r\n"
-    "LANGUAGE=XX\r\n"
-    "[tail]\r\n"
-    "k=v";
+const QByteArray kMixed = "; settings\r\n"
+                          "[system]\r\n"
+                          "Language = EN \r\n"
+                          "PATH_NAME=\xB9\xDC\xC0\xED\xCE\xC4\xBC\xFE\r\n"
+                          "URL=a=b=c\n"
+                          "\r\n"
+                          "[Usb]\r\n"
+                          "USB1=3\r\n"
+                          "usb2=\r\n"
+                          "\r\n"
+                          "[SYSTEM]\r\n"
+                          "LANGUAGE=XX\r\n"
+                          "[tail]\r\n"
+                          "k=v";
 
 TEST_F(IniFileTest, ReadsValuesAsWindowsProfileFilesDo)
 {
@@ -60,16 +59,16 @@ TEST_F(IniFileTest, ReadsValuesAsWindowsProfileFilesDo)
         const char* Key;
         QString Expected;
     } const cases[] = {
-        {"SYSTEM", "LANGUAGE", "EN"},        // names without case, value trimmed
+        {"SYSTEM", "LANGUAGE", "EN"},         // names without case, value trimmed
         {"System", "path_name", "管理文件"},  // GBK decoded
-        {"system", "URL", "a=b=c"},          // after the first '=' only, LF-only line
+        {"system", "URL", "a=b=c"},           // after the first '=' only, LF-only line
         {"USB", "usb1", "3"},
-        {"USB", "USB2", ""},                 // present but empty: not the default
-        {"USB", "usb3", "def"},              // missing key
-        {"NOPE", "usb1", "def"},             // missing section
-        {"USB", "LANGUAGE", "def"},          // key of another section
-        {"tail", "k", "v"},                  // last line without a break
-        {"system", "; settings", "def"},     // comments are no keys
+        {"USB", "USB2", ""},              // present but empty: not the default
+        {"USB", "usb3", "def"},           // missing key
+        {"NOPE", "usb1", "def"},          // missing section
+        {"USB", "LANGUAGE", "def"},       // key of another section
+        {"tail", "k", "v"},               // last line without a break
+        {"system", "; settings", "def"},  // comments are no keys
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
@@ -105,10 +104,8 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepEveryOtherByte)
          QByteArray(kMixed).replace("usb2=\r\n", "usb2=\r\nusb3=5\r\n")},
         {"new section at the end completes the last line", "NEW", "K", "管",
          QByteArray(kMixed) + "\r\n[NEW]\r\nK=\xB9\xDC\r\n"},
-        {"last line without a break is replaced as it is", "TAIL", "K", "w",
-         QByteArray(kMixed).replace("k=v", "k=w")},
-        {"value is stored trimmed", "USB", "USB2", "  7  ",
-         QByteArray(kMixed).replace("usb2=\r\n", "usb2=7\r\n")},
+        {"last line without a break is replaced as it is", "TAIL", "K", "w", QByteArray(kMixed).replace("k=v", "k=w")},
+        {"value is stored trimmed", "USB", "USB2", "  7  ", QByteArray(kMixed).replace("usb2=\r\n", "usb2=7\r\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -138,8 +135,8 @@ TEST_F(IniFileTest, WritesSeeTheLinesTheReadersSeeWhateverTheLineEnds)
         {"CR-only file, new key takes the file's line end", "[SYSTEM]\rPATH_NAME=lib\r", "LANGUAGE",
          "[SYSTEM]\rPATH_NAME=lib\rLANGUAGE=EN\r"},
         {"CR-only file without a last break", "[SYSTEM]\rLANGUAGE=CN", "LANGUAGE", "[SYSTEM]\rLANGUAGE=EN"},
-        {"lone CR inside a CR LF file splits the line", "[SYSTEM]\r\nLANGUAGE=CN\rX=1\r\nPATH_NAME=lib\r\n",
-         "LANGUAGE", "[SYSTEM]\r\nLANGUAGE=EN\rX=1\r\nPATH_NAME=lib\r\n"},
+        {"lone CR inside a CR LF file splits the line", "[SYSTEM]\r\nLANGUAGE=CN\rX=1\r\nPATH_NAME=lib\r\n", "LANGUAGE",
+         "[SYSTEM]\r\nLANGUAGE=EN\rX=1\r\nPATH_NAME=lib\r\n"},
         {"LF-only file", "[SYSTEM]\nPATH_NAME=lib\n", "LANGUAGE", "[SYSTEM]\nPATH_NAME=lib\nLANGUAGE=EN\n"},
     };
     for (const auto& c : cases) {
@@ -228,8 +225,7 @@ TEST_F(IniFileTest, WritingToAMissingFileCreatesJustThatSectionAndKey)
     ASSERT_TRUE(IniWriteValue(file, "SYSTEM", "PATH_NAME", "管理文件"));
     EXPECT_EQ(ReadAll(file), QByteArray("[SYSTEM]\r\nPATH_NAME=\xB9\xDC\xC0\xED\xCE\xC4\xBC\xFE\r\n"));
     ASSERT_TRUE(IniWriteValue(file, "system", "LANGUAGE", "EN"));
-    EXPECT_EQ(ReadAll(file),
-              QByteArray("[SYSTEM]\r\nPATH_NAME=\xB9\xDC\xC0\xED\xCE\xC4\xBC\xFE\r\nLANGUAGE=EN\r\n"));
+    EXPECT_EQ(ReadAll(file), QByteArray("[SYSTEM]\r\nPATH_NAME=\xB9\xDC\xC0\xED\xCE\xC4\xBC\xFE\r\nLANGUAGE=EN\r\n"));
 }
 
 TEST_F(IniFileTest, ReplacesTheFileAtomicallyAndLeavesNoTemporaryFile)
@@ -339,4 +335,4 @@ TEST_F(IniFileTest, ConcurrentWritersLoseNoKey)
     EXPECT_EQ(IniReadSection(file, "S").size(), kThreads * kKeys);
 }
 
-} // namespace
+}  // namespace

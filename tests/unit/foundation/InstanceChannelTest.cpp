@@ -22,8 +22,7 @@ template <typename F>
 auto AskBeside(F ask)
 {
     auto answer = std::async(std::launch::async, ask);
-    testsupport::WaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                         30000);
+    testsupport::WaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
     return answer.get();
 }
 
@@ -99,11 +98,11 @@ TEST(InstanceChannel, LockOfADeadProcessIsTakenOver)
         runtime = QDir::tempPath();
     const QString lock = runtime + QLatin1Char('/') + instance::ChannelName(dir.path()) + QStringLiteral(".lock");
     // What a Kestro that was killed leaves: its pid (no longer running), name and host.
-    const QByteArray stale = "2147483000\n" + QCoreApplication::applicationName().toUtf8() + '\n' +
-                             QHostInfo::localHostName().toUtf8() + '\n';
+    const QByteArray stale = "2147483000\n" + QCoreApplication::applicationName().toUtf8() + '\n'
+                             + QHostInfo::localHostName().toUtf8() + '\n';
     ASSERT_TRUE(testsupport::WriteAll(lock, stale));
     TInstanceGuard guard(dir.path());
     EXPECT_TRUE(guard.Claim());
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,8 @@ TEST(RunCommand, ReturnsWhatTheChildPrinted)
 TEST(RunCommand, ArgumentsReachTheChildUnchangedWithoutAShell)
 {
     const QStringList args{"a b", "$HOME", "'q'", "x;echo injected", "*", ""};
-    const QString out = RunCommand("/bin/sh", QStringList{"-c", R"(for a in "$@"; do printf '[%s]' "$a"; done)", "sh"} + args);
+    const QString out =
+        RunCommand("/bin/sh", QStringList{"-c", R"(for a in "$@"; do printf '[%s]' "$a"; done)", "sh"} + args);
     EXPECT_EQ(out, "[a b][$HOME]['q'][x;echo injected][*][]");
 }
 
@@ -84,7 +85,9 @@ TEST(RunCommand, NoPipesLeftGivesAnErrorLine)
     // Too few descriptors for the child's pipes. The limit caps descriptor numbers, not
     // their count, so it is set where exactly two numbers below it are free: one pipe,
     // which the sanitizers' own memory checks need, but never the several a start needs.
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     std::set<int> used;
     for (const QString& name : QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
@@ -105,11 +108,13 @@ TEST(RunCommand, AHugeAnswerKeepsItsFirstAndLastBytes)
     // 50 MB of numbered lines: the runner keeps its head and tail and says what it left
     // out, so one runaway tool cannot take the program's memory.
     const qint64 lines = 50 * 1000 * 1000 / 10;
-    const QString out = RunCommand("awk", {QStringLiteral("BEGIN { for (i = 0; i < %1; i++) printf \"%09d\\n\", i }").arg(lines)});
+    const QString out =
+        RunCommand("awk", {QStringLiteral("BEGIN { for (i = 0; i < %1; i++) printf \"%09d\\n\", i }").arg(lines)});
     ASSERT_LT(out.size(), kRunKeptHeadBytes + kRunKeptTailBytes + 200);
     EXPECT_TRUE(out.startsWith("000000000\n000000001\n"));
     EXPECT_TRUE(out.endsWith(QStringLiteral("%1\n").arg(lines - 1, 9, 10, QLatin1Char('0'))));
-    const QRegularExpressionMatch gap = QRegularExpression("\n\\[\\.\\.\\. (\\d+) bytes of output left out \\.\\.\\.\\]\n").match(out);
+    const QRegularExpressionMatch gap =
+        QRegularExpression("\n\\[\\.\\.\\. (\\d+) bytes of output left out \\.\\.\\.\\]\n").match(out);
     ASSERT_TRUE(gap.hasMatch());
     const qint64 kept = out.size() - gap.capturedLength();
     EXPECT_EQ(kept + gap.captured(1).toLongLong(), lines * 10);
@@ -143,7 +148,8 @@ TEST(RunCommand, StandardInputIsAnOpenPipeThatIsNeverWritten)
 {
     // read -t times out (status above 128) on an open, silent pipe; it would return 1
     // at once on a closed or empty input.
-    const QString out = RunCommand("/bin/bash", {"-c", "[ -p /dev/stdin ] && echo pipe; read -t 0.3 x; echo status=$?"});
+    const QString out =
+        RunCommand("/bin/bash", {"-c", "[ -p /dev/stdin ] && echo pipe; read -t 0.3 x; echo status=$?"});
     ASSERT_TRUE(out.startsWith("pipe\nstatus=")) << out.toStdString();
     EXPECT_GT(out.mid(12).trimmed().toInt(), 128) << out.toStdString();
 }
@@ -232,10 +238,10 @@ TEST(SplitText, CutsAtSeparatorsAndLineBreaks)
 TEST(Md5Hex, DigestsAsciiAndCountsOtherCharactersAsQuestionMarks)
 {
     EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(Md5Hex("416203"), "9561dccd3b6d9ac7dce360c0a273f332"); // the shipped password
+    EXPECT_EQ(Md5Hex("416203"), "9561dccd3b6d9ac7dce360c0a273f332");  // the shipped password
     EXPECT_EQ(Md5Hex("com.example.app"), "a163ec9b9996caee009dcdac1b7e0722");
-    EXPECT_EQ(Md5Hex("应用x"), "6bfd3116ba58965be43a405e7ae115a7"); // md5 of "??x"
+    EXPECT_EQ(Md5Hex("应用x"), "6bfd3116ba58965be43a405e7ae115a7");  // md5 of "??x"
     EXPECT_EQ(Md5Hex("é"), Md5Hex("?"));
 }
 
-} // namespace
+}  // namespace

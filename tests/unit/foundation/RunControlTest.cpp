@@ -118,4 +118,4 @@ TEST(RunScope, AChildEndedByARestartOfItsToolIsNoted)
     EXPECT_TRUE(out.contains("was ended before it finished")) << out.toStdString();
 }
 
-} // namespace
+}  // namespace

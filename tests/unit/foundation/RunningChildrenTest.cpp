@@ -146,4 +146,4 @@ TEST_F(RunningChildrenTest, FinishedChildrenAreGoneAndNothingIsEnded)
     EXPECT_EQ(RunCommand("/bin/sh", {"-c", "echo done"}), "done\n");
 }
 
-} // namespace
+}  // namespace

@@ -59,7 +59,7 @@ TEST(SettingKeys, AStoredTextStandsForItsValueOrTheDefault)
         {TSettingKey::ThreadCount, " 7 ", 7},
         {TSettingKey::ThreadCount, "many", 10},  // no number: 10
         {TSettingKey::ThreadCount, "", 10},
-        {TSettingKey::ThreadCount, "1", 3},      // outside: the nearest bound
+        {TSettingKey::ThreadCount, "1", 3},  // outside: the nearest bound
         {TSettingKey::ThreadCount, "250", 100},
         {TSettingKey::LowBatteryPercent, QString(), 15},
         {TSettingKey::LowBatteryPercent, "0", 0},

@@ -18,7 +18,9 @@ TEST(TextCodec, RoundTripsChineseAndAsciiByteForByte)
         {"empty", QString(), QByteArray()},
         {"ascii", QStringLiteral("LANGUAGE=CN\r\n"), QByteArray("LANGUAGE=CN\r\n")},
         {"chinese", QStringLiteral("管理文件"), QByteArray("\xB9\xDC\xC0\xED\xCE\xC4\xBC\xFE")},
-        {"mixed", QStringLiteral("a=管b"), QByteArray("a=\xB9\xDC" "b")},
+        {"mixed", QStringLiteral("a=管b"),
+         QByteArray("a=\xB9\xDC"
+                    "b")},
     };
     for (const TGbkCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -52,4 +54,4 @@ TEST(TextCodec, CharactersWithoutGbkFormAreReportedAndBecomeQuestionMarks)
     EXPECT_FALSE(ok);
 }
 
-} // namespace
+}  // namespace

@@ -124,8 +124,7 @@ platform::TLauncherSet MakeSet(const QString& title, const QString& program)
     set.Title = title;
     set.Icons = {{16, QByteArray("png16")}, {48, QByteArray("png48")}, {0, QByteArray("<svg/>")}};
     set.Desktop = {title, program, QString(), QString()};
-    set.MenuItems = {{title, program, QString(), QString()},
-                     {"Uninstall " + title, program, QString(), QString()}};
+    set.MenuItems = {{title, program, QString(), QString()}, {"Uninstall " + title, program, QString(), QString()}};
     return set;
 }
 
@@ -216,11 +215,11 @@ TEST(Launchers, RemovingOneTitleLeavesAnotherTitlesFilesAlone)
     EXPECT_TRUE(platform::LauncherFiles("Velmora").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home.Home() + "Desktop/Velmora.desktop"));
     const QString data = home.Home() + ".local/share/";
-    for (const QString& file : {home.Home() + "Desktop/Velmora-2.desktop",
-                                home.Home() + ".config/menus/applications-merged/kestro-Velmora-2.menu",
-                                data + "applications/kestro-Velmora-2-1.desktop",
-                                data + "applications/kestro-Velmora-2-2.desktop",
-                                data + "icons/hicolor/48x48/apps/kestro-Velmora-2.png"})
+    for (const QString& file :
+         {home.Home() + "Desktop/Velmora-2.desktop",
+          home.Home() + ".config/menus/applications-merged/kestro-Velmora-2.menu",
+          data + "applications/kestro-Velmora-2-1.desktop", data + "applications/kestro-Velmora-2-2.desktop",
+          data + "icons/hicolor/48x48/apps/kestro-Velmora-2.png"})
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
@@ -281,9 +280,10 @@ TEST(Launchers, TwoInstallationsOfOneTitleKeepTheirLaunchersApartByTheirFileName
     ASSERT_TRUE(platform::InstallLaunchers(second, &error));
     const QStringList first = platform::LauncherFiles("Velmora");
     EXPECT_EQ(first.size(), platform::LauncherFiles("Velmora-1a2b3c4d").size());
-    EXPECT_TRUE(testsupport::ReadAll(home.Home() + "Desktop/Velmora-1a2b3c4d.desktop").contains("Name=Velmora (/opt/b)\n"));
+    EXPECT_TRUE(
+        testsupport::ReadAll(home.Home() + "Desktop/Velmora-1a2b3c4d.desktop").contains("Name=Velmora (/opt/b)\n"));
     EXPECT_TRUE(platform::RemoveLaunchers("Velmora-1a2b3c4d").isEmpty());
     EXPECT_EQ(platform::LauncherFiles("Velmora"), first);
 }
 
-} // namespace
+}  // namespace

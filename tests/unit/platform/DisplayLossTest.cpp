@@ -74,4 +74,4 @@ TEST(DisplayLoss, OnceStoppedExitEndsTheProcessAsUsual)
     EXPECT_EQ(exitCode, 4);
 }
 
-} // namespace
+}  // namespace

@@ -84,4 +84,4 @@ TEST(PlatformUsers, AnAdministratorActingForAnotherUserIsTold)
     EXPECT_EQ(platform::UserName(4000000), "4000000");
 }
 
-} // namespace
+}  // namespace

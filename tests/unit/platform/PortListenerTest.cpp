@@ -17,7 +17,8 @@ namespace {
 // (inode 493205), 0.0.0.0:41002 (493206), 192.0.2.2:41003 (493207), ::1:41004 (493208),
 // [::]:41005 (493209), fd00::2:41006 (493210) and ::ffff:127.0.0.1:41007 (493211), and a
 // connection from 127.0.0.1:41008 (493212) was accepted on 41001 (493213).
-const QByteArray kProcNetTcp = R"(  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode
+const QByteArray kProcNetTcp =
+    R"(  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode
    0: 00000000:07E8 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 301 1 00000000b8ba2a6a 100 0 0 10 0
    1: 0100007F:A029 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 493205 1 000000001593b2d5 100 0 0 10 0
    2: 020200C0:A02B 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 493207 1 00000000eaa2093e 100 0 0 10 0
@@ -25,7 +26,8 @@ const QByteArray kProcNetTcp = R"(  sl  local_address rem_address   st tx_queue 
    4: 0100007F:A030 0100007F:A029 01 00000000:00000000 00:00000000 00000000     0        0 493212 2 00000000d487cec4 20 0 0 10 -1
    5: 0100007F:A029 0100007F:A030 01 00000000:00000000 00:00000000 00000000     0        0 493213 1 00000000e1a8816c 20 0 0 10 -1
 )";
-const QByteArray kProcNetTcp6 = R"(  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode
+const QByteArray kProcNetTcp6 =
+    R"(  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode
    0: 000000FD000000000000000002000000:A02E 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 493210 1 0000000043c7c9d7 100 0 0 10 0
    1: 0000000000000000FFFF00000100007F:A02F 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 493211 1 000000009f3b85c3 100 0 0 10 0
    2: 00000000000000000000000001000000:A02C 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 493208 1 00000000249ef580 100 0 0 10 0
@@ -42,14 +44,10 @@ TEST(ProcNetTcp, ListenersReachableOverLoopback)
         QList<quint64> Expected;
     } cases[] = {
         {"IPv4 loopback", 41001, {493205}},  // the accepted connection on the same port is no listener
-        {"IPv4 wildcard", 41002, {493206}},
-        {"IPv4 other interface", 41003, {}},
-        {"IPv6 loopback", 41004, {493208}},
-        {"IPv6 wildcard", 41005, {493209}},
-        {"IPv6 other interface", 41006, {}},
-        {"IPv4-mapped loopback", 41007, {493211}},
-        {"a client's own port", 41008, {}},
-        {"nothing there", 41009, {}},
+        {"IPv4 wildcard", 41002, {493206}},  {"IPv4 other interface", 41003, {}},
+        {"IPv6 loopback", 41004, {493208}},  {"IPv6 wildcard", 41005, {493209}},
+        {"IPv6 other interface", 41006, {}}, {"IPv4-mapped loopback", 41007, {493211}},
+        {"a client's own port", 41008, {}},  {"nothing there", 41009, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -60,7 +58,8 @@ TEST(ProcNetTcp, ListenersReachableOverLoopback)
     // The column line and broken lines are skipped, not misread.
     EXPECT_TRUE(LoopbackListenerInodes("", 41001).isEmpty());
     EXPECT_TRUE(LoopbackListenerInodes("   1: 0100007F:A029 00000000:0000 0A\n", 41001).isEmpty());
-    EXPECT_TRUE(LoopbackListenerInodes("header\n   1: 0100007G:A029 00000000:0000 0A 0:0 0:0 0 0 0 7 1\n", 41001).isEmpty());
+    EXPECT_TRUE(
+        LoopbackListenerInodes("header\n   1: 0100007G:A029 00000000:0000 0A 0:0 0:0 0 0 0 7 1\n", 41001).isEmpty());
     EXPECT_EQ(LoopbackListenerInodes("header\n   1: 0100007F:A029 00000000:0000 0A 0:0 0:0 0 0 0 7 1\n", 41001),
               QList<quint64>{7});
 }
@@ -90,8 +89,8 @@ bool ListsSelf(quint16 port)
 
 TEST(PlatformListeners, FindsTheProcessListeningOnALoopbackPort)
 {
-    for (const QHostAddress& address : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6),
-                                        QHostAddress(QHostAddress::Any)}) {
+    for (const QHostAddress& address : {QHostAddress(QHostAddress::LocalHost),
+                                        QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::Any)}) {
         SCOPED_TRACE(address.toString().toStdString());
         QTcpServer server;
         if (!server.listen(address, 0)) {
@@ -102,9 +101,9 @@ TEST(PlatformListeners, FindsTheProcessListeningOnALoopbackPort)
         EXPECT_TRUE(ListsSelf(port));
         // A connection to it adds sockets on the same port, but the process is listed once.
         QTcpSocket client;
-        client.connectToHost(address == QHostAddress(QHostAddress::LocalHostIPv6) ? address
-                                                                                 : QHostAddress(QHostAddress::LocalHost),
-                             port);
+        client.connectToHost(
+            address == QHostAddress(QHostAddress::LocalHostIPv6) ? address : QHostAddress(QHostAddress::LocalHost),
+            port);
         ASSERT_TRUE(client.waitForConnected(10000));
         ASSERT_TRUE(server.waitForNewConnection(10000));
         const qint64 self = QCoreApplication::applicationPid();
@@ -119,4 +118,4 @@ TEST(PlatformListeners, FindsTheProcessListeningOnALoopbackPort)
     EXPECT_TRUE(platform::ListProcessesListeningOnLoopbackPort(0).isEmpty());
 }
 
-} // namespace
+}  // namespace

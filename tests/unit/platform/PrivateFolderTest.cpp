@@ -41,7 +41,9 @@ protected:
     QString Outside() const { return m_Dir.filePath("outside"); }
     static int Mode(const QString& path)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
     static bool Write(const QString& path)
@@ -149,4 +151,4 @@ TEST_F(PrivateFolderTest, ANameThatIsNoSingleFolderNameIsRefused)
     }
 }
 
-} // namespace
+}  // namespace

@@ -55,19 +55,21 @@ TEST(ProcessActivity, CountersGrowWithIoAndQueuesShowUnreadData)
     client.write(QByteArray(200000, 'q'));
     ASSERT_TRUE(client.waitForBytesWritten(10000));
     platform::TProcessActivity queued;
-    EXPECT_TRUE(testsupport::WaitFor([&] {
-        return platform::ReadProcessActivity(self, &queued) && queued.QueuedBytes >= 100000;
-    }, 10000)) << queued.QueuedBytes;
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] { return platform::ReadProcessActivity(self, &queued) && queued.QueuedBytes >= 100000; }, 10000))
+        << queued.QueuedBytes;
     // Gone from the queues once read.
     peer->setReadBufferSize(0);
     QByteArray received;
-    EXPECT_TRUE(testsupport::WaitFor([&] {
-        received += peer->readAll();
-        platform::TProcessActivity now;
-        return received.size() == 200000 && platform::ReadProcessActivity(self, &now) && now.QueuedBytes == 0;
-    }, 10000));
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            received += peer->readAll();
+            platform::TProcessActivity now;
+            return received.size() == 200000 && platform::ReadProcessActivity(self, &now) && now.QueuedBytes == 0;
+        },
+        10000));
 
     EXPECT_FALSE(platform::ReadProcessActivity(0, &queued));
 }
 
-} // namespace
+}  // namespace

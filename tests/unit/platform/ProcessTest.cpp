@@ -170,4 +170,4 @@ TEST(KillProcessByPath, NeverEndsTheCallingProcess)
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
-} // namespace
+}  // namespace

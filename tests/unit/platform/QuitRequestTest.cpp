@@ -46,4 +46,4 @@ TEST(QuitRequests, AfterStoppingASignalEndsTheProcessAgain)
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);  // ended by the signal
 }
 
-} // namespace
+}  // namespace

@@ -54,4 +54,4 @@ TEST(ThreadPriority, LowersTheCallingThreadAlone)
     sibling.join();
 }
 
-} // namespace
+}  // namespace

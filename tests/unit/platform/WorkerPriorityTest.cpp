@@ -94,4 +94,4 @@ TEST(WorkerPriority, HelpersOfABoundedLoopRunAtTheLowestPriorityNotTheCaller)
     EXPECT_EQ(CurrentNiceness(), callerBefore);
 }
 
-} // namespace
+}  // namespace

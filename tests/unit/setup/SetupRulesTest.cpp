@@ -35,8 +35,8 @@ TEST(SetupCommandLine, TheSilentWordAFolderTheOptionsAndTheMistakes)
     {
         QStringList Args;
         bool Silent;
-        QString Dir;    // empty: the default folder
-        bool Mistake;   // wrong command line: nothing is installed
+        QString Dir;   // empty: the default folder
+        bool Mistake;  // wrong command line: nothing is installed
         bool Help;
     };
     const TCase cases[] = {
@@ -239,12 +239,12 @@ TEST_F(InstallFolderRules, TheChooserPutsTheProductsFolderInsideWhatIsChosenUnle
         QString Folder;
     };
     const TCase cases[] = {
-        {Root() + "Documents/", Root() + "Documents/Kestro/"},  // empty, another name
-        {Root() + "Kestro/", Root() + "Kestro/"},               // empty and named after it
+        {Root() + "Documents/", Root() + "Documents/Kestro/"},      // empty, another name
+        {Root() + "Kestro/", Root() + "Kestro/"},                   // empty and named after it
         {Root() + "full/Kestro/", Root() + "full/Kestro/Kestro/"},  // named after it, but not empty
-        {Root() + "earlier/", Root() + "earlier/"},             // an installation
+        {Root() + "earlier/", Root() + "earlier/"},                 // an installation
         {Root() + "earlier", Root() + "earlier/"},
-        {Root() + "bin/", Root() + "bin/Kestro/"},              // a file named Kestro makes no installation
+        {Root() + "bin/", Root() + "bin/Kestro/"},  // a file named Kestro makes no installation
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FolderForChoice(c.Chosen), c.Folder) << c.Chosen.toStdString();
@@ -282,8 +282,7 @@ TEST_F(InstallFolderRules, RemovingNeedsAnInstallationAndARecordNamingExactlyThi
     // The home folder and the folders it lies in, even when everything else matches.
     for (const QString& dir : {Home(), Root()}) {
         Installed(dir, "Home");
-        EXPECT_EQ(int(CheckUninstall(dir, "Home").Refusal), int(TUninstallRefusal::UnsafeFolder))
-            << dir.toStdString();
+        EXPECT_EQ(int(CheckUninstall(dir, "Home").Refusal), int(TUninstallRefusal::UnsafeFolder)) << dir.toStdString();
     }
 }
 
@@ -465,4 +464,4 @@ TEST(InstallFolderLock, OneHolderPerFolderHoweverItIsSpelled)
     EXPECT_FALSE(TFolderLock::IsHeld(dir));
 }
 
-} // namespace
+}  // namespace

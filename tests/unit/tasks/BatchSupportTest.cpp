@@ -19,7 +19,7 @@ const char* const kPushGoneTablet = "adb: error: failed to get feature set: devi
 const char* const kShellGoneTablet = "error: device '127.0.0.1:1' not found\n";
 const char* const kMkdirExists = "mkdir: '/sdcard/syncfile': File exists\r\n";
 const char* const kUninstallMissing = "Failure [DELETE_FAILED_INTERNAL_ERROR]\r\n";
-} // namespace captured
+}  // namespace captured
 
 TEST(AdbOutput, ErrorLinesOfAdbAreFoundAndNothingElse)
 {
@@ -56,7 +56,8 @@ TEST(AdbOutput, FailureDetailIsTheFirstLinesAndTheVerdictTrimmedAndShort)
     };
     const std::vector<Case> cases = {
         {"one line with CR LF", captured::kUninstallMissing, "Failure [DELETE_FAILED_INTERNAL_ERROR]"},
-        {"blank lines and blanks skipped", "\r\n  Performing Streamed Install \r\n\r\n\tadb: failed to install x.apk: \r\n",
+        {"blank lines and blanks skipped",
+         "\r\n  Performing Streamed Install \r\n\r\n\tadb: failed to install x.apk: \r\n",
          "Performing Streamed Install\nadb: failed to install x.apk:"},
         {"three lines", "a\nb\nc\n", "a\nb\nc"},
         // adb's verdict comes last: an Android 4 install says what it did first.
@@ -189,7 +190,8 @@ TEST(WorkerGate, AWaiterThatStopsOrNeverComesDoesNotBlockTheOthers)
     std::atomic_bool stop{false};
     std::atomic_int stoppedResult{-1};
     std::atomic_int lastResult{-1};
-    std::unique_ptr<QThread> a(QThread::create([&] { stoppedResult = gate.Enter(stopping, [&] { return stop.load(); }); }));
+    std::unique_ptr<QThread> a(
+        QThread::create([&] { stoppedResult = gate.Enter(stopping, [&] { return stop.load(); }); }));
     std::unique_ptr<QThread> b(QThread::create([&] {
         lastResult = gate.Enter(last, {});
         if (lastResult == 1)
@@ -199,7 +201,7 @@ TEST(WorkerGate, AWaiterThatStopsOrNeverComesDoesNotBlockTheOthers)
     b->start();
     QThread::msleep(100);
     EXPECT_EQ(stoppedResult, -1);  // both wait while the first is inside
-    stop = true;                    // the program closes
+    stop = true;                   // the program closes
     ASSERT_TRUE(a->wait(QDeadlineTimer(10000)));
     EXPECT_EQ(stoppedResult, 0);
     gate.Leave();

@@ -46,18 +46,17 @@ TTaskInfo Row(const QString& serial, TStepKind kind, const QString& file, bool f
     return row;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PreCheck, LowBatteryAndTooLittleStorageAreListedUnknownValuesPass)
 {
     const qint64 mb = 1024 * 1024;
     const QList<TDeviceInfo> devices = {
-        Tablet("ok", 1, "80", "1000 / 2000000"),   // ~1.9 GB free
-        Tablet("low", 2, "14", "1000 / 2000000"),  // below 15 %
-        Tablet("edge", 3, "15", "1000 / 2000000"), // 15 % is not below 15 %
-        Tablet("full", 4, "90", "1.9G / 2.0G"),    // ~100 MB free
-        Tablet("both", 0, "3", "1999000 / 2000000"),
-        Tablet("unknown", 5, "", " / "),
+        Tablet("ok", 1, "80", "1000 / 2000000"),    // ~1.9 GB free
+        Tablet("low", 2, "14", "1000 / 2000000"),   // below 15 %
+        Tablet("edge", 3, "15", "1000 / 2000000"),  // 15 % is not below 15 %
+        Tablet("full", 4, "90", "1.9G / 2.0G"),     // ~100 MB free
+        Tablet("both", 0, "3", "1999000 / 2000000"), Tablet("unknown", 5, "", " / "),
     };
     const QList<TPreCheckIssue> issues = PreCheckDevices(devices, 15, 500 * mb);
     ASSERT_EQ(issues.size(), 3);
@@ -90,18 +89,14 @@ TEST(PreCheck, LocalBytesCountFilesAndEverythingBelowFolders)
 TEST(RetryPlan, OnlyTheLatestAttemptCountsAndEachTabletGetsItsOwnItems)
 {
     const QList<TTaskInfo> rows = {
-        Row("A", TStepKind::Install, "one.apk", true),
-        Row("A", TStepKind::Install, "two.apk", false),
-        Row("B", TStepKind::Install, "two.apk", true),
-        Row("C", TStepKind::Install, "one.apk", true),
+        Row("A", TStepKind::Install, "one.apk", true), Row("A", TStepKind::Install, "two.apk", false),
+        Row("B", TStepKind::Install, "two.apk", true), Row("C", TStepKind::Install, "one.apk", true),
         Row("C", TStepKind::Install, "one.apk", false),  // retried since, with success
         Row("D", TStepKind::Install, "one.apk", true),
         Row("D", TStepKind::Install, "one.apk", false, true),  // then cancelled: not failed now
         // A folder that could not be made brings back its push, items with it.
-        Row("A", TStepKind::CreateFolder, "syncfile", true),
-        Row("A", TStepKind::Push, "clips", true),
-        Row("B", TStepKind::Uninstall, "com.example.notes", true),
-        Row("B", TStepKind::Shutdown, "Shutdown", true),
+        Row("A", TStepKind::CreateFolder, "syncfile", true), Row("A", TStepKind::Push, "clips", true),
+        Row("B", TStepKind::Uninstall, "com.example.notes", true), Row("B", TStepKind::Shutdown, "Shutdown", true),
         Row("", TStepKind::Other, "Missing.apk", true),  // no tablet: cannot be retried
     };
     TTaskInfo running = Row("E", TStepKind::Install, "one.apk", true);
@@ -142,7 +137,8 @@ TEST(TaskExport, EveryColumnQuotedWhereNeededIsoTimesAndNoFormulas)
     row.StartTime = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 1), Qt::OffsetFromUTC, 8 * 3600);
     row.EndTime = row.StartTime.addSecs(75);
     row.Reason = "not enough storage on the tablet";
-    row.FailureDetail = "Performing Streamed Install\nadb: failed to install x.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
+    row.FailureDetail =
+        "Performing Streamed Install\nadb: failed to install x.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
     TTaskInfo formula = Row("B", TStepKind::Push, "=HYPERLINK(\"http://x\")", false);
     formula.DeviceNo = 12;
     formula.FailureDetail = "- waiting for device -";
@@ -165,8 +161,9 @@ TEST(TaskExport, EveryColumnQuotedWhereNeededIsoTimesAndNoFormulas)
     EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8(
         "127.0.0.1:40001,127.0.0.1:40001,7,2/5,\"课本, 第二册.apk\",\"[127.0.0.1:40001] 安装App：\"\"课本\"\"\",Finished,Failed,")))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(",not enough storage on the tablet,Performing Streamed Install | adb: failed to install x.apk: "
-                                  "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"))
+    EXPECT_TRUE(lines[1].endsWith(
+        ",not enough storage on the tablet,Performing Streamed Install | adb: failed to install x.apk: "
+        "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"))
         << lines[1].toStdString();
     EXPECT_EQ(lines[2], "12,B,,,\"'=HYPERLINK(\"\"http://x\"\")\",,,,,,,'- waiting for device -");
 

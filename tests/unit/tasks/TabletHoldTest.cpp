@@ -20,7 +20,7 @@ TDeviceInfoPtr Record(const QString& serial)
     return info;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TabletHolds, ATabletIsIdleOnlyWhenTheLastHolderGivesItBack)
 {

@@ -24,7 +24,7 @@ struct TaskListTest : ::testing::Test
     void SetUp() override { list.SetTaskTexts("Executing", "Finished", "Successed", "Failed"); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TaskListTest, ATaskIsVisibleAtOnceThenNamedThenFinishedOnce)
 {
@@ -207,8 +207,8 @@ TEST_F(TaskListTest, ManyWritersAndAReaderThatDeletesNeverSeeAHalfWrittenRow)
             for (const TTaskInfo& row : list.TaskRows()) {
                 const bool executing = !row.Finished && row.State == "Executing" && row.Result.isEmpty();
                 const bool finished = row.Finished && row.State == "Finished"
-                    && row.Result == (row.Succeeded ? "Successed" : "Failed") && !row.FileName.isEmpty()
-                    && row.FailureDetail.isEmpty() == row.Succeeded;
+                                      && row.Result == (row.Succeeded ? "Successed" : "Failed")
+                                      && !row.FileName.isEmpty() && row.FailureDetail.isEmpty() == row.Succeeded;
                 if (!executing && !finished)
                     ++badRows;
             }
@@ -230,10 +230,14 @@ TEST_F(TaskListTest, PlannedStepsWaitThenRunAndEachTabletsProgressFollowsThem)
 {
     list.SetWaitingText("Waiting");
     const auto step = [](const QString& serial, int no, const QString& file) {
-        return TStepPlan{.FileName = file, .TaskName = "[" + QString::number(no) + "] " + file, .DeviceId = serial,
-                         .DeviceNo = no, .Kind = TStepKind::Install};
+        return TStepPlan{.FileName = file,
+                         .TaskName = "[" + QString::number(no) + "] " + file,
+                         .DeviceId = serial,
+                         .DeviceNo = no,
+                         .Kind = TStepKind::Install};
     };
-    const QList<TTaskHandle> a = list.PlanSteps(1, {step("A", 3, "x.apk"), step("A", 3, "y.apk"), step("A", 3, "z.apk")});
+    const QList<TTaskHandle> a =
+        list.PlanSteps(1, {step("A", 3, "x.apk"), step("A", 3, "y.apk"), step("A", 3, "z.apk")});
     const QList<TTaskHandle> b = list.PlanSteps(1, {step("B", 0, "x.apk")});
     ASSERT_EQ(list.Count(), 4);
     const TTaskInfo waiting = a[1].Info();
@@ -309,7 +313,8 @@ TEST_F(TaskListTest, PlannedStepsWaitThenRunAndEachTabletsProgressFollowsThem)
 TEST_F(TaskListTest, TilesReadEachTabletsStepAndLatestFailure)
 {
     const auto step = [](const QString& serial, const QString& file) {
-        return TStepPlan{.FileName = file, .TaskName = file, .DeviceId = serial, .DeviceNo = 0, .Kind = TStepKind::Install};
+        return TStepPlan{
+            .FileName = file, .TaskName = file, .DeviceId = serial, .DeviceNo = 0, .Kind = TStepKind::Install};
     };
     const QList<TTaskHandle> a = list.PlanSteps(7, {step("A", "x.apk"), step("A", "y.apk")});
     const QList<TTaskHandle> b = list.PlanSteps(7, {step("B", "x.apk")});
@@ -325,7 +330,8 @@ TEST_F(TaskListTest, TilesReadEachTabletsStepAndLatestFailure)
     EXPECT_TRUE(tiles["B"].Busy);
     EXPECT_FALSE(tiles["B"].Running);
 
-    list.FailTask(a[0], TTaskEnd(TFailureReason::NoStorage, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]", "no room"));
+    list.FailTask(a[0],
+                  TTaskEnd(TFailureReason::NoStorage, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]", "no room"));
     list.StartTask(a[1]);
     list.FinishTask(a[1], true);
     list.StartTask(b[0]);
@@ -350,8 +356,8 @@ TEST_F(TaskListTest, ATabletWithStepsOfTwoBatchesIsBusyUntilBothAreDone)
     const auto step = [](const QString& file, TStepKind kind) {
         return TStepPlan{.FileName = file, .TaskName = file, .DeviceId = "A", .DeviceNo = 0, .Kind = kind};
     };
-    const QList<TTaskHandle> push = list.PlanSteps(1, {step("syncfile", TStepKind::CreateFolder),
-                                                       step("video.mp4", TStepKind::Push)});
+    const QList<TTaskHandle> push =
+        list.PlanSteps(1, {step("syncfile", TStepKind::CreateFolder), step("video.mp4", TStepKind::Push)});
     list.StartTask(push[0]);
     list.FinishTask(push[0], true);
     list.StartTask(push[1]);

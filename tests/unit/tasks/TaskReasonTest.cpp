@@ -20,7 +20,7 @@ QString Fixture(const char* name)
     return QString::fromUtf8(file.readAll());
 }
 
-} // namespace
+}  // namespace
 
 TEST(TaskReason, AdbAnswersGiveTheReasonTheOperatorActsOn)
 {
@@ -51,14 +51,16 @@ TEST(TaskReason, AdbAnswersGiveTheReasonTheOperatorActsOn)
         EXPECT_EQ(ClassifyFailure(c.Kind, Fixture(c.Fixture)), c.Expected);
     }
     // The runner's own line when adb could not be started at all.
-    EXPECT_EQ(ClassifyFailure(TStepKind::Install, "Execute error: adb could not be started: No such file or directory\n"),
-              TFailureReason::ToolNotStarted);
+    EXPECT_EQ(
+        ClassifyFailure(TStepKind::Install, "Execute error: adb could not be started: No such file or directory\n"),
+        TFailureReason::ToolNotStarted);
     // A code is read whole: a longer code that merely begins like a known one is not it.
     EXPECT_EQ(ClassifyFailure(TStepKind::Install, "Failure [INSTALL_FAILED_OLDER_SDK_X]"), TFailureReason::Refused);
     // The code is the verdict, whatever words the APK's name holds.
-    EXPECT_EQ(ClassifyFailure(TStepKind::Install,
-                              "adb: failed to install No space left on device.apk: Failure [INSTALL_FAILED_INTERNAL_ERROR]"),
-              TFailureReason::Refused);
+    EXPECT_EQ(
+        ClassifyFailure(TStepKind::Install,
+                        "adb: failed to install No space left on device.apk: Failure [INSTALL_FAILED_INTERNAL_ERROR]"),
+        TFailureReason::Refused);
 }
 
 TEST(TaskReason, WordsInBothLanguagesAndRefusalsByKind)

@@ -31,7 +31,7 @@ TSysfsUsbDevice Tablet(const QString& serial)
     return device;
 }
 
-} // namespace
+}  // namespace
 
 TEST(UsbMapping, PositionsCountOnlyKeysWithAValueAndMatchTextually)
 {
@@ -179,10 +179,10 @@ TEST(HubIndex, PortPathRules)
     } cases[] = {
         {{}, &identity, 0},
         {{3}, &identity, 3},
-        {{3}, nullptr, 0},                 // no mapping loaded: every PC port maps to 0
+        {{3}, nullptr, 0},  // no mapping loaded: every PC port maps to 0
         {{3, 2}, nullptr, 2},
         {{3, 2, 1}, nullptr, -16 + 4 + 1},
-        {{1, 4, 4, 4}, &identity, 64},     // T is the first hub's port 4, mapped to 4
+        {{1, 4, 4, 4}, &identity, 64},  // T is the first hub's port 4, mapped to 4
         {{1, 9, 4, 4}, &identity, 4 * 3 + 4 - 16},
     };
     for (const auto& c : cases) {

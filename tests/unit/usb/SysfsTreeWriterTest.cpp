@@ -39,11 +39,13 @@ TEST(SysfsTreeWriter, WritesTheKernelsLayout)
         const char* file;
         const char* content;
     } attributes[] = {
-        {"usb1/idVendor", "1d6b\n"},     {"usb1/bDeviceClass", "09\n"},  {"usb1/maxchild", "4\n"},
-        {"usb1/serial", "0000:00:14.0\n"}, {"1-2/bDeviceClass", "09\n"}, {"1-2/devpath", "2\n"},
-        {"1-2.3/idVendor", "04e8\n"},    {"1-2.3/idProduct", "6860\n"}, {"1-2.3/bDeviceClass", "00\n"},
-        {"1-2.3/maxchild", "0\n"},       {"1-2.3/serial", "R52N80ABCDE\n"}, {"1-2.3/devpath", "2.3\n"},
-        {"1-2.3/busnum", "1\n"},         {"1-2.3:1.0/bInterfaceSubClass", "42\n"},
+        {"usb1/idVendor", "1d6b\n"},       {"usb1/bDeviceClass", "09\n"},
+        {"usb1/maxchild", "4\n"},          {"usb1/serial", "0000:00:14.0\n"},
+        {"1-2/bDeviceClass", "09\n"},      {"1-2/devpath", "2\n"},
+        {"1-2.3/idVendor", "04e8\n"},      {"1-2.3/idProduct", "6860\n"},
+        {"1-2.3/bDeviceClass", "00\n"},    {"1-2.3/maxchild", "0\n"},
+        {"1-2.3/serial", "R52N80ABCDE\n"}, {"1-2.3/devpath", "2.3\n"},
+        {"1-2.3/busnum", "1\n"},           {"1-2.3:1.0/bInterfaceSubClass", "42\n"},
     };
     for (const auto& a : attributes)
         EXPECT_EQ(testsupport::ReadAll(devices + "/" + a.file), QByteArray(a.content)) << a.file;
@@ -59,7 +61,8 @@ TEST(SysfsTreeWriter, RefusesImpossibleTrees)
     } cases[] = {
         {"port beyond the hub", [](TSysfsTreeWriter& w, const QString& r) { w.AddDevice(r, 5, {}); }},
         {"port zero", [](TSysfsTreeWriter& w, const QString& r) { w.AddDevice(r, 0, {}); }},
-        {"port taken", [](TSysfsTreeWriter& w, const QString& r) {
+        {"port taken",
+         [](TSysfsTreeWriter& w, const QString& r) {
              w.AddDevice(r, 1, {});
              w.AddHub(r, 1, 4);
          }},
@@ -93,7 +96,8 @@ TEST(SysfsTreeWriter, UnplugRemovesTheDeviceAndEverythingBelow)
     ASSERT_TRUE(writer.Ok());
 
     ASSERT_TRUE(writer.RemoveDevice(hub));
-    const QStringList links = QDir(writer.DevicesDir()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList links =
+        QDir(writer.DevicesDir()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     EXPECT_EQ(links, (QStringList{"1-0:1.0", "1-2", "1-2:1.0", "usb1"}));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/devices/pci0000:00/0000:00:14.0/usb1/1-1"));
 

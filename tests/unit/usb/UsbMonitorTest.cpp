@@ -13,8 +13,9 @@ namespace {
 class TInjectingBackend : public platform::IUsbMonitorBackend
 {
 public:
-    explicit TInjectingBackend(THandler* handler, bool available = true)
-        : m_pHandler(handler), m_bAvailable(available) {}
+    explicit TInjectingBackend(THandler* handler, bool available = true) : m_pHandler(handler), m_bAvailable(available)
+    {
+    }
     bool Start(THandler handler) override
     {
         if (!m_bAvailable)
@@ -28,7 +29,7 @@ private:
     bool m_bAvailable;
 };
 
-} // namespace
+}  // namespace
 
 TEST(UsbMonitor, ArrivalAndRemovalReachTheirSignals)
 {

@@ -45,7 +45,7 @@ QString Lines(std::initializer_list<const char*> lines)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(UsbTree, TwoControllersWithFourEmptyPortsEach)
 {
@@ -56,19 +56,11 @@ TEST(UsbTree, TwoControllersWithFourEmptyPortsEach)
     ASSERT_TRUE(writer.Ok()) << writer.ErrorText().toStdString();
 
     const auto tree = LoadUsbTree(dir.path());
-    EXPECT_EQ(tree->Dump(), Lines({"我的计算机",
-                                   "  EHCI Host Controller",
-                                   "    RootHub",
-                                   "      [端口1] 无设备连接",
-                                   "      [端口2] 无设备连接",
-                                   "      [端口3] 无设备连接",
-                                   "      [端口4] 无设备连接",
-                                   "  xHCI Host Controller",
-                                   "    RootHub",
-                                   "      [端口1] 无设备连接",
-                                   "      [端口2] 无设备连接",
-                                   "      [端口3] 无设备连接",
-                                   "      [端口4] 无设备连接"}));
+    EXPECT_EQ(tree->Dump(),
+              Lines({"我的计算机", "  EHCI Host Controller", "    RootHub", "      [端口1] 无设备连接",
+                     "      [端口2] 无设备连接", "      [端口3] 无设备连接", "      [端口4] 无设备连接",
+                     "  xHCI Host Controller", "    RootHub", "      [端口1] 无设备连接", "      [端口2] 无设备连接",
+                     "      [端口3] 无设备连接", "      [端口4] 无设备连接"}));
     ASSERT_EQ(tree->Count(), 13);
 
     // Root, controllers and root hubs carry no port; every leaf carries its own.
@@ -101,17 +93,11 @@ TEST(UsbTree, HubOnRootPortTwoWithTabletOnItsPortThree)
     EXPECT_EQ(tablet, "1-2.3");
 
     const auto tree = LoadUsbTree(dir.path());
-    EXPECT_EQ(tree->Dump(), Lines({"我的计算机",
-                                   "  xHCI Host Controller",
-                                   "    RootHub",
-                                   "      [端口1] 无设备连接",
-                                   "      [端口2] 设备已连接: USB2.0 Hub",
-                                   "        [端口1] 无设备连接",
-                                   "        [端口2] 无设备连接",
-                                   "        [端口3] 设备已连接: Tab S",
-                                   "        [端口4] 无设备连接",
-                                   "      [端口3] 无设备连接",
-                                   "      [端口4] 无设备连接"}));
+    EXPECT_EQ(tree->Dump(),
+              Lines({"我的计算机", "  xHCI Host Controller", "    RootHub", "      [端口1] 无设备连接",
+                     "      [端口2] 设备已连接: USB2.0 Hub", "        [端口1] 无设备连接", "        [端口2] 无设备连接",
+                     "        [端口3] 设备已连接: Tab S", "        [端口4] 无设备连接", "      [端口3] 无设备连接",
+                     "      [端口4] 无设备连接"}));
 
     const int hubNode = NodeOfDevice(*tree, "1-2");
     ASSERT_EQ(hubNode, 4);
@@ -154,13 +140,9 @@ TEST(UsbTree, CaptionsFallBackToManufacturerThenHubName)
     writer.AddDevice(rootHub, 3, anonymous);
     ASSERT_TRUE(writer.Ok()) << writer.ErrorText().toStdString();
 
-    EXPECT_EQ(LoadUsbTree(dir.path())->Dump(), Lines({"我的计算机",
-                                                      "  xHCI Host Controller",
-                                                      "    RootHub",
-                                                      "      [端口1] 设备已连接: 1-1",
-                                                      "        [端口1] 无设备连接",
-                                                      "      [端口2] 设备已连接: Acme",
-                                                      "      [端口3] 设备已连接"}));
+    EXPECT_EQ(LoadUsbTree(dir.path())->Dump(),
+              Lines({"我的计算机", "  xHCI Host Controller", "    RootHub", "      [端口1] 设备已连接: 1-1",
+                     "        [端口1] 无设备连接", "      [端口2] 设备已连接: Acme", "      [端口3] 设备已连接"}));
 }
 
 TEST(UsbTree, StatusTextsAndUnknownStatus)
@@ -204,13 +186,9 @@ TEST(UsbTree, UnreadableHubLeavesItsSubtreeOut)
         }
 
         const auto tree = LoadUsbTree(dir.path());
-        EXPECT_EQ(tree->Dump(), Lines({"我的计算机",
-                                       "  xHCI Host Controller",
-                                       "    RootHub",
-                                       "      [端口1] 无设备连接",
-                                       "      [端口3] 设备已连接: USB2.0 Hub",
-                                       "        [端口1] 无设备连接",
-                                       "        [端口2] 设备已连接: Tab S"}));
+        EXPECT_EQ(tree->Dump(), Lines({"我的计算机", "  xHCI Host Controller", "    RootHub",
+                                       "      [端口1] 无设备连接", "      [端口3] 设备已连接: USB2.0 Hub",
+                                       "        [端口1] 无设备连接", "        [端口2] 设备已连接: Tab S"}));
         EXPECT_EQ(NodeOfDevice(*tree, "1-2.1"), -1);
     }
 }
@@ -244,7 +222,7 @@ TEST(UsbTree, RootHubsOfOneControllerShareItsNode)
     QTemporaryDir dir;
     TSysfsTreeWriter writer(dir.path());
     const QString usb1 = writer.AddController(2, QStringLiteral("xHCI Host Controller"));
-    writer.AddController(1, QStringLiteral("EHCI Host Controller"));  // usb2
+    writer.AddController(1, QStringLiteral("EHCI Host Controller"));     // usb2
     writer.AddRootHub(usb1, 1, QStringLiteral("xHCI Host Controller"));  // usb3
     ASSERT_TRUE(writer.Ok()) << writer.ErrorText().toStdString();
 
@@ -256,16 +234,10 @@ TEST(UsbTree, RootHubsOfOneControllerShareItsNode)
     EXPECT_EQ(topology.Controllers[0].RootHubs[1].HubName, "usb3");
     EXPECT_EQ(topology.Controllers[1].Name, "0000:00:15.0");
 
-    EXPECT_EQ(BuildUsbTree(topology)->Dump(), Lines({"我的计算机",
-                                                     "  xHCI Host Controller",
-                                                     "    RootHub",
-                                                     "      [端口1] 无设备连接",
-                                                     "      [端口2] 无设备连接",
-                                                     "    RootHub",
-                                                     "      [端口1] 无设备连接",
-                                                     "  EHCI Host Controller",
-                                                     "    RootHub",
-                                                     "      [端口1] 无设备连接"}));
+    EXPECT_EQ(BuildUsbTree(topology)->Dump(),
+              Lines({"我的计算机", "  xHCI Host Controller", "    RootHub", "      [端口1] 无设备连接",
+                     "      [端口2] 无设备连接", "    RootHub", "      [端口1] 无设备连接", "  EHCI Host Controller",
+                     "    RootHub", "      [端口1] 无设备连接"}));
 }
 
 // Root hubs that are plain folders (no links into a controller) count as one
@@ -280,13 +252,8 @@ TEST(UsbTree, RootHubsWithoutControllerLinks)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("1\n");
     }
-    EXPECT_EQ(LoadUsbTree(dir.path())->Dump(), Lines({"我的计算机",
-                                                      "  usb2",
-                                                      "    RootHub",
-                                                      "      [端口1] 无设备连接",
-                                                      "  usb10",
-                                                      "    RootHub",
-                                                      "      [端口1] 无设备连接"}));
+    EXPECT_EQ(LoadUsbTree(dir.path())->Dump(), Lines({"我的计算机", "  usb2", "    RootHub", "      [端口1] 无设备连接",
+                                                      "  usb10", "    RootHub", "      [端口1] 无设备连接"}));
 }
 
 TEST(UsbTreeHolder, ReloadReadsTheFolderAgainAndOldSnapshotsStayIntact)

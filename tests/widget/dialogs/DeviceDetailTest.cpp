@@ -180,9 +180,12 @@ TEST_F(DeviceDetail, UninstallRequestCarriesTheTickedPackagesAsAQueuedCall)
 
     QList<std::pair<TDeviceInfoPtr, QStringList>> requests;
     QObject receiver;
-    QObject::connect(&dlg, &TFormDeviceDetailed::UninstallDeviceApp, &receiver,
-                     [&](TDeviceInfoPtr device, QStringList packages) { requests.append({device, packages}); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &dlg, &TFormDeviceDetailed::UninstallDeviceApp, &receiver,
+        [&](TDeviceInfoPtr device, QStringList packages) {
+            requests.append({device, packages});
+        },
+        Qt::QueuedConnection);
 
     // Nothing ticked: a notice and no request.
     {
@@ -201,7 +204,8 @@ TEST_F(DeviceDetail, UninstallRequestCarriesTheTickedPackagesAsAQueuedCall)
         script.AnswerMessage(idNo);
         QTest::mouseClick(dlg.UninstallButton(), Qt::LeftButton);
         ASSERT_EQ(script.Requests().size(), 1);
-        EXPECT_EQ(script.Requests()[0].Text, "Uninstall the 2 selected apps from tablet 7 (" + m_Device->DeviceId + ")?");
+        EXPECT_EQ(script.Requests()[0].Text,
+                  "Uninstall the 2 selected apps from tablet 7 (" + m_Device->DeviceId + ")?");
         EXPECT_EQ(script.Requests()[0].Flags, 36);
         EXPECT_EQ(dlg.AppList()->RowCount(), 4);
         EXPECT_EQ(dlg.AppList()->CheckedRows(), QList<int>({1, 3}));
@@ -322,4 +326,4 @@ TEST_F(DeviceDetail, ChineseTexts)
     MaybeSaveShot(&dlg, "dialog-device-detail-cn");
 }
 
-} // namespace
+}  // namespace

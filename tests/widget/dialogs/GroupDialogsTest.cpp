@@ -130,12 +130,12 @@ TEST_F(GroupDialogs, ChooserDoubleClickChoosesTheGroup)
 struct TEditCase
 {
     const char* Name;
-    bool Rename;             // rename the group "Games" instead of creating one
-    const char* Typed;       // the name box's text
-    bool Accepted;           // closed with 1
+    bool Rename;                               // rename the group "Games" instead of creating one
+    const char* Typed;                         // the name box's text
+    bool Accepted;                             // closed with 1
     QString (TSrsLanguage::*Message)() const;  // the message shown; null: none
-    QStringList GroupsAfter; // every group name afterwards, by name
-    const char* BoxAfter;    // the name box afterwards
+    QStringList GroupsAfter;                   // every group name afterwards, by name
+    const char* BoxAfter;                      // the name box afterwards
 };
 
 TEST(GroupEditor, CreatesAndRenamesWithTrimmedNames)
@@ -150,8 +150,13 @@ TEST(GroupEditor, CreatesAndRenamesWithTrimmedNames)
         {"create with quote", false, "Bob's", true, nullptr, {"Bob's", "Games", "Tools"}, "Bob's"},
         {"rename", true, " Play ", true, nullptr, {"Play", "Tools"}, "Play"},
         {"rename to own name", true, "Games", true, nullptr, {"Games", "Tools"}, "Games"},
-        {"rename to other group's name", true, "Tools", false, &L::GroupEditPromptUpdateGroupFailed,
-         {"Games", "Tools"}, "Tools"},
+        {"rename to other group's name",
+         true,
+         "Tools",
+         false,
+         &L::GroupEditPromptUpdateGroupFailed,
+         {"Games", "Tools"},
+         "Tools"},
         {"rename to blank", true, "  ", false, &L::GroupEditPromptEnterGroupName, {"Games", "Tools"}, ""},
     };
     for (const TEditCase& c : cases) {
@@ -218,7 +223,7 @@ TEST_F(GroupDialogs, EditorEnterKeyIsOkAndEscapeCancels)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -246,4 +251,4 @@ TEST(GroupDialogsChinese, CaptionsFromTheChineseCatalogue)
     MaybeSaveShot(&edit, "dialog-group-edit-cn");
 }
 
-} // namespace
+}  // namespace

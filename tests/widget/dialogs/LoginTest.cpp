@@ -101,10 +101,10 @@ TEST_F(Login, WrongOrEmptyPasswordSaysSoAndStaysOpen)
     };
     const TCase cases[] = {
         {"123456", &TSrsLanguage::LoginPromptPasswordError, ""},
-        {"416203 ", &TSrsLanguage::LoginPromptPasswordError, ""},   // compared exactly as typed
+        {"416203 ", &TSrsLanguage::LoginPromptPasswordError, ""},  // compared exactly as typed
         {" 416203", &TSrsLanguage::LoginPromptPasswordError, ""},
         {"", &TSrsLanguage::LoginPromptPleaseEnterPassword, ""},
-        {" ", &TSrsLanguage::LoginPromptPasswordError, ""},          // a blank is a password too
+        {" ", &TSrsLanguage::LoginPromptPasswordError, ""},  // a blank is a password too
     };
     TFormLogin dlg;
     Open(dlg);
@@ -186,4 +186,4 @@ TEST_F(Login, EnglishTextsAndDragging)
     EXPECT_EQ(dlg.pos(), before + QPoint(40, 20));
 }
 
-} // namespace
+}  // namespace

@@ -311,9 +311,8 @@ TEST_F(FileLibrary, ListsFilesByNameWithKindIconsAndStoredSizes)
         const char* Size;
         TResType Kind;
     } files[] = {
-        {"lesson.mp4", "12.50 MB", rtVideo},   {"manual.pdf", "2.00 MB", rtPdf},
-        {"notes.txt", "120 B", rtTxt},        {"photos", "0", rtFolder},
-        {"Report 2024.docx", "40.00 KB", rtWord},
+        {"lesson.mp4", "12.50 MB", rtVideo}, {"manual.pdf", "2.00 MB", rtPdf},         {"notes.txt", "120 B", rtTxt},
+        {"photos", "0", rtFolder},           {"Report 2024.docx", "40.00 KB", rtWord},
     };
     for (const auto& f : files) {
         if (f.Kind == rtFolder)
@@ -381,4 +380,4 @@ TEST_F(FileLibrary, EmptyLibraryAndCancel)
     EXPECT_TRUE(dlg.m_FileList.isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -61,8 +61,12 @@ protected:
     // A step of a tablet, planned by a batch (waiting until started).
     static TTaskHandle Step(const QString& serial, int no, const QString& file)
     {
-        return g_TaskList.PlanSteps(1, {TStepPlan{.FileName = file, .TaskName = "[" + (no > 0 ? QString::number(no) : serial) + "] " + file,
-                                                  .DeviceId = serial, .DeviceNo = no, .Kind = TStepKind::Install}})
+        return g_TaskList
+            .PlanSteps(1, {TStepPlan{.FileName = file,
+                                     .TaskName = "[" + (no > 0 ? QString::number(no) : serial) + "] " + file,
+                                     .DeviceId = serial,
+                                     .DeviceNo = no,
+                                     .Kind = TStepKind::Install}})
             .first();
     }
 
@@ -239,7 +243,8 @@ TEST_F(TaskView, RefreshesEverySecondWhileShownAndStopsWhenHidden)
 TEST_F(TaskView, RefreshKeepsTheSelectedTaskAndScrollPositionAndUpdatesRowsInPlace)
 {
     for (int n = 0; n < 300; ++n)
-        Task(QString("file%1").arg(n), QString("[%1] Push file%1").arg(n), n % 3 == 0 ? std::optional<bool>(true) : std::nullopt);
+        Task(QString("file%1").arg(n), QString("[%1] Push file%1").arg(n),
+             n % 3 == 0 ? std::optional<bool>(true) : std::nullopt);
     TFormTaskView view;
     Open(view);
     ASSERT_EQ(view.ShownRowCount(), 300);
@@ -279,7 +284,8 @@ TEST_F(TaskView, ALargeDeletionKeepsTheSelectedTaskSelected)
     // Every other task finished: thousands of separate runs of deleted rows, which the
     // view takes in one go; the selection stays on its task.
     for (int n = 0; n < 3000; ++n)
-        Task(QString("file%1").arg(n), QString("[%1] Push file%1").arg(n), n % 2 == 0 ? std::optional<bool>(true) : std::nullopt);
+        Task(QString("file%1").arg(n), QString("[%1] Push file%1").arg(n),
+             n % 2 == 0 ? std::optional<bool>(true) : std::nullopt);
     TFormTaskView view;
     Open(view);
     ASSERT_EQ(view.ShownRowCount(), 3000);
@@ -347,8 +353,8 @@ TEST_F(TaskView, StateFilterAndSortingByEveryColumn)
     {
         int Filter;
         QStringList Files;
-    } filters[] = {{C::flWaiting, {"five.apk"}},     {C::flRunning, {"four.apk"}},    {C::flSucceeded, {"one.apk"}},
-                   {C::flFailed, {"two.apk"}},       {C::flCancelled, {"three.apk"}}, {C::flAll, files}};
+    } filters[] = {{C::flWaiting, {"five.apk"}}, {C::flRunning, {"four.apk"}},    {C::flSucceeded, {"one.apk"}},
+                   {C::flFailed, {"two.apk"}},   {C::flCancelled, {"three.apk"}}, {C::flAll, files}};
     for (const auto& f : filters) {
         view.FilterBox()->setCurrentIndex(f.Filter);
         EXPECT_EQ(Column(view, C::colFile), f.Files) << f.Filter;
@@ -403,7 +409,7 @@ TEST_F(TaskView, ExportWritesTheShownRowsWithEveryColumnInUtf8WithBom)
     const TTaskHandle step = Step("R52N30AB", 0, QString::fromUtf8("语文课本.pdf"));
     g_TaskList.StartTask(step);
     g_TaskList.FailTask(step, TTaskEnd(TFailureReason::NoStorage,
-                                                "adb: error: failed to copy: remote write failed: No space left on device"));
+                                       "adb: error: failed to copy: remote write failed: No space left on device"));
     Task("ok.apk", QString::fromUtf8("[5] 安装App：[ok.apk]"), true);
 
     TFormTaskView view;
@@ -427,7 +433,8 @@ TEST_F(TaskView, ExportWritesTheShownRowsWithEveryColumnInUtf8WithBom)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].split(',').size(), csvColumnCount);
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("平板,序列号,批次,步骤,"))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("R52N30AB,R52N30AB,1,1/1,语文课本.pdf,"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("R52N30AB,R52N30AB,1,1/1,语文课本.pdf,")))
+        << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QString::fromUtf8("平板存储空间不足")));
     EXPECT_TRUE(lines[1].endsWith("adb: error: failed to copy: remote write failed: No space left on device"));
 
@@ -561,7 +568,8 @@ TEST_F(TaskViewCancel, ChineseTexts)
 TEST_F(TaskView, ThousandsOfRows)
 {
     for (int n = 0; n < 5000; ++n)
-        Task(QString("f%1").arg(n), QString("[%1] step").arg(n % 50), n % 2 == 0 ? std::optional<bool>(n % 4 == 0) : std::nullopt);
+        Task(QString("f%1").arg(n), QString("[%1] step").arg(n % 50),
+             n % 2 == 0 ? std::optional<bool>(n % 4 == 0) : std::nullopt);
     TFormTaskView view;
     Open(view);
     EXPECT_EQ(view.ShownRowCount(), 5000);
@@ -579,12 +587,14 @@ TEST_F(TaskView, ChineseTexts)
     ApplyTaskTexts();
     Task("a.apk", QString::fromUtf8("[3] 安装App：[a.apk] 到设备 [Simfarm-SimTab 10]"), true);
     Task("b.apk", QString::fromUtf8("[3] 安装App：[b.apk] 到设备 [Simfarm-SimTab 10]"), false,
-         "adb: failed to install b.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]", QString::fromUtf8("平板存储空间不足"));
+         "adb: failed to install b.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]",
+         QString::fromUtf8("平板存储空间不足"));
     Task("c.apk", QString::fromUtf8("[4] 安装App：[c.apk] 到设备 [Simfarm-SimTab 8]"));
     Step("R52N30AB", 0, "d.apk");
     TFormTaskView view;
     Open(view);
-    EXPECT_EQ(view.TaskList()->model()->headerData(C::colStartTime, Qt::Horizontal).toString(), QString::fromUtf8("开始时间"));
+    EXPECT_EQ(view.TaskList()->model()->headerData(C::colStartTime, Qt::Horizontal).toString(),
+              QString::fromUtf8("开始时间"));
     EXPECT_EQ(view.ShownCell(0, C::colState), g_SrsLanguage->SystemTaskStateFinished());
     EXPECT_EQ(view.ShownCell(3, C::colState), QString::fromUtf8("等待中"));
     EXPECT_EQ(view.TotalsLabel()->text(), QString::fromUtf8("等待 1 · 执行中 1 · 成功 1 · 失败 1 · 已取消 0"));
@@ -592,4 +602,4 @@ TEST_F(TaskView, ChineseTexts)
     MaybeSaveShot(&view, "dialog-task-view-cn");
 }
 
-} // namespace
+}  // namespace

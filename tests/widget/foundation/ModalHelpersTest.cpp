@@ -65,9 +65,8 @@ TEST(ShowMsgBox, CompletesFlagsAndRecordsWhatWasAsked)
         int Completed;
         int Answer;
     } cases[] = {
-        {0, 64, idOk},   {1, 33, idCancel}, {2, 34, idRetry}, {3, 35, idNo},
-        {4, 36, idYes},  {5, 37, idRetry},  {36, 36, idNo},   {16, 16, idOk},
-        {48, 48, idOk},  {0x104, 0x104, idNo},
+        {0, 64, idOk},    {1, 33, idCancel}, {2, 34, idRetry}, {3, 35, idNo},  {4, 36, idYes},
+        {5, 37, idRetry}, {36, 36, idNo},    {16, 16, idOk},   {48, 48, idOk}, {0x104, 0x104, idNo},
     };
     TModalScript script;
     for (const auto& c : cases)
@@ -155,8 +154,11 @@ TEST(PickFolder, ScriptedAnswersEndInASlashAndMustBeFolders)
     QTemporaryDir dir;
     ASSERT_TRUE(WriteAll(dir.filePath("file"), "x"));
     TModalScript script;
-    script.AnswerFolder(dir.path()).AnswerFolder(dir.path() + "/").AnswerFolder(dir.filePath("missing"))
-        .AnswerFolder(dir.filePath("file")).AnswerFolder("");
+    script.AnswerFolder(dir.path())
+        .AnswerFolder(dir.path() + "/")
+        .AnswerFolder(dir.filePath("missing"))
+        .AnswerFolder(dir.filePath("file"))
+        .AnswerFolder("");
     EXPECT_EQ(PickFolder(nullptr, "/start"), dir.path() + "/");
     EXPECT_EQ(PickFolder(nullptr, ""), dir.path() + "/");
     EXPECT_EQ(PickFolder(nullptr, ""), "");
@@ -285,7 +287,8 @@ TEST_F(ShellCopyTest, CopiesFilesAndWholeTreesIntoTheDestination)
     Make("tree/.hidden", "h");
     Make("tree/sub/deep/f.bin", QByteArray(3 << 20, 'z'));  // more than one copy chunk
     ASSERT_TRUE(QDir().mkpath(P("tree/empty")));
-    ASSERT_TRUE(QFile::setPermissions(P("src/a.apk"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(P("src/a.apk"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     TModalScript script;
     EXPECT_TRUE(ShellCopy(nullptr, {P("src/a.apk"), P("src/新建 文件.txt"), P("tree/")}, P("lib/file/")));
@@ -383,7 +386,8 @@ TEST_F(ShellCopyTest, RealReplaceQuestionNamesTheFileInTheProgramsLanguage)
     } cases[] = {
         {nullptr, QStringLiteral("目标文件夹中已存在文件“lesson 1.mp4”。\n是否替换？")},
         {"CN", QStringLiteral("目标文件夹中已存在文件“lesson 1.mp4”。\n是否替换？")},
-        {"EN", QStringLiteral("The destination already contains a file named \"lesson 1.mp4\".\nDo you want to replace it?")},
+        {"EN",
+         QStringLiteral("The destination already contains a file named \"lesson 1.mp4\".\nDo you want to replace it?")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Language ? c.Language : "none");
@@ -413,4 +417,4 @@ TEST_F(ShellCopyTest, RealReplaceQuestionNamesTheFileInTheProgramsLanguage)
     }
 }
 
-} // namespace
+}  // namespace

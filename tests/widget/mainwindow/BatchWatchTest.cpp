@@ -92,8 +92,12 @@ protected:
     }
     bool BatchesEnded()
     {
-        return WaitFor([] { return RunningBatchIds().isEmpty() && g_TaskList.Totals().Waiting == 0
-                                   && g_TaskList.ExecutingCount() == 0; }, 120000);
+        return WaitFor(
+            [] {
+                return RunningBatchIds().isEmpty() && g_TaskList.Totals().Waiting == 0
+                       && g_TaskList.ExecutingCount() == 0;
+            },
+            120000);
     }
     TFormTaskView* OpenTaskView()
     {
@@ -105,7 +109,7 @@ protected:
     QTemporaryDir m_Build;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BatchWatch, TheTaskViewStaysOpenWhileTheOperatorTicksTilesAndStartsABatch)
 {
@@ -135,7 +139,8 @@ TEST_F(BatchWatch, TheTaskViewStaysOpenWhileTheOperatorTicksTilesAndStartsABatch
     ASSERT_TRUE(WaitFor([&] { return view->ShownRowCount() == 2; }, 30000));
     EXPECT_TRUE(view->isVisible());
     ASSERT_TRUE(BatchesEnded());
-    ASSERT_TRUE(WaitFor([&] { return view->ShownCell(1, TFormTaskView::colResult) == g_strTaskResultSuccessed; }, 10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return view->ShownCell(1, TFormTaskView::colResult) == g_strTaskResultSuccessed; }, 10000));
     EXPECT_EQ(view->ShownCell(0, TFormTaskView::colTablet), "1");
     EXPECT_EQ(view->ShownCell(1, TFormTaskView::colTablet), "3");
 }
@@ -232,15 +237,18 @@ TEST_F(BatchWatch, PreCheckListsLowBatteryAndFullTabletsAndLeavingThemOutLeavesT
             profile.StorageUsedKb = profile.StorageTotalKb - 1;  // 1 KB free
     };
     ASSERT_NO_FATAL_FAILURE(Start(options));
-    ASSERT_TRUE(WaitFor([&] {
-        return TDeviceInfo::CopyOf(g_Device->GetDeviceById(Serial(1))).Battery == "5"
-               && !TDeviceInfo::CopyOf(g_Device->GetDeviceById(Serial(2))).Storage.trimmed().startsWith('/');
-    }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return TDeviceInfo::CopyOf(g_Device->GetDeviceById(Serial(1))).Battery == "5"
+                   && !TDeviceInfo::CopyOf(g_Device->GetDeviceById(Serial(2))).Storage.trimmed().startsWith('/');
+        },
+        60000));
     Tick({0, 1, 2});
 
     // Cancelled: nothing runs, every tablet is free again.
     {
-        TModalAnswer<TFormPreCheck> box([](TFormPreCheck* dialog) { QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton); });
+        TModalAnswer<TFormPreCheck> box(
+            [](TFormPreCheck* dialog) { QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton); });
         LaunchInstall();
         ASSERT_TRUE(WaitFor([&] { return box.Handled(); }, 30000));
         QCoreApplication::processEvents();
@@ -262,7 +270,8 @@ TEST_F(BatchWatch, PreCheckListsLowBatteryAndFullTabletsAndLeavingThemOutLeavesT
     });
     LaunchInstall();
     ASSERT_TRUE(WaitFor([&] { return box.Handled(); }, 30000));
-    EXPECT_TRUE(prompt.startsWith("Of the 3 tablets chosen, 2 may not complete this batch: (battery below 15%; less free storage than the "))
+    EXPECT_TRUE(prompt.startsWith(
+        "Of the 3 tablets chosen, 2 may not complete this batch: (battery below 15%; less free storage than the "))
         << prompt.toStdString();
     EXPECT_EQ(listed, QStringList({"2 5% low battery", "3 87% not enough storage"}));
     ASSERT_TRUE(BatchesEnded());
@@ -290,7 +299,8 @@ TEST_F(BatchWatch, TheStatusLineCountsTheStepsOfARunningBatchAndClearsWhenItEnds
     EXPECT_EQ(Part<QProgressBar>(Form(), "batchProgress")->maximum(), 6);
     ASSERT_TRUE(WaitFor([&] { return Part<QProgressBar>(Form(), "batchProgress")->value() >= 3; }, 60000));
     const QString text = Part<QLabel>(Form(), "progressLabel")->text();
-    EXPECT_TRUE(text.startsWith(QString("Steps %1/6").arg(Part<QProgressBar>(Form(), "batchProgress")->value()))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QString("Steps %1/6").arg(Part<QProgressBar>(Form(), "batchProgress")->value())))
+        << text.toStdString();
     EXPECT_FALSE(text.contains("failed"));
     EXPECT_TRUE(text.contains("left")) << text.toStdString();
     SaveShotIfAsked("KESTRO_MAIN_SHOTS", &Form(), "status-progress-en");
@@ -356,7 +366,8 @@ TEST_F(BatchWatch, ABusyTileShowsItsStepAndSelectFailedTicksTheTabletWhoseStepFa
     ASSERT_TRUE(WaitFor([&] { return first.data(TDeviceListModel::StepTextRole).toString() == "Installing"; }, 30000));
     const QString progress = first.data(TDeviceListModel::StepProgressRole).toString();
     EXPECT_TRUE(progress == "1/2" || progress == "2/2") << progress.toStdString();
-    EXPECT_TRUE(first.data(Qt::ToolTipRole).toString().contains("Installing ")) << first.data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(first.data(Qt::ToolTipRole).toString().contains("Installing "))
+        << first.data(Qt::ToolTipRole).toString();
     // The band across the tile's screen is drawn in the title bar's blue.
     const QRect cell = m_Env->TileRect(Serial(0));
     const QImage shot = m_Env->View()->viewport()->grab().toImage();

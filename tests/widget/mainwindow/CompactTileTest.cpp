@@ -39,7 +39,7 @@ QString Shown(TDeviceTileView& view, TDeviceListModel& model, const QString& id)
     return shot.pixelColor(picture.center() * shot.devicePixelRatio()).name();
 }
 
-} // namespace
+}  // namespace
 
 TEST(CompactTiles, EveryTileShowsItsLatestPictureThroughManyScreenshotsAndTilesComingAndGoing)
 {

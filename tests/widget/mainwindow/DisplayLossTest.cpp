@@ -30,11 +30,13 @@ public:
         if (!m_Server.waitForStarted(20000))
             return;
         QByteArray line;
-        WaitFor([&] {
-            m_Server.waitForReadyRead(50);
-            line += m_Server.readAllStandardOutput();
-            return line.contains('\n') || m_Server.state() != QProcess::Running;
-        }, 30000);
+        WaitFor(
+            [&] {
+                m_Server.waitForReadyRead(50);
+                line += m_Server.readAllStandardOutput();
+                return line.contains('\n') || m_Server.state() != QProcess::Running;
+            },
+            30000);
         bool ok = false;
         m_Display = line.trimmed().toInt(&ok);
         if (!ok)
@@ -97,7 +99,7 @@ int TraceNumber(const QByteArray& output, const char* pattern)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DisplayLoss, KestroClosesInOrderWhenItsDisplayDiesUnderARunningBatch)
 {

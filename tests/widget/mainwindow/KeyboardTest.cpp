@@ -22,7 +22,7 @@ QSet<QString> Ticked()
     return QSet<QString>(ids.begin(), ids.end());
 }
 
-} // namespace
+}  // namespace
 
 TEST(MainWindowKeys, TheRoomIsWorkedFromTheKeyboard)
 {

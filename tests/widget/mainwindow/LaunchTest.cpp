@@ -67,9 +67,9 @@ QStringList BatchCommands(TSimTablet& tablet)
 {
     QStringList found;
     for (const QString& c : tablet.CommandLog()) {
-        if (c.contains(QLatin1String("install")) || c.startsWith(QLatin1String("sync:")) ||
-            c.contains(QLatin1String("rm ")) || c.contains(QLatin1String("'rm'")) || c.contains(QLatin1String("reboot")) ||
-            c.contains(QLatin1String("mkdir")))
+        if (c.contains(QLatin1String("install")) || c.startsWith(QLatin1String("sync:"))
+            || c.contains(QLatin1String("rm ")) || c.contains(QLatin1String("'rm'"))
+            || c.contains(QLatin1String("reboot")) || c.contains(QLatin1String("mkdir")))
             found.append(c);
     }
     return found;
@@ -113,20 +113,25 @@ protected:
     QString Serial(int i) const { return m_Env->Adb().Serial(i); }
     TSimTablet& Tablet(int i) { return m_Env->Adb().Tablet(i); }
     TDeviceInfoPtr Record(int i) const { return g_Device->GetDeviceById(Serial(i)); }
-    void ClickMenu(int menu) { QTest::mouseClick(MenuEntryOf(m_Env->Form(), menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30)); }
+    void ClickMenu(int menu)
+    {
+        QTest::mouseClick(MenuEntryOf(m_Env->Form(), menu), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    }
     // Waits for the launched batch: every task finished and the tablets idle again.
     bool WaitBatch(int expectedRows)
     {
-        return WaitFor([&] {
-            if (TaskRows().size() != expectedRows || !AllFinished())
-                return false;
-            for (int i = 0; i < m_Env->Adb().Count(); ++i) {
-                const TDeviceInfoPtr r = Record(i);
-                if (r && r->DeviceState != dsIdle)
+        return WaitFor(
+            [&] {
+                if (TaskRows().size() != expectedRows || !AllFinished())
                     return false;
-            }
-            return true;
-        }, 120000);
+                for (int i = 0; i < m_Env->Adb().Count(); ++i) {
+                    const TDeviceInfoPtr r = Record(i);
+                    if (r && r->DeviceState != dsIdle)
+                        return false;
+                }
+                return true;
+            },
+            120000);
     }
     void ExpectSucceeded(int deviceNo, int rows)
     {
@@ -134,7 +139,8 @@ protected:
         ASSERT_EQ(mine.size(), rows) << deviceNo;
         for (const TTaskInfo& r : mine) {
             EXPECT_EQ(r.State, g_strTaskStateFinished) << r.TaskName.toStdString();
-            EXPECT_EQ(r.Result, g_strTaskResultSuccessed) << r.TaskName.toStdString() << " " << r.FailureDetail.toStdString();
+            EXPECT_EQ(r.Result, g_strTaskResultSuccessed)
+                << r.TaskName.toStdString() << " " << r.FailureDetail.toStdString();
         }
     }
 
@@ -142,7 +148,7 @@ protected:
     QTemporaryDir m_Build;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
 {
@@ -182,7 +188,8 @@ TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
     // The task view, opened from the title bar, shows the four rows finished, the
     // tablets by their numbers; the install button said how many tablets it acts on.
     EXPECT_EQ(installButton, "Install (2 tablets)");
-    QTest::mouseClick(Part<TTitlePanel>(m_Env->Form(), "titlePanel")->IconButton(TFormMain::tiTaskView), Qt::LeftButton);
+    QTest::mouseClick(Part<TTitlePanel>(m_Env->Form(), "titlePanel")->IconButton(TFormMain::tiTaskView),
+                      Qt::LeftButton);
     TFormTaskView* view = TaskViewOf(m_Env->Form());
     ASSERT_TRUE(view && view->isVisible());
     EXPECT_FALSE(view->isModal());
@@ -238,10 +245,12 @@ TEST_F(LaunchTest, SendFilePushesFilesAndFoldersBelowTheResourceFolder)
     ASSERT_TRUE(driver.Handled());
     ASSERT_TRUE(WaitFor([&] { return AllFinished() && Record(1)->DeviceState == dsIdle; }, 120000));
     for (const TTaskInfo& r : TaskRows())
-        EXPECT_EQ(r.Result, g_strTaskResultSuccessed) << r.TaskName.toStdString() << " " << r.FailureDetail.toStdString();
+        EXPECT_EQ(r.Result, g_strTaskResultSuccessed)
+            << r.TaskName.toStdString() << " " << r.FailureDetail.toStdString();
     const QString root = QStringLiteral("/sdcard/") + g_AppPaths.PathName + QLatin1Char('/');
     const QStringList files = Tablet(1).Files(QStringLiteral("/sdcard"));
-    for (const QString& f : {QStringLiteral("notes.txt"), QStringLiteral("docs/a b.txt"), QStringLiteral("docs/inner/c.txt")})
+    for (const QString& f :
+         {QStringLiteral("notes.txt"), QStringLiteral("docs/a b.txt"), QStringLiteral("docs/inner/c.txt")})
         EXPECT_TRUE(files.contains(root + f)) << f.toStdString() << " in " << files.join(", ").toStdString();
     EXPECT_TRUE(Tablet(0).Files(QStringLiteral("/sdcard/") + g_AppPaths.PathName).isEmpty());
 }
@@ -252,8 +261,9 @@ TEST_F(LaunchTest, RecycleEmptiesTheResourceFolderAfterYes)
     QTemporaryDir local;
     ASSERT_TRUE(testsupport::WriteAll(local.path() + QStringLiteral("/x.txt"), "x"));
     for (int i = 0; i < 3; ++i) {
-        const TAdbResult r = m_Env->Adb().RunAdb({QStringLiteral("-s"), Serial(i), QStringLiteral("push"),
-                                                 local.path() + QStringLiteral("/x.txt"), root + QStringLiteral("/x.txt")});
+        const TAdbResult r =
+            m_Env->Adb().RunAdb({QStringLiteral("-s"), Serial(i), QStringLiteral("push"),
+                                 local.path() + QStringLiteral("/x.txt"), root + QStringLiteral("/x.txt")});
         ASSERT_EQ(r.ExitCode, 0) << r.Text().toStdString();
     }
     Tick({0, 1});
@@ -343,7 +353,8 @@ TEST_F(LaunchTest, SettingsDialogChangesTakeEffectByTheTimeItCloses)
         g_Device->SetDeviceNumberText(Serial(2), QStringLiteral("0"));
         dialog->reject();
     });
-    QTest::mouseClick(Part<TTitlePanel>(m_Env->Form(), "titlePanel")->IconButton(TFormMain::tiSysSetting), Qt::LeftButton);
+    QTest::mouseClick(Part<TTitlePanel>(m_Env->Form(), "titlePanel")->IconButton(TFormMain::tiSysSetting),
+                      Qt::LeftButton);
     ASSERT_TRUE(driver.Handled());
     EXPECT_EQ(g_AppPaths.PathName, QStringLiteral("shared"));
     EXPECT_EQ(g_AppPaths.AppLibraryDir, m_Env->Dir().Dir() + QStringLiteral("shared/app/"));
@@ -415,7 +426,7 @@ class TScriptedQuestions : public TOperatorQuestions
 public:
     struct TAsked
     {
-        QString What;  // the text, or the kind and count of a choice
+        QString What;                // the text, or the kind and count of a choice
         QList<TDeviceState> States;  // of the tablets watched, while asked
     };
     TDeviceList Watched;
@@ -584,7 +595,8 @@ TEST_F(MainWindowClose, ClosingCutsShortAStepThatOutlastsTheWait)
 {
     ASSERT_NO_FATAL_FAILURE(StartInstall(60000, {kReader}));
     TMainWindowEnv& env = *m_Env;
-    ASSERT_TRUE(WaitFor([] { return !RowsOf(0).isEmpty() && RowsOf(0).first().Running() && !RunningChildren().isEmpty(); }));
+    ASSERT_TRUE(
+        WaitFor([] { return !RowsOf(0).isEmpty() && RowsOf(0).first().Running() && !RunningChildren().isEmpty(); }));
 
     // The wait says what it is doing while it lasts.
     QString notice;

@@ -59,8 +59,8 @@ inline std::ostream& operator<<(std::ostream& os, const QString& text)
 
 namespace mainwindowtest {
 
-using testsupport::WaitFor;
 using testsupport::TScopedEnv;
+using testsupport::WaitFor;
 using testsupport::WaitWorkersEnded;
 
 // A part of the main window, found by its object name.
@@ -241,4 +241,4 @@ private:
     std::unique_ptr<TFormMain> m_Form;
 };
 
-} // namespace mainwindowtest
+}  // namespace mainwindowtest

@@ -19,12 +19,12 @@ namespace {
 
 constexpr QSize kMinimum{640, 480};
 
-} // namespace
+}  // namespace
 
 TEST(WindowPlacement, TheScreenHoldingMostOfTheWindowTakesAllOfIt)
 {
-    const QRect wide(0, 0, 1920, 1080);       // primary
-    const QRect right(1920, 0, 1280, 1024);   // to its right
+    const QRect wide(0, 0, 1920, 1080);      // primary
+    const QRect right(1920, 0, 1280, 1024);  // to its right
     const QRect small(0, 0, 600, 400);
     struct TCase
     {
@@ -46,7 +46,10 @@ TEST(WindowPlacement, TheScreenHoldingMostOfTheWindowTakesAllOfIt)
         {"nothing stored", QRect(), {wide}, {}, QRect()},
         {"the frame fits too", QRect(0, 0, 1059, 664), {wide}, QMargins(4, 30, 4, 4), QRect(4, 30, 1059, 664)},
         {"a screen below the minimum", QRect(50, 50, 1059, 664), {small}, {}, QRect(0, 0, 640, 480)},
-        {"a tie goes to the earlier screen", QRect(1420, 100, 1000, 700), {wide, right}, {},
+        {"a tie goes to the earlier screen",
+         QRect(1420, 100, 1000, 700),
+         {wide, right},
+         {},
          QRect(920, 100, 1000, 700)},
     };
     for (const TCase& c : cases)

@@ -27,7 +27,7 @@ void Quit(QProcess& kestro)
     kestro.waitForFinished(30000);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ProgramInstance, ASecondStartForTheFolderRaisesTheRunningKestroAndEnds)
 {

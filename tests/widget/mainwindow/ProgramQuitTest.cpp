@@ -20,8 +20,8 @@ TEST(ProgramQuit, ASignalClosesTheProgramAndItEndsNormally)
         QProcess kestro;
         ASSERT_TRUE(env.Start(kestro, {"--debug"}));
         QByteArray output;
-        ASSERT_TRUE(TProgramRunEnv::WaitForOutput(kestro, output, "Waiting for the login") &&
-                    kestro.state() == QProcess::Running)
+        ASSERT_TRUE(TProgramRunEnv::WaitForOutput(kestro, output, "Waiting for the login")
+                    && kestro.state() == QProcess::Running)
             << output.toStdString();
         ::kill(pid_t(kestro.processId()), signal);
         ASSERT_TRUE(kestro.waitForFinished(30000)) << signal;
@@ -43,8 +43,8 @@ TEST(ProgramQuit, ASignalWhileTheStartUpNoticeWaitsEndsTheProgram)
     QProcess kestro;
     ASSERT_TRUE(env.Start(kestro, {"--debug"}));
     QByteArray output;
-    ASSERT_TRUE(TProgramRunEnv::WaitForOutput(kestro, output, "The database cannot be used") &&
-                kestro.state() == QProcess::Running)
+    ASSERT_TRUE(TProgramRunEnv::WaitForOutput(kestro, output, "The database cannot be used")
+                && kestro.state() == QProcess::Running)
         << output.toStdString();
     ::kill(pid_t(kestro.processId()), SIGTERM);
     const bool ended = kestro.waitForFinished(30000);
@@ -57,4 +57,4 @@ TEST(ProgramQuit, ASignalWhileTheStartUpNoticeWaitsEndsTheProgram)
     EXPECT_FALSE(output.contains("Waiting for the login")) << output.toStdString();
 }
 
-} // namespace
+}  // namespace

@@ -31,7 +31,7 @@ QStringList Ticked()
     return g_Device->ListModel()->CheckedDeviceIds();
 }
 
-} // namespace
+}  // namespace
 
 TEST(RoomView, TheThreeSizesAreSwitchedFromTheStatusLineAndByCtrlWheelAndRememberedAcrossARestart)
 {
@@ -104,9 +104,9 @@ protected:
             numbers.append({s_Env->Adb().Serial(i), QString::number(i + 1)});
         if (!StoreDeviceNumbers(s_Env->Dir().DbFile(), numbers) || !s_Env->StartWithTablets())
             return;
-        s_bReady = WaitFor([] {
-            return g_Device->ListModel()->WaitingCount() == 2 && g_Device->ListModel()->ReadyCount() == 98;
-        }, 120000);
+        s_bReady = WaitFor(
+            [] { return g_Device->ListModel()->WaitingCount() == 2 && g_Device->ListModel()->ReadyCount() == 98; },
+            120000);
     }
     static void TearDownTestSuite()
     {

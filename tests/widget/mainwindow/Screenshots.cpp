@@ -85,12 +85,14 @@ bool SaveKeys(TMainWindowEnv& env, const QString& suffix, const QString& out)
     // Above the button: the picture is the window's.
     QToolTip::showText(button->mapToGlobal(QPoint(20, -40)), button->toolTip(), button);
     QWidget* tip = nullptr;
-    WaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("QTipLabel") && w->isVisible())
-                tip = w;
-        return tip != nullptr;
-    }, 10000);
+    WaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = w;
+            return tip != nullptr;
+        },
+        10000);
     ok = tip && SaveWithPopup(form, tip, out + QStringLiteral("/main-%1-tooltip.png").arg(suffix)) && ok;
     QToolTip::hideText();
     return ok;
@@ -106,7 +108,7 @@ void WaitForThumbnails()
 // Every state tile, Chinese above English, beside a ready tile's default picture.
 bool SaveStateTiles(const QString& file)
 {
-    const TDeviceConnection states[] = {dcUnauthorized, dcOffline,       dcRecovery, dcSideload,
+    const TDeviceConnection states[] = {dcUnauthorized,  dcOffline,       dcRecovery, dcSideload,
                                         dcNoPermissions, dcNotResponding, dcOther};
     const int n = int(std::size(states));
     QImage sheet((n + 1) * (kTileSize + 10), 2 * (kTileSize + 10), QImage::Format_ARGB32);
@@ -172,8 +174,8 @@ int SaveStates(const QString& out)
 // the main window.
 int SaveRoom(const QString& out)
 {
-    const QStringList models = {QStringLiteral("SimTab 10"), QStringLiteral("SimTab 8 Lite"), QStringLiteral("EduPad 11"),
-                                QStringLiteral("SimTab 10 Pro")};
+    const QStringList models = {QStringLiteral("SimTab 10"), QStringLiteral("SimTab 8 Lite"),
+                                QStringLiteral("EduPad 11"), QStringLiteral("SimTab 10 Pro")};
     TAdbTestOptions options;
     options.ConnectTimeoutMs = 180000;
     options.Customize = [&](int i, TSimTabletProfile& profile) {
@@ -243,7 +245,8 @@ int SaveRoom(const QString& out)
         for (int size = tsLarge; size <= tsList; ++size) {
             form.SetTileSize(size);
             QCoreApplication::processEvents();
-            ok = Save(&form, out + QStringLiteral("/room-%1-%2.png").arg(QLatin1String(sizes[size]), QLatin1String(language)))
+            ok = Save(&form,
+                      out + QStringLiteral("/room-%1-%2.png").arg(QLatin1String(sizes[size]), QLatin1String(language)))
                  && ok;
         }
         // The task view beside the main window (the screen shows both).
@@ -288,7 +291,7 @@ int SaveRoom(const QString& out)
     return ok ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -320,8 +323,8 @@ int main(int argc, char** argv)
         ok = Save(&empty.Form(), out + QStringLiteral("/main-cn-empty.png")) && ok;
     }
 
-    const QStringList models = {QStringLiteral("SimTab 10"), QStringLiteral("SimTab 8 Lite"), QStringLiteral("EduPad 11"),
-                                QStringLiteral("SimTab 10 Pro")};
+    const QStringList models = {QStringLiteral("SimTab 10"), QStringLiteral("SimTab 8 Lite"),
+                                QStringLiteral("EduPad 11"), QStringLiteral("SimTab 10 Pro")};
     TAdbTestOptions options;
     options.Customize = [&](int i, TSimTabletProfile& profile) {
         profile.Model = models[i % models.size()];
@@ -340,13 +343,15 @@ int main(int argc, char** argv)
     WaitForThumbnails();
     for (int i : {0, 1, 5})
         env.ClickTile(env.Adb().Serial(i));
-    QTest::mouseMove(env.View()->viewport(), TDeviceTileView::LocationHotSpot(env.TileRect(env.Adb().Serial(2))).center());
+    QTest::mouseMove(env.View()->viewport(),
+                     TDeviceTileView::LocationHotSpot(env.TileRect(env.Adb().Serial(2))).center());
     ok = Save(&form, out + QStringLiteral("/main-cn.png")) && ok;
     if (all) {
         TModalScript script;
         script.AnswerMessage(idNo);
         form.ActionDeleteFileExecute();  // answered No: nothing runs
-        QMetaObject::invokeMethod(&form, [&form] { form.ActionLanguageExecute(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &form, [&form] { form.ActionLanguageExecute(); }, Qt::QueuedConnection);
         WaitFor([&] { return Part<QMenu>(form, "languageMenu")->isVisible(); }, 10000);
         ok = SaveWithPopup(form, Part<QMenu>(form, "languageMenu"), out + QStringLiteral("/main-cn-menu.png")) && ok;
         Part<QMenu>(form, "languageMenu")->close();

@@ -44,7 +44,7 @@ QString CatalogueLanguage()
     return g_SrsLanguage ? g_SrsLanguage->Language() : QString();
 }
 
-} // namespace
+}  // namespace
 
 // ---- Start-up ------------------------------------------------------------------------
 
@@ -66,8 +66,8 @@ TEST(MainWindowStartup, FoldersDatabaseAndRegistryAreReadyBeforeLogin)
     EXPECT_EQ(g_AppPaths.AppIconPath, env.PrivateDir() + QStringLiteral("/data/Kestro/app_icon/"));
     EXPECT_EQ(g_AppPaths.AppLibraryDir, env.Dir().AppLibraryDir());
     EXPECT_EQ(g_AppPaths.FileLibraryDir, env.Dir().FileLibraryDir());
-    for (const QString& folder : {g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir,
-                                  g_AppPaths.FileLibraryDir})
+    for (const QString& folder :
+         {g_AppPaths.DeviceImagePath, g_AppPaths.AppIconPath, g_AppPaths.AppLibraryDir, g_AppPaths.FileLibraryDir})
         EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
     EXPECT_FALSE(QFile::exists(thumbs + QStringLiteral("old.png")));
     EXPECT_EQ(GetAppLibraryDir(), g_AppPaths.AppLibraryDir);
@@ -178,7 +178,8 @@ TEST(MainWindowLogin, RefusedOrCancelledLoginClosesWithoutTouchingTablets)
         EXPECT_FALSE(g_Db.IsConnected());
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
-        EXPECT_TRUE(env.Adb().Tablet(0).CommandLog().isEmpty()) << env.Adb().Tablet(0).CommandLog().join(", ").toStdString();
+        EXPECT_TRUE(env.Adb().Tablet(0).CommandLog().isEmpty())
+            << env.Adb().Tablet(0).CommandLog().join(", ").toStdString();
     }
 }
 
@@ -304,7 +305,8 @@ TEST(MainWindowLayout, MenuColumnTitleIconsAndStatusLineHaveTheirPlaces)
     EXPECT_LT(inForm(Part<QLabel>(form, "countLabel")).left(), 20);
     EXPECT_GT(inForm(Part<QLabel>(form, "copyrightLabel")).right(), 1059 - 20);
     // Hints of the three title icons, from the right: settings, task details, language.
-    EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiSysSetting)->toolTip(), g_SrsLanguage->MainHintSysSet());
+    EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiSysSetting)->toolTip(),
+              g_SrsLanguage->MainHintSysSet());
     // The task view's hint names its key.
     EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiTaskView)->toolTip(),
               g_SrsLanguage->MainHintTaskDetail() + QStringLiteral("（Ctrl+T）"));
@@ -361,7 +363,8 @@ TEST(MainWindowLanguage, SwitchRewritesConfigCaptionsHintsTaskTextsAndTilePictur
         env.ClickTile(serial);
 
         QSignalSpy applied(&form, &TFormMain::LanguageApplied);
-        QAction* item = QString::fromLatin1(c.To) == QLatin1String("CN") ? Part<QAction>(form, "chineseAction") : Part<QAction>(form, "englishAction");
+        QAction* item = QString::fromLatin1(c.To) == QLatin1String("CN") ? Part<QAction>(form, "chineseAction")
+                                                                         : Part<QAction>(form, "englishAction");
         item->trigger();
         ASSERT_TRUE(WaitFor([&] { return applied.count() > 0; }));
 
@@ -379,20 +382,25 @@ TEST(MainWindowLanguage, SwitchRewritesConfigCaptionsHintsTaskTextsAndTilePictur
         EXPECT_EQ(Part<QPushButton>(form, "refreshButton")->text(), expected.MainBtnRefresh());
         EXPECT_EQ(Part<QLabel>(form, "noDevicePromptLabel")->text(), expected.MainNotDetectedDevice());
         EXPECT_EQ(Part<QLabel>(form, "taskHintLabel")->text(), expected.MainTaskHint());
-        EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiLanguage)->toolTip(), expected.MainHintSelectLanguage());
+        EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiLanguage)->toolTip(),
+                  expected.MainHintSelectLanguage());
         EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiTaskView)->toolTip(),
                   expected.MainHintTaskDetail()
                       + (QString::fromLatin1(c.To) == QLatin1String("CN") ? QStringLiteral("（Ctrl+T）")
-                                                                         : QStringLiteral(" (Ctrl+T)")));
-        EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiSysSetting)->toolTip(), expected.MainHintSysSet());
+                                                                          : QStringLiteral(" (Ctrl+T)")));
+        EXPECT_EQ(Part<TTitlePanel>(form, "titlePanel")->IconButton(TFormMain::tiSysSetting)->toolTip(),
+                  expected.MainHintSysSet());
         EXPECT_EQ(Part<QLabel>(form, "countLabel")->text(), FormatText(expected.MainSelDeviceCount(), 1, 1));
-        EXPECT_EQ(Part<QLabel>(form, "copyrightLabel")->text(), FormatText(expected.SystemCopyright(), expected.SystemCompany()));
+        EXPECT_EQ(Part<QLabel>(form, "copyrightLabel")->text(),
+                  FormatText(expected.SystemCopyright(), expected.SystemCompany()));
         EXPECT_EQ(g_strTaskStateExecute, expected.SystemTaskStateExecute());
         EXPECT_EQ(g_strTaskResultFailed, expected.SystemTaskResultFailed());
         // Texts the catalogue has no entry for follow the language too.
         const bool chinese = QString::fromLatin1(c.To) == QLatin1String("CN");
-        EXPECT_EQ(Part<QAction>(form, "remoteControlAction")->text(), chinese ? QStringLiteral("远程控制") : QStringLiteral("Remote control"));
-        EXPECT_EQ(Part<QLabel>(form, "closingNotice")->text(), chinese ? QStringLiteral("正在关闭…") : QStringLiteral("Closing…"));
+        EXPECT_EQ(Part<QAction>(form, "remoteControlAction")->text(),
+                  chinese ? QStringLiteral("远程控制") : QStringLiteral("Remote control"));
+        EXPECT_EQ(Part<QLabel>(form, "closingNotice")->text(),
+                  chinese ? QStringLiteral("正在关闭…") : QStringLiteral("Closing…"));
         // Every operation's name fits its menu entry (the column widens for long names).
         for (int i = 0; i < TFormMain::mnCount; ++i) {
             TMenuEntry* entry = MenuEntryOf(form, i);

@@ -41,7 +41,7 @@ protected:
     std::unique_ptr<TMainWindowEnv> m_Env;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TileStatesTest, WaitingTabletsAreCountedApartAndNeverTicked)
 {
@@ -106,7 +106,7 @@ TEST_F(TileStatesTest, StateTilesSpeakTheWindowsLanguage)
     ASSERT_TRUE(WaitFor([&] {
         const QImage now = m_Env->Model()->Tile(m_Env->Model()->RowOf(Serial(1))).Image;
         return now.copy(kTileScreenArea) != english.copy(kTileScreenArea)
-            && now.copy(kTileLocationButton) != english.copy(kTileLocationButton);
+               && now.copy(kTileLocationButton) != english.copy(kTileLocationButton);
     }));
     EXPECT_EQ(ConnectionOf(1), dcUnauthorized);
 }
@@ -137,7 +137,7 @@ TEST_F(TileStatesTest, AWaitingTabletsLocationButtonIsDrawnDisabledAndPressesNoK
     QSignalSpy located(&m_Env->Form(), &TFormMain::LocateFinished);
     m_Env->Adb().Tablet(1).ClearCommandLog();
     m_Env->Click(button);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // no key on its way
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // no key on its way
     EXPECT_FALSE(m_Env->IsTicked(Serial(1)));
     // Nor does the window's own locate command for the tile under the mouse.
     m_Env->Form().ActionDeviceLocationExecute();

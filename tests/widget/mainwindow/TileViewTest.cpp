@@ -24,8 +24,8 @@ constexpr QColor kButtonBlue{30, 140, 255};
 
 bool NearColour(QColor a, QColor b, int tolerance = 24)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Four tablets with numbers 3, 1, 2 and none.
@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<TMainWindowEnv> m_Env;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TileViewTest, TilesAreOrderedByNumberLeftToRight)
 {
@@ -150,9 +150,11 @@ TEST_F(TileViewTest, HotSpotsLieOverTheButtonsOfThePicture)
     for (const TCase& c : cases) {
         EXPECT_EQ(view->HotSpotAt(c.Point), c.Spot) << c.Name;
         if (c.OnButton == 1) {
-            EXPECT_TRUE(NearColour(pixel(c.Point), kButtonBlue, 40)) << c.Name << " " << pixel(c.Point).name().toStdString();
+            EXPECT_TRUE(NearColour(pixel(c.Point), kButtonBlue, 40))
+                << c.Name << " " << pixel(c.Point).name().toStdString();
         } else if (c.OnButton == 0) {
-            EXPECT_TRUE(NearColour(pixel(c.Point), Qt::white, 24)) << c.Name << " " << pixel(c.Point).name().toStdString();
+            EXPECT_TRUE(NearColour(pixel(c.Point), Qt::white, 24))
+                << c.Name << " " << pixel(c.Point).name().toStdString();
         }
     }
 }
@@ -200,7 +202,8 @@ TEST_F(TileViewTest, ADoubleClickOnLocatePressesThePowerKeyOnce)
     ASSERT_TRUE(WaitWorkersEnded());
     testsupport::DrainEvents();
     EXPECT_EQ(located.count(), 1);
-    EXPECT_EQ(tablet.CommandLog().filter(QStringLiteral("keyevent")).size(), 1) << tablet.CommandLog().join('\n').toStdString();
+    EXPECT_EQ(tablet.CommandLog().filter(QStringLiteral("keyevent")).size(), 1)
+        << tablet.CommandLog().join('\n').toStdString();
     EXPECT_TRUE(tablet.IsScreenOn());
     EXPECT_FALSE(m_Env->IsTicked(Serial(2)));
 }
@@ -266,7 +269,8 @@ TEST_F(TileViewTest, RefreshWhileStepsRunAsksFirstNamingHowManyWillFail)
     recipe.Package = "com.example.notes";
     ASSERT_FALSE(testsupport::BuildApk(recipe, g_AppPaths.AppLibraryDir, MakeStoreFileName("Notes.apk")).isEmpty());
     FinishTask(AddTask(), true);
-    (new TInstallAppThread({g_Device->GetDeviceById(Serial(0))}, g_AppPaths.ProgramDir, {"Notes.apk"}, g_Device->Adb(), 1))
+    (new TInstallAppThread({g_Device->GetDeviceById(Serial(0))}, g_AppPaths.ProgramDir, {"Notes.apk"}, g_Device->Adb(),
+                           1))
         ->Start();
     ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 1; }));
     // The install has reached the tablet (before that, a restart ends a step that was
@@ -277,7 +281,8 @@ TEST_F(TileViewTest, RefreshWhileStepsRunAsksFirstNamingHowManyWillFail)
         script.AnswerMessage(idNo);
         QTest::mouseClick(Part<QPushButton>(form, "refreshButton"), Qt::LeftButton);
         ASSERT_EQ(script.Requests().size(), 1);
-        EXPECT_EQ(script.Requests().at(0).Text, "Refreshing restarts adb, which ends the running tasks: 1 of them will fail. Refresh anyway?");
+        EXPECT_EQ(script.Requests().at(0).Text,
+                  "Refreshing restarts adb, which ends the running tasks: 1 of them will fail. Refresh anyway?");
         // Refused: nothing restarts, the step runs on.
         EXPECT_TRUE(Part<QPushButton>(form, "refreshButton")->isEnabled());
         EXPECT_EQ(g_TaskList.ExecutingCount(), 1);
@@ -306,12 +311,16 @@ TEST_F(TileViewTest, SelectionButtonsFitTheToolbarAtAnyWidth)
         form.resize(width, 600);
         QCoreApplication::processEvents();
         const QWidget* bar = Part<QWidget>(form, "selectionToolbar");
-        const QList<QPushButton*> buttons{Part<QPushButton>(form, "selectAllButton"), Part<QPushButton>(form, "selectInvertButton"), Part<QPushButton>(form, "selectFailedButton"),
-                                          Part<QPushButton>(form, "selectIdleButton"), Part<QPushButton>(form, "selectCancelButton")};
+        const QList<QPushButton*> buttons{
+            Part<QPushButton>(form, "selectAllButton"), Part<QPushButton>(form, "selectInvertButton"),
+            Part<QPushButton>(form, "selectFailedButton"), Part<QPushButton>(form, "selectIdleButton"),
+            Part<QPushButton>(form, "selectCancelButton")};
         for (int i = 0; i + 1 < buttons.size(); ++i)
             EXPECT_LT(buttons[i]->geometry().right(), buttons[i + 1]->geometry().left()) << width << " " << i;
         EXPECT_LE(Part<QPushButton>(form, "selectCancelButton")->geometry().right(), bar->width()) << width;
-        EXPECT_EQ(Part<QPushButton>(form, "selectAllButton")->width(), Part<QPushButton>(form, "selectCancelButton")->width()) << width;
+        EXPECT_EQ(Part<QPushButton>(form, "selectAllButton")->width(),
+                  Part<QPushButton>(form, "selectCancelButton")->width())
+            << width;
         EXPECT_LE(Part<QPushButton>(form, "selectAllButton")->width(), 266) << width;
         if (width == 1920) {
             EXPECT_EQ(Part<QPushButton>(form, "selectAllButton")->width(), 266);

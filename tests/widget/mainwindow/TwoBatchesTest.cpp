@@ -113,7 +113,7 @@ protected:
     QTemporaryDir m_Build;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TwoBatches, TheTabletStaysBusyUntilTheLastBatchsLastStepAndTakesOneStepAtATime)
 {

@@ -59,7 +59,7 @@ bool NearColour(const QColor& a, const QColor& b)
 {
     // The cached icon is a 16-bit bitmap: a few steps off per channel.
     return a.isValid() && qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8
-        && qAbs(a.blue() - b.blue()) <= 8;
+           && qAbs(a.blue() - b.blue()) <= 8;
 }
 
 QStringList Captions(TCheckListPanel* list)
@@ -116,13 +116,13 @@ protected:
     std::unique_ptr<TFormSetting> m_Form;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SettingAppPage, ImportedApksAreListedWithTheirIconsUnderTheirStoredNames)
 {
     const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
-    const QString reader = Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
-                                 "reader 2.apk");
+    const QString reader =
+        Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240), "reader 2.apk");
     ASSERT_FALSE(reader.isEmpty());
 
     TModalScript script;
@@ -143,8 +143,10 @@ TEST_F(SettingAppPage, ImportedApksAreListedWithTheirIconsUnderTheirStoredNames)
 
     // Listed by label (Math, Reader), each with the icon read from its own APK.
     ASSERT_EQ(Captions(List()), QStringList({"math.apk", "reader 2.apk"}));
-    EXPECT_TRUE(NearColour(RowIconColour(List(), 0), ApkIconColor(160))) << RowIconColour(List(), 0).name().toStdString();
-    EXPECT_TRUE(NearColour(RowIconColour(List(), 1), ApkIconColor(240))) << RowIconColour(List(), 1).name().toStdString();
+    EXPECT_TRUE(NearColour(RowIconColour(List(), 0), ApkIconColor(160)))
+        << RowIconColour(List(), 0).name().toStdString();
+    EXPECT_TRUE(NearColour(RowIconColour(List(), 1), ApkIconColor(240)))
+        << RowIconColour(List(), 1).name().toStdString();
     EXPECT_EQ(List()->Cell(0, alcGroupId), "0");
     EXPECT_FALSE(List()->Cell(0, alcAppId).isEmpty());
 
@@ -165,8 +167,8 @@ TEST_F(SettingAppPage, WhatCouldNotBeImportedIsNamedWithItsReasonAndLeavesNoCopy
     ASSERT_EQ(Captions(List()), QStringList({"math.apk"}));
 
     // The same name again, a file that is no APK, and a new APK.
-    const QString reader = Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
-                                 "reader.apk");
+    const QString reader =
+        Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240), "reader.apk");
     ASSERT_TRUE(testsupport::WriteAll(m_Env.WorkDir() + "notes.apk", "not an archive"));
     script.AnswerMessage(idOk);
     ImportThroughPage(*m_Form, script, {reader, math, m_Env.WorkDir() + "notes.apk"});
@@ -178,9 +180,9 @@ TEST_F(SettingAppPage, WhatCouldNotBeImportedIsNamedWithItsReasonAndLeavesNoCopy
     EXPECT_EQ(LibraryFiles(), QStringList({"[math].apk", "[reader].apk"}));
     ASSERT_EQ(script.Requests().size(), 3);
     EXPECT_EQ(script.Requests()[2].Kind, TModalKind::MessageBox);
-    EXPECT_EQ(script.Requests()[2].Text,
-              g_SrsLanguage->SysSetPromptImportAppFailed() + "\n\nmath.apk：" + LibraryFaultText(TLibraryFault::AlreadyInLibrary)
-                  + "\nnotes.apk：" + LibraryFaultText(TLibraryFault::NotAnApk));
+    EXPECT_EQ(script.Requests()[2].Text, g_SrsLanguage->SysSetPromptImportAppFailed() + "\n\nmath.apk："
+                                             + LibraryFaultText(TLibraryFault::AlreadyInLibrary) + "\nnotes.apk："
+                                             + LibraryFaultText(TLibraryFault::NotAnApk));
     EXPECT_EQ(script.Unanswered(), 0);
 
     // A cancelled chooser does nothing at all.
@@ -206,8 +208,8 @@ TEST_F(SettingAppPage, AStaleFileUnderTheStoredNameIsReplacedByTheImportedApk)
 TEST_F(SettingAppPage, DeletingCheckedAppsRemovesRowsRecordsAndStoredFilesAfterYes)
 {
     const QString math = Build(Recipe(QStringLiteral("com.kestro.math"), QStringLiteral("Math"), 160), "math.apk");
-    const QString reader = Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240),
-                                 "reader.apk");
+    const QString reader =
+        Build(Recipe(QStringLiteral("com.kestro.reader"), QStringLiteral("Reader"), 240), "reader.apk");
     TModalScript script;
     ImportThroughPage(*m_Form, script, {math, reader});
     ASSERT_EQ(List()->RowCount(), 2);
@@ -251,8 +253,9 @@ TEST_F(SettingAppPage, WhileTheDatabaseIsHeldTheProgressWindowSaysSoAndStopsOnRe
 
     // The window keeps answering: its progress window shows the wait and takes the stop.
     TSettingJobRunner* runner = m_Form->PageApp()->Runner();
-    ASSERT_TRUE(WaitFor([&] { return runner->Dialog() && runner->Dialog()->isVisible()
-                                     && runner->Job()->Progress().WaitingForDatabase; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return runner->Dialog() && runner->Dialog()->isVisible() && runner->Job()->Progress().WaitingForDatabase;
+    }));
     TSettingProgressDialog* dialog = runner->Dialog();
     const QString waiting = Tr(TTextId::SysSetProgressWaitingDb);
     ASSERT_TRUE(WaitFor([&] { return dialog->CurrentLabel()->text() == waiting; }));
@@ -286,8 +289,7 @@ TEST_F(SettingAppPage, ClosingDuringAnImportAsksThenStopsItAndLeavesNoUnrecorded
     // No: the dialog stays and the import goes on.
     m_Form->reject();
     ASSERT_EQ(script.Requests().size(), 2);
-    EXPECT_EQ(script.Requests()[1].Text,
-              Tr(TTextId::SysSetPromptStopAndClose));
+    EXPECT_EQ(script.Requests()[1].Text, Tr(TTextId::SysSetPromptStopAndClose));
     EXPECT_EQ(script.Requests()[1].Flags, 36);
     EXPECT_TRUE(m_Form->isVisible());
     EXPECT_TRUE(Busy(*m_Form));

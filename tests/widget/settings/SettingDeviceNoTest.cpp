@@ -71,10 +71,7 @@ protected:
         const QTableWidgetItem* item = Grid()->item(nRow, nCol);
         return item ? item->text() : QStringLiteral("<none>");
     }
-    QStringList Row(int nRow) const
-    {
-        return {Cell(nRow, 0), Cell(nRow, 1), Cell(nRow, 2), Cell(nRow, 3)};
-    }
+    QStringList Row(int nRow) const { return {Cell(nRow, 0), Cell(nRow, 1), Cell(nRow, 2), Cell(nRow, 3)}; }
     QString TileNumber(const QString& serial) const
     {
         const int nRow = m_Device->ListModel()->RowOf(serial);
@@ -104,7 +101,7 @@ protected:
     int m_nNextImage = 1;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SettingDeviceNo, TheGridListsConnectedTabletsFirstThenEveryOtherStoredNumber)
 {
@@ -125,8 +122,7 @@ TEST_F(SettingDeviceNo, TheGridListsConnectedTabletsFirstThenEveryOtherStoredNum
     EXPECT_EQ(Row(3), QStringList({"4", "GONE-2", "007", ""}));
     EXPECT_EQ(Grid()->horizontalHeaderItem(TCol::gcDeviceId)->text(), g_SrsLanguage->SysSetGridTitleDeviceId());
     EXPECT_EQ(Grid()->horizontalHeaderItem(TCol::gcDeviceNo)->text(), g_SrsLanguage->SysSetGridTitleDeviceNo());
-    EXPECT_EQ(Grid()->horizontalHeaderItem(TCol::gcConnectState)->text(),
-              g_SrsLanguage->SysSetGridTitleConnectState());
+    EXPECT_EQ(Grid()->horizontalHeaderItem(TCol::gcConnectState)->text(), g_SrsLanguage->SysSetGridTitleConnectState());
     // Only the number cells can be edited.
     for (int col : {0, 1, 3})
         EXPECT_FALSE(Grid()->item(0, col)->flags() & Qt::ItemIsEditable) << col;
@@ -235,15 +231,18 @@ TEST_F(SettingDeviceNo, AKeyAloneRenumbersNothingAndEditsStartOnDoubleClickF2OrE
         const char* Name;
         std::function<void()> Open;
     } ways[] = {
-        {"F2 on the serial", [&] {
+        {"F2 on the serial",
+         [&] {
              Grid()->setCurrentCell(1, TCol::gcDeviceId);
              QTest::keyClick(Grid(), Qt::Key_F2);
          }},
-        {"Enter on the state", [&] {
+        {"Enter on the state",
+         [&] {
              Grid()->setCurrentCell(1, TCol::gcConnectState);
              QTest::keyClick(Grid(), Qt::Key_Return);
          }},
-        {"double-click on the number", [&] {
+        {"double-click on the number",
+         [&] {
              const QRect cell = Grid()->visualRect(Grid()->model()->index(1, TCol::gcDeviceNo));
              // A double-click is a press followed by the double-click event.
              QTest::mousePress(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());

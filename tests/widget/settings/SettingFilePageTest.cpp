@@ -32,7 +32,8 @@ bool ShowsKindIcon(TCheckListPanel* list, int nRow, TResType type)
 {
     const QImage shown = list->List()->topLevelItem(nRow)->icon(0).pixmap(QSize(32, 32)).toImage();
     const QImage kind = FileKindIcon(type).pixmap(QSize(32, 32)).toImage();
-    return !shown.isNull() && shown.convertToFormat(QImage::Format_ARGB32) == kind.convertToFormat(QImage::Format_ARGB32);
+    return !shown.isNull()
+           && shown.convertToFormat(QImage::Format_ARGB32) == kind.convertToFormat(QImage::Format_ARGB32);
 }
 
 class SettingFilePage : public ::testing::Test
@@ -46,7 +47,10 @@ protected:
     }
 
     TSettingPageFile* Page() const { return m_Form->PageFile(); }
-    void WaitIdle() const { ASSERT_TRUE(WaitFor([&] { return !m_Form->IsBusy(); })); }
+    void WaitIdle() const
+    {
+        ASSERT_TRUE(WaitFor([&] { return !m_Form->IsBusy(); }));
+    }
     QStringList Names() const
     {
         QStringList names;
@@ -68,7 +72,7 @@ protected:
     std::unique_ptr<TFormSetting> m_Form;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SettingFilePage, ImportedFilesAreCopiedAndListedWithSizeAndKind)
 {
@@ -188,7 +192,8 @@ TEST_F(SettingFilePage, DeletingRemovesOnlyCheckedEntriesWhateverTheirNamesAndCo
     Page()->ActionDeleteFileExecute();
     WaitIdle();
     EXPECT_EQ(Names(), QStringList({"ab", "b.xls"}));
-    QStringList onDisk = QDir(g_AppPaths.FileLibraryDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList onDisk =
+        QDir(g_AppPaths.FileLibraryDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     onDisk.sort();
     EXPECT_EQ(onDisk, QStringList({"ab", "b.xls"}));
     EXPECT_EQ(GetFileList().size(), 2);
@@ -213,8 +218,8 @@ TEST_F(SettingFilePage, WhatCouldNotBeImportedIsNamedWithItsReason)
     Page()->ActionImportPathExecute();
     WaitIdle();
     ASSERT_EQ(script.Requests().size(), 4);
-    EXPECT_EQ(script.Requests()[3].Text,
-              g_SrsLanguage->SysSetPromptImportPathFailed() + "\n\n/：" + LibraryFaultText(TLibraryFault::NameNotAllowed));
+    EXPECT_EQ(script.Requests()[3].Text, g_SrsLanguage->SysSetPromptImportPathFailed() + "\n\n/："
+                                             + LibraryFaultText(TLibraryFault::NameNotAllowed));
 
     // A cancelled folder chooser does nothing.
     script.AnswerFolder(QString());

@@ -38,7 +38,7 @@ QString HeaderText(TCheckListPanel* list, int nColumn)
     return list->List()->headerItem()->text(nColumn);
 }
 
-} // namespace
+}  // namespace
 
 TEST(SettingForm, MenuEntriesSwitchPagesAndMarkExactlyOneEntry)
 {
@@ -110,8 +110,8 @@ TEST_P(SettingFormTexts, EveryCaptionComesFromTheCatalogueOfTheLanguage)
     // wrong entry or a built-in default shows.
     EXPECT_EQ(form.windowTitle(), t.SysSetTitle());
     EXPECT_EQ(form.TitlePanel()->Caption(), t.SysSetTitle());
-    const QStringList menu = {t.SysSetMenuAppManage(), t.SysSetMenuGroupManage(), t.SysSetMenuFileManage(),
-                              t.SysSetMenuSetting(), t.SysSetMenuModifyPassword(), t.SysSetMenuDeviceNo()};
+    const QStringList menu = {t.SysSetMenuAppManage(), t.SysSetMenuGroupManage(),    t.SysSetMenuFileManage(),
+                              t.SysSetMenuSetting(),   t.SysSetMenuModifyPassword(), t.SysSetMenuDeviceNo()};
     for (int n = 0; n < TFormSetting::spPageCount; ++n)
         EXPECT_EQ(form.MenuEntry(n)->Text(), menu[n]);
 

@@ -88,7 +88,8 @@ protected:
         ASSERT_FALSE(built.isEmpty()) << error.toStdString();
         ASSERT_TRUE(QFile::copy(built, g_AppPaths.AppLibraryDir + apkName));
         ASSERT_TRUE(AddApp(groupId, apkName, m_Env.AppIconPath()));
-        ASSERT_TRUE(QFile::rename(g_AppPaths.AppLibraryDir + apkName, g_AppPaths.AppLibraryDir + MakeStoreFileName(apkName)));
+        ASSERT_TRUE(
+            QFile::rename(g_AppPaths.AppLibraryDir + apkName, g_AppPaths.AppLibraryDir + MakeStoreFileName(apkName)));
     }
 
     TSettingPageGroup* Page() const { return m_Form->PageGroup(); }
@@ -102,7 +103,7 @@ protected:
     std::unique_ptr<TFormSetting> m_Form;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SettingGroupPage, TheViewsShowAllAppsOrTheChosenGroupsApps)
 {

@@ -42,7 +42,7 @@ QList<QPushButton*> ChangeButtons(TFormSetting& form)
             form.PageDeviceNo()->ClearAllButton()};
 }
 
-} // namespace
+}  // namespace
 
 TEST(SettingReadOnly, TheOperatorIsToldAtStartUpBeforeTheLogin)
 {

@@ -81,7 +81,7 @@ bool FillLibrary(TSettingTestEnv& env, const QString& lang)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -150,8 +150,7 @@ int main(int argc, char** argv)
         // waiting for the database and stopping.
         form.MenuEntry(TFormSetting::spFileManage)->clicked();
         QApplication::processEvents();
-        TSettingProgressDialog progress(
-            Tr(TTextId::SysSetProgressImportPath), &form);
+        TSettingProgressDialog progress(Tr(TTextId::SysSetProgressImportPath), &form);
         TLibraryProgress p;
         p.Phase = TLibraryProgress::Working;
         p.FilesDone = 37;

@@ -16,8 +16,7 @@ template <typename T>
 class TModalAnswer
 {
 public:
-    explicit TModalAnswer(std::function<void(T*)> act, int nTimeoutMs = 60000)
-        : m_Timer(std::make_unique<QTimer>())
+    explicit TModalAnswer(std::function<void(T*)> act, int nTimeoutMs = 60000) : m_Timer(std::make_unique<QTimer>())
     {
         m_Elapsed.start();
         m_Timer->setInterval(5);

@@ -12,8 +12,7 @@
 #include "foundation/SrsLanguage.h"
 #include "ui/UiStyle.h"
 
-TWidgetTestEnv::TWidgetTestEnv(const QString& language)
-    : m_Dir(std::make_unique<TProgramDirFixture>(language))
+TWidgetTestEnv::TWidgetTestEnv(const QString& language) : m_Dir(std::make_unique<TProgramDirFixture>(language))
 {
     if (!m_Dir->Ok()) {
         m_strError = m_Dir->Error();

@@ -48,10 +48,7 @@ protected:
     QTreeWidget* List() const { return m_Panel.List(); }
     QWidget* Viewport() const { return m_Panel.List()->viewport(); }
 
-    QRect CellRect(int nRow, int nColumn) const
-    {
-        return List()->visualRect(List()->model()->index(nRow, nColumn));
-    }
+    QRect CellRect(int nRow, int nColumn) const { return List()->visualRect(List()->model()->index(nRow, nColumn)); }
 
     // Where the style puts the row's check box, as the view's delegate sees it.
     QPoint CheckBoxCentre(int nRow) const
@@ -117,14 +114,30 @@ TEST_P(TCountingRules, CounterAndSelectAllFollowTheClicks)
     AddRows(c.nRows);
     for (const TStep& step : c.Steps) {
         switch (step.Kind) {
-        case TStep::Box: ClickBox(step.Args.value(0)); break;
-        case TStep::Text: ClickText(step.Args.value(0)); break;
-        case TStep::Space: PressSpace(step.Args.value(0)); break;
-        case TStep::SelectAll: ClickSelectAll(); break;
-        case TStep::Empty: ClickBelowRows(); break;
-        case TStep::Clear: m_Panel.Clear(); break;
-        case TStep::Add: AddRows(step.Args.value(0)); break;
-        case TStep::Remove: m_Panel.RemoveRows(step.Args); break;
+        case TStep::Box:
+            ClickBox(step.Args.value(0));
+            break;
+        case TStep::Text:
+            ClickText(step.Args.value(0));
+            break;
+        case TStep::Space:
+            PressSpace(step.Args.value(0));
+            break;
+        case TStep::SelectAll:
+            ClickSelectAll();
+            break;
+        case TStep::Empty:
+            ClickBelowRows();
+            break;
+        case TStep::Clear:
+            m_Panel.Clear();
+            break;
+        case TStep::Add:
+            AddRows(step.Args.value(0));
+            break;
+        case TStep::Remove:
+            m_Panel.RemoveRows(step.Args);
+            break;
         }
     }
     EXPECT_EQ(m_Panel.SelectAllBox()->isChecked(), c.bBoxChecked);
@@ -147,17 +160,25 @@ INSTANTIATE_TEST_SUITE_P(
         TCountCase{"SelectAllTwiceUnticksAll", 3, {{S::SelectAll, {}}, {S::SelectAll, {}}}, false, 0, {}},
         TCountCase{"SelectAllOverSomeTicked", 3, {{S::Box, {1}}, {S::SelectAll, {}}}, true, 3, {0, 1, 2}},
         TCountCase{"UntickAfterSelectAll", 3, {{S::SelectAll, {}}, {S::Box, {2}}}, false, 2, {0, 1}},
-        TCountCase{"TickLastAfterSelectAllUntickedOne", 3, {{S::SelectAll, {}}, {S::Box, {2}}, {S::Box, {2}}}, true, 3, {0, 1, 2}},
+        TCountCase{"TickLastAfterSelectAllUntickedOne",
+                   3,
+                   {{S::SelectAll, {}}, {S::Box, {2}}, {S::Box, {2}}},
+                   true,
+                   3,
+                   {0, 1, 2}},
         TCountCase{"ClickInEmptyListCountsAsAll", 0, {{S::Empty, {}}}, true, 0, {}},
         TCountCase{"SelectAllOnEmptyListShowsZero", 0, {{S::SelectAll, {}}}, true, 0, {}},
         TCountCase{"ClickBelowRowsCounts", 3, {{S::Box, {0}}, {S::Empty, {}}}, false, 1, {0}},
         TCountCase{"ClearUnchecksAndShowsZero", 3, {{S::SelectAll, {}}, {S::Clear, {}}}, false, 0, {}},
-        TCountCase{"ClickAfterClearCountsEmptyAsAll", 3, {{S::SelectAll, {}}, {S::Clear, {}}, {S::Empty, {}}}, true, 0, {}},
+        TCountCase{
+            "ClickAfterClearCountsEmptyAsAll", 3, {{S::SelectAll, {}}, {S::Clear, {}}, {S::Empty, {}}}, true, 0, {}},
         TCountCase{"ReloadStartsUnticked", 3, {{S::Box, {0}}, {S::Clear, {}}, {S::Add, {3}}}, false, 0, {}},
         TCountCase{"NewRowEndsAllTicked", 2, {{S::SelectAll, {}}, {S::Add, {1}}}, false, 2, {0, 1}},
-        TCountCase{"RemovingTickedRowsCountsAgain", 4, {{S::Box, {0}}, {S::Box, {2}}, {S::Remove, {2, 0}}}, false, 0, {}},
+        TCountCase{
+            "RemovingTickedRowsCountsAgain", 4, {{S::Box, {0}}, {S::Box, {2}}, {S::Remove, {2, 0}}}, false, 0, {}},
         TCountCase{"RemovingUntickedRestLeavesAllTicked", 3, {{S::Box, {0}}, {S::Remove, {1, 2}}}, true, 1, {0}},
-        TCountCase{"RemovingKeepsOrderOfTheRest", 5, {{S::Box, {1}}, {S::Box, {4}}, {S::Remove, {0, 3, 3}}}, false, 2, {0, 2}},
+        TCountCase{
+            "RemovingKeepsOrderOfTheRest", 5, {{S::Box, {1}}, {S::Box, {4}}, {S::Remove, {0, 3, 3}}}, false, 2, {0, 2}},
         TCountCase{"RemovingEveryRow", 2, {{S::SelectAll, {}}, {S::Remove, {0, 1}}}, true, 0, {}}),
     [](const ::testing::TestParamInfo<TCountCase>& info) { return std::string(info.param.Name); });
 
@@ -167,9 +188,9 @@ TEST_F(TCheckListPanelTest, CountSignalFollowsTheShownCount)
     QSignalSpy spy(&m_Panel, &TCheckListPanel::CheckedCountChanged);
     ClickBox(0);
     ClickBox(2);
-    ClickText(1);       // changes nothing, signals nothing
-    ClickSelectAll();   // checks the rest
-    ClickSelectAll();   // and unchecks all
+    ClickText(1);      // changes nothing, signals nothing
+    ClickSelectAll();  // checks the rest
+    ClickSelectAll();  // and unchecks all
     QList<int> counts;
     for (const QList<QVariant>& args : spy)
         counts.append(args.at(0).toInt());
@@ -303,4 +324,4 @@ TEST_F(TCheckListPanelTest, PlainListHasNoHeaderBarAndNoBoxes)
     EXPECT_FALSE(plain.IsHeaderBarVisible());
 }
 
-} // namespace
+}  // namespace

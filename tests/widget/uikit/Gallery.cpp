@@ -56,8 +56,8 @@ QImage ContactSheet(int nScale)
           TUiIcon::FilePpt, TUiIcon::FileArchive, TUiIcon::FileText, TUiIcon::FileOther, TUiIcon::FileFolder,
           TUiIcon::FilePdf}},
         {"Settings menu (32)",
-         {TUiIcon::SettingAppManage, TUiIcon::SettingGroupManage, TUiIcon::SettingFileManage,
-          TUiIcon::SettingOptions, TUiIcon::SettingPassword, TUiIcon::SettingDeviceNo}},
+         {TUiIcon::SettingAppManage, TUiIcon::SettingGroupManage, TUiIcon::SettingFileManage, TUiIcon::SettingOptions,
+          TUiIcon::SettingPassword, TUiIcon::SettingDeviceNo}},
         {"Apps: default app icon (32), app management (48)", {TUiIcon::DefaultApp, TUiIcon::AppManage}},
     };
     const int nCellW = 150 * nScale, nColumns = 6, nMargin = 24, nHeading = 34;
@@ -142,7 +142,7 @@ void Hover(QWidget* widget)
     QApplication::sendEvent(widget, &enter);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -178,13 +178,15 @@ int main(int argc, char** argv)
     palette.setColor(QPalette::Window, UiColor::MenuColumn);
     column.setPalette(palette);
     column.setFixedSize(UiMetric::MenuColumnWidth, 380);
-    const QList<QPair<TUiIcon, const char*>> menu = {
-        {TUiIcon::MenuInstallApp, "安装应用"}, {TUiIcon::MenuUninstallApp, "卸载应用"},
-        {TUiIcon::MenuSendFile, "分发文件"},   {TUiIcon::MenuDeleteFile, "回收文件"},
-        {TUiIcon::MenuShutdown, "关机"}};
+    const QList<QPair<TUiIcon, const char*>> menu = {{TUiIcon::MenuInstallApp, "安装应用"},
+                                                     {TUiIcon::MenuUninstallApp, "卸载应用"},
+                                                     {TUiIcon::MenuSendFile, "分发文件"},
+                                                     {TUiIcon::MenuDeleteFile, "回收文件"},
+                                                     {TUiIcon::MenuShutdown, "关机"}};
     QList<TMenuEntry*> entries;
     for (int n = 0; n < menu.size(); ++n) {
-        auto* entry = new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(menu[n].first), QString::fromUtf8(menu[n].second), &column);
+        auto* entry =
+            new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(menu[n].first), QString::fromUtf8(menu[n].second), &column);
         entry->move(0, n * UiMetric::MenuEntryHeight);
         entries.append(entry);
     }
@@ -202,7 +204,7 @@ int main(int argc, char** argv)
     sideLayout->setContentsMargins(0, 8, 0, 8);
     sideLayout->setSpacing(0);
     const QList<QPair<TUiIcon, const char*>> settings = {
-        {TUiIcon::SettingAppManage, "应用管理"}, {TUiIcon::SettingGroupManage, "分组管理"},
+        {TUiIcon::SettingAppManage, "应用管理"},  {TUiIcon::SettingGroupManage, "分组管理"},
         {TUiIcon::SettingFileManage, "文件管理"}, {TUiIcon::SettingOptions, "参数设置"},
         {TUiIcon::SettingPassword, "修改密码"},   {TUiIcon::SettingDeviceNo, "Tablet numbers"}};
     QList<TMenuEntry*> sideEntries;
@@ -228,8 +230,10 @@ int main(int argc, char** argv)
     list.resize(505, 300);
     list.SetCounterFormat(QString::fromUtf8("已选%d个"));
     list.SetHeaderCaption(QString::fromUtf8("全部应用"));
-    list.SetColumns({{QString::fromUtf8("应用名称"), 410}, {QString::fromUtf8("分组"), 80}, {"GroupId", 0}, {"AppId", 0}});
-    list.AddRow({QString::fromUtf8("[数学练习].apk"), QString::fromUtf8("数学"), "1", "11"}, UiIcon(TUiIcon::DefaultApp));
+    list.SetColumns(
+        {{QString::fromUtf8("应用名称"), 410}, {QString::fromUtf8("分组"), 80}, {"GroupId", 0}, {"AppId", 0}});
+    list.AddRow({QString::fromUtf8("[数学练习].apk"), QString::fromUtf8("数学"), "1", "11"},
+                UiIcon(TUiIcon::DefaultApp));
     list.AddRow({"Reader 2.4.apk", QString::fromUtf8("语文"), "2", "12"}, UiIcon(TUiIcon::DefaultApp));
     list.AddRow({QString::fromUtf8("英语单词.apk"), "English", "3", "13"}, UiIcon(TUiIcon::DefaultApp));
     list.AddRow({"Calculator.apk", "", "0", "14"}, UiIcon(TUiIcon::DefaultApp));
@@ -246,10 +250,11 @@ int main(int argc, char** argv)
     files.SetHeaderCaption(QString::fromUtf8("全部文件"));
     files.SetColumns({{QString::fromUtf8("文件名称"), 430}, {QString::fromUtf8("大小"), 100}});
     const QList<QIcon> kinds = FileKindIconList();
-    const char* names[] = {"lesson.mp4", "note.mp3", "photo.jpg", "plan.docx", "scores.xlsx", "talk.pptx",
-                           "pack.zip", "readme.txt", "data.bin", "课件", "manual.pdf"};
+    const char* names[] = {"lesson.mp4", "note.mp3",   "photo.jpg", "plan.docx", "scores.xlsx", "talk.pptx",
+                           "pack.zip",   "readme.txt", "data.bin",  "课件",      "manual.pdf"};
     for (int n = 0; n < kinds.size(); ++n)
-        files.AddRow({QString::fromUtf8(names[n]), n == 9 ? QString() : QString("%1.2%2M").arg(n + 1).arg(n)}, kinds.at(n));
+        files.AddRow({QString::fromUtf8(names[n]), n == 9 ? QString() : QString("%1.2%2M").arg(n + 1).arg(n)},
+                     kinds.at(n));
     files.show();
     files.SelectAllBox()->click();
     files.SetRowChecked(3, false);
@@ -309,7 +314,8 @@ int main(int argc, char** argv)
     languages.close();
     QTableWidget grid(4, 4);
     grid.resize(460, 170);
-    grid.setHorizontalHeaderLabels({QString(), QString::fromUtf8("设备序列号"), QString::fromUtf8("设备编号"), QString::fromUtf8("连接状态")});
+    grid.setHorizontalHeaderLabels(
+        {QString(), QString::fromUtf8("设备序列号"), QString::fromUtf8("设备编号"), QString::fromUtf8("连接状态")});
     grid.verticalHeader()->hide();
     const int widths[] = {40, 193, 100, 98};
     for (int n = 0; n < 4; ++n)
@@ -377,7 +383,8 @@ int main(int argc, char** argv)
     mainColumn->setGeometry(0, UiMetric::TitleBarHeight, UiMetric::MenuColumnWidth,
                             main.height() - UiMetric::TitleBarHeight - UiMetric::StatusLineHeight);
     for (int n = 0; n < menu.size(); ++n) {
-        auto* entry = new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(menu[n].first), QString::fromUtf8(menu[n].second), mainColumn);
+        auto* entry = new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(menu[n].first), QString::fromUtf8(menu[n].second),
+                                     mainColumn);
         entry->move(0, n * UiMetric::MenuEntryHeight);
     }
     auto* mainRefresh = new QPushButton(UiIcon(TUiIcon::Refresh), QString::fromUtf8("刷新"), mainColumn);

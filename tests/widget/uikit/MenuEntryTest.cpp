@@ -22,8 +22,10 @@ protected:
         palette.setColor(QPalette::Window, UiColor::MenuColumn);
         m_Column.setPalette(palette);
         m_Column.resize(UiMetric::MenuColumnWidth, 300);
-        m_Entry = new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(TUiIcon::MenuInstallApp), QString::fromUtf8("安装应用"), &m_Column);
-        m_Side = new TMenuEntry(TMenuEntry::mkSideMenu, UiIcon(TUiIcon::SettingOptions), QString::fromUtf8("参数设置"), &m_Column);
+        m_Entry = new TMenuEntry(TMenuEntry::mkMainMenu, UiIcon(TUiIcon::MenuInstallApp), QString::fromUtf8("安装应用"),
+                                 &m_Column);
+        m_Side = new TMenuEntry(TMenuEntry::mkSideMenu, UiIcon(TUiIcon::SettingOptions), QString::fromUtf8("参数设置"),
+                                &m_Column);
         m_Side->setFixedWidth(140);
         m_Side->move(0, 100);
         // Windows open at the screen's corner: keep the cursor (moved by other tests) off them.
@@ -140,15 +142,15 @@ TEST_P(TMenuEntryClicks, AnywhereOnTheEntryCounts)
     EXPECT_EQ(spy.size(), c.nClicks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, TMenuEntryClicks,
-    ::testing::Values(TClickCase{"OnIcon", {30, 28}, {30, 28}, Qt::LeftButton, 1},
-                      TClickCase{"OnLabel", {80, 29}, {80, 29}, Qt::LeftButton, 1},
-                      TClickCase{"OnBlankCorner", {142, 56}, {142, 56}, Qt::LeftButton, 1},
-                      TClickCase{"PressInsideReleaseInside", {20, 10}, {120, 50}, Qt::LeftButton, 1},
-                      TClickCase{"ReleasedOutside", {30, 28}, {30, 80}, Qt::LeftButton, 0},
-                      TClickCase{"RightButton", {30, 28}, {30, 28}, Qt::RightButton, 0}),
-    [](const ::testing::TestParamInfo<TClickCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Points, TMenuEntryClicks,
+                         ::testing::Values(TClickCase{"OnIcon", {30, 28}, {30, 28}, Qt::LeftButton, 1},
+                                           TClickCase{"OnLabel", {80, 29}, {80, 29}, Qt::LeftButton, 1},
+                                           TClickCase{"OnBlankCorner", {142, 56}, {142, 56}, Qt::LeftButton, 1},
+                                           TClickCase{
+                                               "PressInsideReleaseInside", {20, 10}, {120, 50}, Qt::LeftButton, 1},
+                                           TClickCase{"ReleasedOutside", {30, 28}, {30, 80}, Qt::LeftButton, 0},
+                                           TClickCase{"RightButton", {30, 28}, {30, 28}, Qt::RightButton, 0}),
+                         [](const ::testing::TestParamInfo<TClickCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(TMenuEntryTest, CurrentMarkerShowsOnlyOnTheCurrentEntry)
 {
@@ -172,4 +174,4 @@ TEST_F(TMenuEntryTest, LongLabelIsCutShortInsideTheEntry)
     EXPECT_NEAR(label.center().y(), m_Side->height() / 2, 2);
 }
 
-} // namespace
+}  // namespace

@@ -102,4 +102,4 @@ TEST_F(TTitlePanelTest, LogoStandsLeftOfTheCaption)
     EXPECT_FALSE(m_Title->HasLogo());
 }
 
-} // namespace
+}  // namespace

@@ -41,7 +41,8 @@ public:
         QCursor::setPos(QPoint(5000, 5000));
     }
 };
-[[maybe_unused]] ::testing::Environment* const g_AppStyle = ::testing::AddGlobalTestEnvironment(new TAppStyleEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_AppStyle =
+    ::testing::AddGlobalTestEnvironment(new TAppStyleEnvironment);
 
 // Share of pixels with any ink.
 double InkedShare(const QImage& image)
@@ -139,9 +140,9 @@ TEST(UiIcons, FileKindIconsFollowTheResTypeOrder)
 {
     const QList<QIcon> list = FileKindIconList();
     ASSERT_EQ(list.size(), 11);
-    const QList<TUiIcon> expected = {TUiIcon::FileVideo, TUiIcon::FileAudio,   TUiIcon::FileImage, TUiIcon::FileWord,
-                                     TUiIcon::FileExcel, TUiIcon::FilePpt,     TUiIcon::FileArchive, TUiIcon::FileText,
-                                     TUiIcon::FileOther, TUiIcon::FileFolder,  TUiIcon::FilePdf};
+    const QList<TUiIcon> expected = {TUiIcon::FileVideo, TUiIcon::FileAudio,  TUiIcon::FileImage,   TUiIcon::FileWord,
+                                     TUiIcon::FileExcel, TUiIcon::FilePpt,    TUiIcon::FileArchive, TUiIcon::FileText,
+                                     TUiIcon::FileOther, TUiIcon::FileFolder, TUiIcon::FilePdf};
     for (int n = 0; n < list.size(); ++n) {
         SCOPED_TRACE(n);
         const QImage want = UiPixmap(expected.at(n), 32).toImage();
@@ -269,7 +270,8 @@ int CountNear(const QImage& image, const QColor& colour, int nTolerance = 20)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            nCount += std::abs(c.red() - colour.red()) <= nTolerance && std::abs(c.green() - colour.green()) <= nTolerance
+            nCount += std::abs(c.red() - colour.red()) <= nTolerance
+                      && std::abs(c.green() - colour.green()) <= nTolerance
                       && std::abs(c.blue() - colour.blue()) <= nTolerance;
         }
     }
@@ -320,4 +322,4 @@ TEST_F(TAppStyle, PanelColoursReachLabelsAddedAnyTime)
     delete own;
 }
 
-} // namespace
+}  // namespace
