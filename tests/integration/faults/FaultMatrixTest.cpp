@@ -158,6 +158,9 @@ TEST_F(FaultMatrix, ATabletUnpluggedInTheMiddleOfAStepSaysTheStepMayHaveComplete
 
 TEST_F(FaultMatrix, TheAdbServerKilledInTheMiddleOfABatchEndsEveryStepWithItsReason)
 {
+    // The steps after the kill wait, silent, while adb starts a server again: on a busy
+    // machine that takes longer than the short limit the other rows use.
+    SetStepNoProgressLimitMs(10000);
     TAdbTestOptions options;
     options.Tablets = 2;
     options.Timing.CommandLatencyMs.insert("install", 3000);
