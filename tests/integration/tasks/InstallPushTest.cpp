@@ -302,7 +302,9 @@ TEST_F(InstallPush, ClosingLetsTheRunningStepsFinishAndStartsNoFurtherItem)
 TEST_F(InstallPush, DeletingCompletedTasksKeepsTheExecutingOnesWhichStillFinish)
 {
     StartTablets(2);
-    Env->Tablet(1).SetTiming(Slow("install", 1000));
+    // The fast tablet must finish both installs while the slow one is still on its
+    // first, also on a busy machine.
+    Env->Tablet(1).SetTiming(Slow("install", 4000));
     const QStringList apks = {LibraryApk("com.example.one", "One.apk"), LibraryApk("com.example.two", "Two.apk")};
     StartInstall(Devices(), apks, 10);
     ASSERT_TRUE(WaitFor([&] {
