@@ -2,6 +2,7 @@
 
 #include "foundation/Texts.h"
 
+#include <QLocale>
 #include <QMutexLocker>
 
 QMutex& TTaskList::Lock()
@@ -86,6 +87,20 @@ QString TTaskInfo::ReasonText() const
     if (!Finished || Succeeded)
         return QString();
     return RecordedReasonText(ReasonCode, Kind, LimitMs, ReasonWords);
+}
+
+QString TTaskInfo::TransferText() const
+{
+    if (Bytes <= 0 && BytesDone <= 0)
+        return QString();
+    // Units and digits the same in both languages.
+    const QLocale c(QLocale::C);
+    const auto size = [&c](qint64 bytes) { return c.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); };
+    QString text = Finished || Bytes <= 0 || BytesDone <= 0 ? size(qMax(Bytes, BytesDone))
+                                                            : size(BytesDone) + QStringLiteral(" / ") + size(Bytes);
+    if (BytesPerSecond > 0)
+        text += QStringLiteral(" \u00B7 ") + size(qint64(BytesPerSecond)) + QStringLiteral("/s");
+    return text;
 }
 
 QString TDeviceProgress::LastFailureText() const

@@ -77,6 +77,9 @@ struct TTaskInfo
     QString StateText() const;
     QString ResultText() const;  // empty until finished
     QString ReasonText() const;  // empty without a reason
+    // A transfer's size and rate, "12.0 MB / 40.0 MB · 3.1 MB/s" while it runs,
+    // "40.0 MB · 3.1 MB/s" once done; empty for other steps.
+    QString TransferText() const;
 };
 
 // One step a batch intends to run on a tablet.

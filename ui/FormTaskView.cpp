@@ -522,6 +522,9 @@ void TFormTaskView::ShowDetail()
         times << EndTimeCaption() + QStringLiteral(": ") + FullTime(task.EndTime);
     if (!times.isEmpty())
         lines << times.join(QStringLiteral("    "));
+    const QString transfer = task.TransferText();
+    if (!transfer.isEmpty())
+        lines << Tr(TTextId::TaskViewTransfer) + QStringLiteral(": ") + transfer;
     const QString reason = task.ReasonText();
     if (!reason.isEmpty())
         lines << ReasonCaption() + QStringLiteral(": ") + reason;

@@ -104,6 +104,10 @@ QVariant TTaskTableModel::data(const QModelIndex& index, int role) const
         switch (column) {
         case colTablet:
             return task.DeviceId;
+        case colFile: {
+            const QString transfer = task.TransferText();
+            return transfer.isEmpty() ? QVariant() : QVariant(transfer);
+        }
         case colTaskName:
             return task.SentenceText();
         case colResult:

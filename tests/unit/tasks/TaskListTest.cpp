@@ -517,3 +517,23 @@ TEST_F(TaskListTest, EveryReasonCodeOfARecordRendersInBothLanguages)
     }
     g_SrsLanguage = saved;
 }
+
+// A transfer's size and rate: what is known, in figures alike in both languages.
+TEST_F(TaskListTest, ATransferStepShowsItsSizeAndRate)
+{
+    const QList<TTaskHandle> steps = list.PlanSteps(
+        1, {TStepPlan{.FileName = "x.apk", .DeviceId = "A", .Kind = TStepKind::Install, .Bytes = 40'000'000},
+            TStepPlan{.FileName = "y.apk", .DeviceId = "A", .Kind = TStepKind::Install}});
+    EXPECT_EQ(steps[0].Info().TransferText(), "40.0 MB");
+    EXPECT_EQ(steps[1].Info().TransferText(), "");
+    list.StartTask(steps[0]);
+    list.SetTransfer(steps[0], 12'000'000, 0, 3'100'000);
+    EXPECT_EQ(steps[0].Info().TransferText(), QString::fromUtf8("12.0 MB / 40.0 MB · 3.1 MB/s"));
+    list.SetTransfer(steps[0], 40'000'000, 0, 3'300'000);
+    list.FinishTask(steps[0], true);
+    EXPECT_EQ(steps[0].Info().TransferText(), QString::fromUtf8("40.0 MB · 3.3 MB/s"));
+    // A size learnt while sending (unknown when planned).
+    list.StartTask(steps[1]);
+    list.SetTransfer(steps[1], 1'000'000, 8'000'000, 0);
+    EXPECT_EQ(steps[1].Info().TransferText(), "1.0 MB / 8.0 MB");
+}
