@@ -575,6 +575,7 @@ SRS_OPTIONAL(TaskViewPromptRetryNoneConnected, "TASK_VIEW", "PROMPT_RETRY_NONE_C
              u"有失败任务的平板都已不再连接，无法重试。",
              "None of the tablets with failed tasks is connected any more.")
 SRS_OPTIONAL(TaskViewShow, "TASK_VIEW", "SHOW", u"显示：", "Show:")
+SRS_OPTIONAL(TaskViewTransfer, "TASK_VIEW", "TRANSFER", u"传输", "Transfer")
 SRS_OPTIONAL(TaskViewTotals, "TASK_VIEW", "TOTALS", u"等待 %d · 执行中 %d · 成功 %d · 失败 %d · 已取消 %d",
              "Waiting %d · Running %d · Succeeded %d · Failed %d · Cancelled %d")
 

@@ -451,7 +451,10 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, cons
     // The words of the limit that applied, which the setting may have changed since.
     const QString words =
         reasons.first() == TFailureReason::InstallTooLong ? InstallTooLongText(outcome.AnswerLimitMs) : QString();
-    g_TaskList.FailTask(task, TTaskEnd(reasons.first(), lines.join(QLatin1Char('\n')), words));
+    TTaskEnd end(reasons.first(), lines.join(QLatin1Char('\n')), words);
+    if (reasons.first() == TFailureReason::InstallTooLong)
+        end.LimitMs = outcome.AnswerLimitMs;
+    g_TaskList.FailTask(task, end);
     return false;
 }
 
@@ -540,7 +543,8 @@ TStepPlan DeviceStep(const TDeviceInfo& info, TStepKind kind, const QString& Fil
                      .TaskName = DeviceTaskName(info, sentence),
                      .DeviceId = info.DeviceId,
                      .DeviceNo = info.DeviceNo,
-                     .Kind = kind};
+                     .Kind = kind,
+                     .DeviceName = info.DeviceName};
 }
 
 bool ProgramClosing()

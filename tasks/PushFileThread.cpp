@@ -52,7 +52,9 @@ TStepPlan TPushFileExecThread::ItemStep(const TDeviceInfo& info, const QString& 
 {
     const QString sentence =
         isFile ? Tr(TTextId::SystemPromptPushFileToDevice) : Tr(TTextId::SystemPromptPushPathToDevice);
-    return DeviceStep(info, TStepKind::Push, name, FormatText(sentence, name, info.DeviceName));
+    TStepPlan step = DeviceStep(info, TStepKind::Push, name, FormatText(sentence, name, info.DeviceName));
+    step.ItemIsFolder = !isFile;
+    return step;
 }
 
 TPushFileExecThread::TPushFileExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,

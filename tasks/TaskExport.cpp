@@ -52,13 +52,13 @@ QString TaskRowsCsv(const QList<TTaskInfo>& rows, const QStringList& captions)
         f[csvSerial] = row.DeviceId;
         f[csvBatch] = row.BatchId > 0 ? QString::number(row.BatchId) : QString();
         f[csvStep] = row.StepNo > 0 ? QStringLiteral("%1/%2").arg(row.StepNo).arg(row.StepCount) : QString();
-        f[csvFile] = row.FileName;
-        f[csvTask] = row.TaskName;
-        f[csvState] = row.State;
-        f[csvResult] = row.Result;
+        f[csvFile] = row.ItemText();
+        f[csvTask] = row.SentenceText();
+        f[csvState] = row.StateText();
+        f[csvResult] = row.ResultText();
         f[csvStarted] = IsoTime(row.StartTime);
         f[csvEnded] = IsoTime(row.EndTime);
-        f[csvReason] = row.Reason;
+        f[csvReason] = row.ReasonText();
         QStringList detail =
             row.FailureDetail.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
         for (QString& line : detail)

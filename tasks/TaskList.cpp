@@ -2,6 +2,7 @@
 
 #include "foundation/Texts.h"
 
+#include <QLocale>
 #include <QMutexLocker>
 
 QMutex& TTaskList::Lock()
@@ -23,6 +24,92 @@ QString TTaskInfo::DeviceLabel() const
     return DeviceNo > 0 ? QString::number(DeviceNo) : DeviceId;
 }
 
+QString TTaskInfo::SentenceText() const
+{
+    // Steps of the batch as a whole (and records made without a kind) keep the
+    // sentence they were given.
+    if (DeviceId.isEmpty() || Kind == TStepKind::Other)
+        return TaskName;
+    QString sentence;
+    switch (Kind) {
+    case TStepKind::Install:
+        sentence = FormatText(Tr(TTextId::SystemPromptInstallAppToDevice), FileName, DeviceName);
+        break;
+    case TStepKind::Uninstall:
+        sentence = FormatText(Tr(TTextId::SystemPromptUninstallAppFromDevice), FileName, DeviceName);
+        break;
+    case TStepKind::CreateFolder:
+        sentence = FormatText(Tr(TTextId::SystemPromptCreatePathToDevice), DeviceName);
+        break;
+    case TStepKind::Push:
+        sentence =
+            FormatText(Tr(ItemIsFolder ? TTextId::SystemPromptPushPathToDevice : TTextId::SystemPromptPushFileToDevice),
+                       FileName, DeviceName);
+        break;
+    case TStepKind::Recycle:
+        sentence = FormatText(Tr(TTextId::SystemPromptDeleteFileFromDevice), DeviceName);
+        break;
+    case TStepKind::Shutdown:
+        sentence = FormatText(Tr(TTextId::SystemPromptShutdownDevice), DeviceName);
+        break;
+    case TStepKind::Other:
+        break;
+    }
+    return QLatin1Char('[') + DeviceLabel() + QStringLiteral("] ") + sentence;
+}
+
+QString TTaskInfo::ItemText() const
+{
+    // A shutdown works on no item: the column names the action.
+    if (Kind == TStepKind::Shutdown && !DeviceId.isEmpty())
+        return Tr(TTextId::SystemPromptShutdown);
+    return FileName;
+}
+
+QString TTaskInfo::StateText() const
+{
+    if (Finished)
+        return Tr(TTextId::SystemTaskStateFinished);
+    return Tr(Waiting ? TTextId::SystemTaskStateWaiting : TTextId::SystemTaskStateExecute);
+}
+
+QString TTaskInfo::ResultText() const
+{
+    if (!Finished)
+        return QString();
+    if (Succeeded)
+        return Tr(TTextId::SystemTaskResultSuccessed);
+    return Tr(Cancelled ? TTextId::SystemTaskResultCancelled : TTextId::SystemTaskResultFailed);
+}
+
+QString TTaskInfo::ReasonText() const
+{
+    if (!Finished || Succeeded)
+        return QString();
+    return RecordedReasonText(ReasonCode, Kind, LimitMs, ReasonWords);
+}
+
+QString TTaskInfo::TransferText() const
+{
+    if (Bytes <= 0 && BytesDone <= 0)
+        return QString();
+    // Units and digits the same in both languages.
+    const QLocale c(QLocale::C);
+    const auto size = [&c](qint64 bytes) { return c.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); };
+    QString text = Finished || Bytes <= 0 || BytesDone <= 0 ? size(qMax(Bytes, BytesDone))
+                                                            : size(BytesDone) + QStringLiteral(" / ") + size(Bytes);
+    if (BytesPerSecond > 0)
+        text += QStringLiteral(" \u00B7 ") + size(qint64(BytesPerSecond)) + QStringLiteral("/s");
+    return text;
+}
+
+QString TDeviceProgress::LastFailureText() const
+{
+    if (Failed <= 0)
+        return QString();
+    return RecordedReasonText(LastFailureCode, LastFailureKind, LastFailureLimitMs, LastFailureWords);
+}
+
 std::shared_ptr<TTaskInfo> TTaskList::AppendLocked(int nBatchId, const TStepPlan* step, bool waiting)
 {
     auto record = std::make_shared<TTaskInfo>();
@@ -36,6 +123,9 @@ std::shared_ptr<TTaskInfo> TTaskList::AppendLocked(int nBatchId, const TStepPlan
         record->DeviceId = step->DeviceId;
         record->DeviceNo = step->DeviceNo;
         record->Kind = step->Kind;
+        record->DeviceName = step->DeviceName;
+        record->ItemIsFolder = step->ItemIsFolder;
+        record->Bytes = step->Bytes;
         if (!step->DeviceId.isEmpty())
             record->StepNo = ++PlanOnTabletLocked(step->DeviceId, nBatchId).Progress.StepCount;
     }
@@ -105,6 +195,12 @@ TDeviceProgress TTaskList::SummaryOf(const TTabletBatches& batches)
     summary.Failed = failed;
     summary.LastFailure = failure ? failure->Progress.LastFailure : QString();
     summary.LastFailureDetail = failure ? failure->Progress.LastFailureDetail : QString();
+    if (failure) {
+        summary.LastFailureCode = failure->Progress.LastFailureCode;
+        summary.LastFailureKind = failure->Progress.LastFailureKind;
+        summary.LastFailureLimitMs = failure->Progress.LastFailureLimitMs;
+        summary.LastFailureWords = failure->Progress.LastFailureWords;
+    }
     return summary;
 }
 
@@ -186,6 +282,18 @@ void TTaskList::SetTaskNames(const TTaskHandle& task, const QString& FileName, c
     task.m_Record->TaskName = TaskName;
 }
 
+void TTaskList::SetTransfer(const TTaskHandle& task, qint64 bytesDone, qint64 bytes, double bytesPerSecond)
+{
+    if (!task.m_Record)
+        return;
+    QMutexLocker lock(&Lock());
+    TTaskInfo& record = *task.m_Record;
+    record.BytesDone = bytesDone;
+    if (bytes > 0)
+        record.Bytes = bytes;
+    record.BytesPerSecond = bytesPerSecond;
+}
+
 void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
 {
     if (!task.m_Record)
@@ -211,6 +319,8 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
     if (end != TEnd::Succeeded) {
         record.ReasonCode = why.Code;
         record.Reason = reason;
+        record.ReasonWords = why.Reason;
+        record.LimitMs = why.LimitMs;
         record.FailureDetail = why.Detail;
     }
     TBatchOnTablet* entry = FindOnTabletLocked(record.DeviceId, record.BatchId);
@@ -224,6 +334,10 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
         ++progress.Failed;
         progress.LastFailure = record.Reason;
         progress.LastFailureDetail = record.FailureDetail;
+        progress.LastFailureCode = record.ReasonCode;
+        progress.LastFailureKind = record.Kind;
+        progress.LastFailureLimitMs = record.LimitMs;
+        progress.LastFailureWords = record.ReasonWords;
         entry->FailureOrder = ++m_FailureOrder;
     }
 }

@@ -25,18 +25,32 @@
 
 #include "tasks/TaskReason.h"
 
+// A record keeps what the step is and why it ended as data (kind, item, tablet, reason
+// code, the tool's words); the sentences the operator reads are rendered from them in
+// the language of the moment (the *Text functions), so a language switch changes every
+// row. The stored texts (TaskName, State, Result, Reason) are those of the moment they
+// were written; displays use them only where the data cannot say more (a step of the
+// batch as a whole, words a batch gave itself).
 struct TTaskInfo
 {
     quint64 Id = 0;         // unique for the life of the program; follows the record through refreshes
     QString FileName;       // what the step works on (APK, file, package, folder, shutdown text)
-    QString TaskName;       // the sentence the operator reads, "[No] ..." (or "[serial] ...") for tablet steps
+    QString TaskName;       // the sentence as given, "[No] ..." (or "[serial] ...") for tablet steps
     QString State;          // waiting, executing or finished text, in the language of that moment
     QString Result;         // empty until finished; then the success, failure or cancelled text
     QDateTime StartTime;    // when the step began; invalid while it waits
     QDateTime EndTime;      // when it finished; invalid before
-    QString Reason;         // failed or cancelled steps: why, in the operator's words
+    QString Reason;         // failed or cancelled steps: why, in the words of that moment
     QString FailureDetail;  // failed or cancelled steps: adb's own words (its first lines), further facts
     TFailureReason ReasonCode = TFailureReason::None;
+    QString ReasonWords;        // words the batch gave for the reason instead of a code; empty: the code's
+    int LimitMs = 0;            // InstallTooLong: the limit that applied
+    QString DeviceName;         // the tablet's name when the step was planned (the sentences name it)
+    bool ItemIsFolder = false;  // a push of a folder rather than a file
+    // Transfers (install, push): bytes to send, bytes sent, and the rate while it ran; 0: unknown.
+    qint64 Bytes = 0;
+    qint64 BytesDone = 0;
+    double BytesPerSecond = 0;
     int BatchId = 0;  // the batch the step belongs to (TBatchControl); 0: none
     // The tablet the step works on; empty for a step of the batch as a whole.
     QString DeviceId;
@@ -56,16 +70,29 @@ struct TTaskInfo
     bool Running() const { return !Finished && !Waiting; }
     // How the task view names the tablet: its number, else its serial.
     QString DeviceLabel() const;
+
+    // The texts the operator reads, in the current language (Tr).
+    QString SentenceText() const;  // "[3] Install Notes.apk on Tab-03"
+    QString ItemText() const;      // FileName; the action's name for a shutdown
+    QString StateText() const;
+    QString ResultText() const;  // empty until finished
+    QString ReasonText() const;  // empty without a reason
+    // A transfer's size and rate, "12.0 MB / 40.0 MB · 3.1 MB/s" while it runs,
+    // "40.0 MB · 3.1 MB/s" once done; empty for other steps.
+    QString TransferText() const;
 };
 
 // One step a batch intends to run on a tablet.
 struct TStepPlan
 {
     QString FileName;
-    QString TaskName;
+    QString TaskName;  // the sentence for steps of the batch as a whole (Kind Other); tablet steps' is rendered
     QString DeviceId;
     int DeviceNo = 0;
     TStepKind Kind = TStepKind::Other;
+    QString DeviceName;
+    bool ItemIsFolder = false;
+    qint64 Bytes = 0;  // a transfer's size, when known
 };
 
 // How a step ended when it did not succeed.
@@ -78,8 +105,9 @@ struct TTaskEnd
     }
 
     TFailureReason Code = TFailureReason::None;
-    QString Reason;  // the operator's words; ReasonText(Code, kind) when empty
-    QString Detail;  // adb's words and further facts
+    QString Reason;   // the operator's words; ReasonText(Code, kind) when empty
+    QString Detail;   // adb's words and further facts
+    int LimitMs = 0;  // InstallTooLong: the limit that applied (the words are rendered for it)
 };
 
 // What the batches are doing to one tablet. Several batches may have steps there at
@@ -94,8 +122,14 @@ struct TDeviceProgress
     int RunningStepNo = 0;  // the step running now, from 1; 0: none
     QString RunningItem;    // what it works on (FileName)
     TStepKind RunningKind = TStepKind::Other;
-    QString LastFailure;  // the reason of its latest failed step, in the operator's words
+    QString LastFailure;  // the reason of its latest failed step, in the words of that moment
     QString LastFailureDetail;
+    // The same reason as data, rendered by LastFailureText in the current language.
+    TFailureReason LastFailureCode = TFailureReason::None;
+    TStepKind LastFailureKind = TStepKind::Other;
+    int LastFailureLimitMs = 0;
+    QString LastFailureWords;
+    QString LastFailureText() const;
     int Pending = 0;  // steps of every batch on the tablet not finished yet
 
     // Steps not finished yet: the tablet is running or waiting.
@@ -160,6 +194,8 @@ public:
     void StartTask(const TTaskHandle& task, const QString& FileName = QString(), const QString& TaskName = QString());
     // Fills the names of a task (the step says what it works on).
     void SetTaskNames(const TTaskHandle& task, const QString& FileName, const QString& TaskName);
+    // A transfer's progress: bytes sent of its size and the rate now (any thread).
+    void SetTransfer(const TTaskHandle& task, qint64 bytesDone, qint64 bytes, double bytesPerSecond);
     // Executing (or waiting) -> finished with the success or failure text; EndTime
     // now. A failed task keeps failureDetail (ignored on success). A task finishes
     // only once: later calls change nothing.

@@ -164,6 +164,18 @@ QString ReasonText(TFailureReason reason, TStepKind kind)
     return QString();
 }
 
+QString RecordedReasonText(TFailureReason reason, TStepKind kind, int limitMs, const QString& words)
+{
+    if (reason == TFailureReason::InstallTooLong && limitMs > 0)
+        return InstallTooLongText(limitMs);
+    // Words a batch gave for a limit it does not name keep that limit.
+    if (reason == TFailureReason::InstallTooLong && !words.isEmpty())
+        return words;
+    if (reason != TFailureReason::None)
+        return ReasonText(reason, kind);
+    return words;
+}
+
 bool MayHaveCompleted(TFailureReason reason)
 {
     // An install cut off after its limit goes on on the tablet and may still succeed.

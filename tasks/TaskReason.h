@@ -55,5 +55,9 @@ QString ReasonText(TFailureReason reason, TStepKind kind);
 // the limit in force.
 QString InstallTooLongText(int limitMs);
 
+// The words of a recorded reason in the current language: the code's (for a limit of
+// limitMs when it is InstallTooLong and the limit is known), else the words given.
+QString RecordedReasonText(TFailureReason reason, TStepKind kind, int limitMs, const QString& words);
+
 // Whether a step that ended this way may nevertheless have acted on the tablet.
 bool MayHaveCompleted(TFailureReason reason);

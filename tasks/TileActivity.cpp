@@ -37,7 +37,7 @@ TTileActivity TileActivityOf(const TDeviceProgress& progress)
     }
     a.Failed = progress.HasFailed();
     if (a.Failed) {
-        a.FailureReason = progress.LastFailure;
+        a.FailureReason = progress.LastFailureText();
         a.FailureDetail = progress.LastFailureDetail;
     }
     return a;

@@ -514,7 +514,7 @@ void TFormTaskView::ShowDetail()
         return;
     }
     const TTaskInfo task = ShownTask(nRow);
-    QStringList lines{task.TaskName};
+    QStringList lines{task.SentenceText()};
     QStringList times;
     if (task.StartTime.isValid())
         times << StartTimeCaption() + QStringLiteral(": ") + FullTime(task.StartTime);
@@ -522,8 +522,12 @@ void TFormTaskView::ShowDetail()
         times << EndTimeCaption() + QStringLiteral(": ") + FullTime(task.EndTime);
     if (!times.isEmpty())
         lines << times.join(QStringLiteral("    "));
-    if (!task.Reason.isEmpty())
-        lines << ReasonCaption() + QStringLiteral(": ") + task.Reason;
+    const QString transfer = task.TransferText();
+    if (!transfer.isEmpty())
+        lines << Tr(TTextId::TaskViewTransfer) + QStringLiteral(": ") + transfer;
+    const QString reason = task.ReasonText();
+    if (!reason.isEmpty())
+        lines << ReasonCaption() + QStringLiteral(": ") + reason;
     if (!task.FailureDetail.trimmed().isEmpty())
         lines << DetailsCaption() + QStringLiteral(": ") + task.FailureDetail.trimmed();
     const QString text = lines.join(QLatin1Char('\n'));

@@ -23,15 +23,17 @@ bool SameRow(const TTaskInfo& a, const TTaskInfo& b)
     return a.FileName == b.FileName && a.TaskName == b.TaskName && a.State == b.State && a.Result == b.Result
            && a.StartTime == b.StartTime && a.EndTime == b.EndTime && a.Reason == b.Reason
            && a.FailureDetail == b.FailureDetail && a.Waiting == b.Waiting && a.Finished == b.Finished
-           && a.DeviceNo == b.DeviceNo;
+           && a.DeviceNo == b.DeviceNo && a.ReasonCode == b.ReasonCode && a.BytesDone == b.BytesDone
+           && a.BytesPerSecond == b.BytesPerSecond;
 }
 
 // The reason and adb's words, for the hint of a failed row.
 QString FailureHint(const TTaskInfo& task)
 {
     QStringList parts;
-    if (!task.Reason.isEmpty())
-        parts << task.Reason;
+    const QString reason = task.ReasonText();
+    if (!reason.isEmpty())
+        parts << reason;
     if (!task.FailureDetail.trimmed().isEmpty())
         parts << task.FailureDetail.trimmed();
     return parts.join(QLatin1Char('\n'));
@@ -82,19 +84,19 @@ QVariant TTaskTableModel::data(const QModelIndex& index, int role) const
         case colTablet:
             return task.DeviceLabel();
         case colFile:
-            return task.FileName;
+            return task.ItemText();
         case colTaskName:
-            return task.TaskName;
+            return task.SentenceText();
         case colState:
-            return task.State;
+            return task.StateText();
         case colResult:
-            return task.Result;
+            return task.ResultText();
         case colStartTime:
             return TimeText(task.StartTime);
         case colEndTime:
             return TimeText(task.EndTime);
         case colReason:
-            return task.Reason;
+            return task.ReasonText();
         default:
             return {};
         }
@@ -102,8 +104,12 @@ QVariant TTaskTableModel::data(const QModelIndex& index, int role) const
         switch (column) {
         case colTablet:
             return task.DeviceId;
+        case colFile: {
+            const QString transfer = task.TransferText();
+            return transfer.isEmpty() ? QVariant() : QVariant(transfer);
+        }
         case colTaskName:
-            return task.TaskName;
+            return task.SentenceText();
         case colResult:
         case colReason: {
             const QString hint = FailureHint(task);

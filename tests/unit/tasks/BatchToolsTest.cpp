@@ -4,6 +4,7 @@
 #include "tasks/RetryPlan.h"
 #include "tasks/TaskExport.h"
 
+#include "foundation/SrsLanguage.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -126,20 +127,23 @@ TEST(RetryPlan, OnlyTheLatestAttemptCountsAndEachTabletGetsItsOwnItems)
 
 TEST(TaskExport, EveryColumnQuotedWhereNeededIsoTimesAndNoFormulas)
 {
+    // The texts in English, rendered from the rows' data.
+    TSrsLanguage language(testsupport::SourceDir() + "/resources/");
+    TSrsLanguage* const saved = g_SrsLanguage;
+    g_SrsLanguage = &language;
+    language.SetLanguage("EN");
     TTaskInfo row = Row("127.0.0.1:40001", TStepKind::Install, "课本, 第二册.apk", true);
     row.DeviceNo = 0;
+    row.DeviceName = "Tab \"7\"";
     row.BatchId = 7;
     row.StepNo = 2;
     row.StepCount = 5;
-    row.TaskName = QString::fromUtf8("[127.0.0.1:40001] 安装App：\"课本\"");
-    row.State = "Finished";
-    row.Result = "Failed";
     row.StartTime = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 1), Qt::OffsetFromUTC, 8 * 3600);
     row.EndTime = row.StartTime.addSecs(75);
-    row.Reason = "not enough storage on the tablet";
+    row.ReasonCode = TFailureReason::NoStorage;
     row.FailureDetail =
         "Performing Streamed Install\nadb: failed to install x.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
-    TTaskInfo formula = Row("B", TStepKind::Push, "=HYPERLINK(\"http://x\")", false);
+    TTaskInfo formula = Row("B", TStepKind::Other, "=HYPERLINK(\"http://x\")", false);
     formula.DeviceNo = 12;
     formula.FailureDetail = "- waiting for device -";
 
@@ -159,13 +163,14 @@ TEST(TaskExport, EveryColumnQuotedWhereNeededIsoTimesAndNoFormulas)
     EXPECT_EQ(QDateTime::fromString(fields[startedAt], Qt::ISODate), row.StartTime);
     EXPECT_EQ(QDateTime::fromString(fields[startedAt + 1], Qt::ISODate), row.EndTime);
     EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8(
-        "127.0.0.1:40001,127.0.0.1:40001,7,2/5,\"课本, 第二册.apk\",\"[127.0.0.1:40001] 安装App：\"\"课本\"\"\",Finished,Failed,")))
+        "127.0.0.1:40001,127.0.0.1:40001,7,2/5,\"课本, 第二册.apk\",\"[127.0.0.1:40001] Install App: [课本, 第二册.apk] "
+        "to devices: [Tab \"\"7\"\"]\",Finished,Failed,")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(
         ",not enough storage on the tablet,Performing Streamed Install | adb: failed to install x.apk: "
         "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"))
         << lines[1].toStdString();
-    EXPECT_EQ(lines[2], "12,B,,,\"'=HYPERLINK(\"\"http://x\"\")\",,,,,,,'- waiting for device -");
+    EXPECT_EQ(lines[2], "12,B,,,\"'=HYPERLINK(\"\"http://x\"\")\",,Finished,Successed,,,,'- waiting for device -");
 
     // The file: a byte-order mark, then the UTF-8 text.
     QTemporaryDir dir;
@@ -177,6 +182,7 @@ TEST(TaskExport, EveryColumnQuotedWhereNeededIsoTimesAndNoFormulas)
     QString error;
     EXPECT_FALSE(ExportTaskRowsCsv(dir.filePath("no/such/folder/tasks.csv"), {row}, captions, &error));
     EXPECT_FALSE(error.isEmpty());
+    g_SrsLanguage = saved;
 }
 
 TEST(TaskProgress, TimeLeftAtThePaceSoFar)

@@ -2,7 +2,10 @@
 // beside them, deleting completed tasks, handles that outlive their rows, and
 // access from many threads at once.
 #include "tasks/TaskList.h"
+#include "tasks/TaskExport.h"
 #include "tasks/TileActivity.h"
+
+#include "device/DeviceModel.h"
 
 #include "foundation/SrsLanguage.h"
 #include "TestSupport.h"
@@ -339,7 +342,8 @@ TEST_F(TaskListTest, TilesReadEachTabletsStepAndLatestFailure)
     tiles = TileActivities(list);
     EXPECT_FALSE(tiles["A"].Busy || tiles["A"].Running);
     EXPECT_TRUE(tiles["A"].Failed);
-    EXPECT_EQ(tiles["A"].FailureReason, "no room");
+    // The code's words, not those given when it was recorded: the tile renders them now.
+    EXPECT_EQ(tiles["A"].FailureReason, ReasonText(TFailureReason::NoStorage, TStepKind::Install));
     EXPECT_EQ(tiles["A"].FailureDetail, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]");
     EXPECT_FALSE(tiles["B"].Busy || tiles["B"].Failed);
     EXPECT_EQ(tiles["B"].Finished, 1);
@@ -377,7 +381,7 @@ TEST_F(TaskListTest, ATabletWithStepsOfTwoBatchesIsBusyUntilBothAreDone)
     EXPECT_TRUE(tile.Running);
     EXPECT_EQ(tile.StepText, StepKindText(TStepKind::Recycle));
     EXPECT_TRUE(tile.Failed);
-    EXPECT_EQ(tile.FailureReason, "not responding");
+    EXPECT_EQ(tile.FailureReason, ReasonText(TFailureReason::NotResponding, TStepKind::Push));
 
     // The first batch has ended; a third plans: the tablet is still busy with the second.
     const QList<TTaskHandle> install = list.PlanSteps(3, {step("x.apk", TStepKind::Install)});
@@ -399,4 +403,137 @@ TEST_F(TaskListTest, ATabletWithStepsOfTwoBatchesIsBusyUntilBothAreDone)
     tile = TileActivities(list).value("A");
     EXPECT_TRUE(tile.Busy);
     EXPECT_FALSE(tile.Failed);
+}
+
+// A record keeps what its step is and why it failed; the texts the operator reads
+// follow the language of the moment, recorded in Chinese and read in English.
+TEST_F(TaskListTest, ARowRecordedInOneLanguageRendersInTheOtherAfterASwitch)
+{
+    TSrsLanguage language(testsupport::SourceDir() + "/resources/");
+    TSrsLanguage* const saved = g_SrsLanguage;
+    g_SrsLanguage = &language;
+    language.SetLanguage("CN");
+    const auto step = [](TStepKind kind, const QString& item, bool folder = false) {
+        return TStepPlan{.FileName = item,
+                         .TaskName = QString::fromUtf16(u"旧的句子"),
+                         .DeviceId = "A",
+                         .DeviceNo = 3,
+                         .Kind = kind,
+                         .DeviceName = "Tab-03",
+                         .ItemIsFolder = folder};
+    };
+    const QList<TTaskHandle> tasks = list.PlanSteps(
+        5, {step(TStepKind::Install, "x.apk"), step(TStepKind::Push, "videos", true), step(TStepKind::Shutdown, "")});
+    list.StartTask(tasks[0]);
+    list.FailTask(tasks[0], TTaskEnd(TFailureReason::NoStorage, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"));
+    list.StartTask(tasks[1]);
+    list.FailTask(tasks[1], TTaskEnd(TFailureReason::InstallTooLong, "", QString::fromUtf16(u"旧的原因")));
+    list.StartTask(tasks[2]);
+    list.FailTask(tasks[2], TTaskEnd(TFailureReason::NotResponding));
+    const TTaskInfo chinese = tasks[0].Info();
+    EXPECT_EQ(chinese.ReasonText(), QString::fromUtf16(u"平板存储空间不足"));
+    EXPECT_EQ(chinese.ResultText(), QString::fromUtf16(u"失败"));
+    const TTileWords chineseWords = BuiltInTileWords(TTileLanguage::Chinese);
+
+    language.SetLanguage("EN");
+    struct TCase
+    {
+        int Row;
+        const char* Item;
+        const char* Sentence;
+        const char* State;
+        const char* Result;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {0, "x.apk", "[3] Install App: [x.apk] to devices: [Tab-03]", "Finished", "Failed",
+         "not enough storage on the tablet"},
+        // Words given for a limit the record does not know stay as they were.
+        {1, "videos", "[3] Push directory: [videos] to devices: [Tab-03]", "Finished", "Failed", "旧的原因"},
+        {2, "Shutdown", "[3] shutdown the device: [Tab-03]", "Finished", "Failed", "tablet not responding"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Row);
+        const TTaskInfo row = tasks[c.Row].Info();
+        EXPECT_EQ(row.ItemText(), QString::fromUtf8(c.Item));
+        EXPECT_EQ(row.SentenceText(), QString::fromUtf8(c.Sentence));
+        EXPECT_EQ(row.StateText(), QString::fromUtf8(c.State));
+        EXPECT_EQ(row.ResultText(), QString::fromUtf8(c.Result));
+        EXPECT_EQ(row.ReasonText(), QString::fromUtf8(c.Reason));
+    }
+
+    // The tile's tool tip: the latest failure (the shutdown's), now in English.
+    TDeviceListModel tiles;
+    TDeviceTile tile;
+    tile.DeviceId = "A";
+    tiles.AddTile(tile);
+    tiles.SetWords(BuiltInTileWords(TTileLanguage::English));
+    tiles.SetActivities(TileActivities(list));
+    const QString failed = tiles.index(0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(failed.contains(QString(tiles.Words().Failed).arg("tablet not responding"))) << failed.toStdString();
+    EXPECT_FALSE(failed.contains(QString(chineseWords.Failed).arg(QString::fromUtf16(u"平板无响应"))));
+
+    // The CSV of the same rows: sentences in English under the header given.
+    QStringList captions;
+    for (int n = 0; n < csvColumnCount; ++n)
+        captions << QString("c%1").arg(n);
+    const QString csv = TaskRowsCsv(list.TaskRows(), captions);
+    EXPECT_TRUE(csv.contains("[3] Install App: [x.apk] to devices: [Tab-03],Finished,Failed,")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(",not enough storage on the tablet,Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"))
+        << csv.toStdString();
+    EXPECT_FALSE(csv.contains(QString::fromUtf16(u"失败")) || csv.contains(QString::fromUtf16(u"旧的句子")))
+        << csv.toStdString();
+    g_SrsLanguage = saved;
+}
+
+// Every reason a record can hold has its words in both languages, and they differ:
+// an English row never falls back to the Chinese words.
+TEST_F(TaskListTest, EveryReasonCodeOfARecordRendersInBothLanguages)
+{
+    TSrsLanguage language(testsupport::SourceDir() + "/resources/");
+    TSrsLanguage* const saved = g_SrsLanguage;
+    g_SrsLanguage = &language;
+    const TStepKind kinds[] = {TStepKind::Install, TStepKind::Uninstall, TStepKind::CreateFolder, TStepKind::Push,
+                               TStepKind::Recycle, TStepKind::Shutdown,  TStepKind::Other};
+    for (int n = int(TFailureReason::CancelledBeforeStart); n <= int(TFailureReason::Refused); ++n) {
+        for (const TStepKind kind : kinds) {
+            SCOPED_TRACE(testing::Message() << "reason " << n << " kind " << int(kind));
+            TTaskInfo row;
+            row.Kind = kind;
+            row.Finished = true;
+            row.ReasonCode = TFailureReason(n);
+            row.LimitMs = TFailureReason(n) == TFailureReason::InstallTooLong ? 5 * 60 * 1000 : 0;
+            language.SetLanguage("CN");
+            const QString chinese = row.ReasonText();
+            language.SetLanguage("EN");
+            const QString english = row.ReasonText();
+            EXPECT_FALSE(chinese.isEmpty());
+            EXPECT_FALSE(english.isEmpty());
+            EXPECT_NE(chinese, english);
+            // English words are ASCII; Chinese ones are not.
+            EXPECT_TRUE(std::all_of(english.cbegin(), english.cend(), [](QChar c) { return c.unicode() < 128; }))
+                << english.toStdString();
+        }
+    }
+    g_SrsLanguage = saved;
+}
+
+// A transfer's size and rate: what is known, in figures alike in both languages.
+TEST_F(TaskListTest, ATransferStepShowsItsSizeAndRate)
+{
+    const QList<TTaskHandle> steps = list.PlanSteps(
+        1, {TStepPlan{.FileName = "x.apk", .DeviceId = "A", .Kind = TStepKind::Install, .Bytes = 40'000'000},
+            TStepPlan{.FileName = "y.apk", .DeviceId = "A", .Kind = TStepKind::Install}});
+    EXPECT_EQ(steps[0].Info().TransferText(), "40.0 MB");
+    EXPECT_EQ(steps[1].Info().TransferText(), "");
+    list.StartTask(steps[0]);
+    list.SetTransfer(steps[0], 12'000'000, 0, 3'100'000);
+    EXPECT_EQ(steps[0].Info().TransferText(), QString::fromUtf8("12.0 MB / 40.0 MB · 3.1 MB/s"));
+    list.SetTransfer(steps[0], 40'000'000, 0, 3'300'000);
+    list.FinishTask(steps[0], true);
+    EXPECT_EQ(steps[0].Info().TransferText(), QString::fromUtf8("40.0 MB · 3.3 MB/s"));
+    // A size learnt while sending (unknown when planned).
+    list.StartTask(steps[1]);
+    list.SetTransfer(steps[1], 1'000'000, 8'000'000, 0);
+    EXPECT_EQ(steps[1].Info().TransferText(), "1.0 MB / 8.0 MB");
 }

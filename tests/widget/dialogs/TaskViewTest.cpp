@@ -603,3 +603,44 @@ TEST_F(TaskView, ChineseTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// Rows recorded in Chinese read in English once the language changes: the main
+// window builds the view again, and every cell is rendered from the record.
+TEST_F(TaskView, RowsRecordedInOneLanguageReadInTheOtherAfterASwitch)
+{
+    m_Env.SetLanguage("CN");
+    ApplyTaskTexts();
+    const auto step = [](TStepKind kind, const QString& item) {
+        return TStepPlan{.FileName = item, .DeviceId = "R52N30AB", .DeviceNo = 7, .Kind = kind, .DeviceName = "Tab-07"};
+    };
+    const QList<TTaskHandle> tasks =
+        g_TaskList.PlanSteps(1, {step(TStepKind::Install, "a.apk"), step(TStepKind::Recycle, "syncfile/*")});
+    g_TaskList.StartTask(tasks[0]);
+    g_TaskList.FailTask(tasks[0], TTaskEnd(TFailureReason::NoStorage, "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"));
+    {
+        TFormTaskView view;
+        Open(view);
+        EXPECT_EQ(view.ShownCell(0, C::colReason), QString::fromUtf8("平板存储空间不足"));
+        EXPECT_EQ(view.ShownCell(0, C::colResult), QString::fromUtf8("失败"));
+    }
+
+    m_Env.SetLanguage("EN");
+    ApplyTaskTexts();
+    TFormTaskView view;
+    Open(view);
+    EXPECT_EQ(Column(view, C::colTaskName), QStringList({"[7] Install App: [a.apk] to devices: [Tab-07]",
+                                                         "[7] Recycling files on device: [Tab-07]"}));
+    EXPECT_EQ(Column(view, C::colState), QStringList({"Finished", "Waiting"}));
+    EXPECT_EQ(Column(view, C::colResult), QStringList({"Failed", ""}));
+    EXPECT_EQ(Column(view, C::colReason), QStringList({"not enough storage on the tablet", ""}));
+    EXPECT_EQ(view.Shown()->index(0, C::colReason).data(Qt::ToolTipRole).toString(),
+              "not enough storage on the tablet\nFailure [INSTALL_FAILED_INSUFFICIENT_STORAGE]");
+    ClickCell(view.TaskList(), 0, C::colFile);
+    EXPECT_TRUE(view.DetailText().startsWith("[7] Install App: [a.apk] to devices: [Tab-07]\n"))
+        << view.DetailText().toStdString();
+    EXPECT_TRUE(view.DetailText().contains("Reason for failure: not enough storage on the tablet"));
+}
+
+}  // namespace
