@@ -10,6 +10,7 @@
 #include "device/internal/DevicePasses.h"
 #include "device/DeviceReservation.h"
 #include "usb/HubIndex.h"
+#include "usb/UsbLink.h"
 #include "foundation/Lifecycle.h"
 #include "foundation/Log.h"
 #include "platform/Platform.h"
@@ -67,6 +68,15 @@ quint16 UsbVendorIdOf(const QString& serial)
     if (node < 0 || !tree->Node(node).Data || !tree->Node(node).Data->ConnectionInfo)
         return 0;
     return tree->Node(node).Data->ConnectionInfo->VendorId;
+}
+
+// The tablet's link from the current USB tree; empty when its port is unknown.
+QString UsbLinkOf(const QString& serial)
+{
+    const std::shared_ptr<const TUsbTree> tree = g_UsbTree.Snapshot();
+    if (!tree)
+        return {};
+    return ComputeUsbLink(*tree, serial);
 }
 
 }  // namespace
@@ -241,11 +251,12 @@ TDeviceList TDevice::TCore::ApplyListing(const QList<TDeviceListEntry>& entries)
         int DeviceIndex = 0;
         QString NumberText;
         quint16 VendorId = 0;
+        QString Link;
         QImage Image;
     };
     auto newInfoOf = [&](const TDeviceListEntry& entry) {
         TNewInfo extra{DeviceIndexOf(mapping.get(), entry.Serial), g_DeviceNumbers.NumberText(entry.Serial),
-                       UsbVendorIdOf(entry.Serial), defaultImage};
+                       UsbVendorIdOf(entry.Serial), UsbLinkOf(entry.Serial), defaultImage};
         if (ConnectionOfAdbState(entry.State) != dcReady) {
             TDeviceInfo info;
             info.DeviceId = entry.Serial;
@@ -314,6 +325,7 @@ TDeviceList TDevice::TCore::ApplyListing(const QList<TDeviceListEntry>& entries)
             info->Connection = connection;
             info->AdbState = entry.State;
             info->UsbVendorId = extra.VendorId;
+            info->Link = extra.Link;
             DeviceList.append(info);
             ++Generation;
             added.append(info);
@@ -690,13 +702,24 @@ void TDevice::LoadUsbDevice()
     // adb may have listed a tablet before its USB arrival was read: its port is known now.
     std::shared_ptr<const TUsbMapping> mapping;
     TDeviceList unplaced;
+    TDeviceList all;
     {
         QMutexLocker lock(&DeviceRegistryLock());
         mapping = m_Core->UsbMapping;
+        all = m_Core->DeviceList;
         for (const TDeviceInfoPtr& info : m_Core->DeviceList) {
             if (info->DeviceIndex == 0)
                 unplaced.append(info);
         }
+    }
+    // A tablet moved to another hub between two listings keeps its record: its link is
+    // read again for every tablet the tree finds (one that it lost keeps the last one).
+    for (const TDeviceInfoPtr& info : all) {
+        const QString link = UsbLinkOf(info->DeviceId);
+        if (link.isEmpty())
+            continue;
+        QMutexLocker lock(&DeviceRegistryLock());
+        info->Link = link;
     }
     for (const TDeviceInfoPtr& info : unplaced) {
         const int index = DeviceIndexOf(mapping.get(), info->DeviceId);

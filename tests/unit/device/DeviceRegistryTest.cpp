@@ -276,6 +276,7 @@ TEST(DeviceRegistry, CopyDeviceInfoLeavesIndexAndNumber)
     src.ImageIndex = 4;
     src.Connection = dcUnauthorized;
     src.AdbState = "unauthorized";
+    src.Link = "usb:usb1-port2";
     TDeviceInfo dst;
     TDevice::CopyDeviceInfo(src, dst);
     EXPECT_EQ(dst.DeviceIndex, 0);
@@ -290,6 +291,9 @@ TEST(DeviceRegistry, CopyDeviceInfoLeavesIndexAndNumber)
     const TDeviceInfo full(src);
     EXPECT_EQ(full.DeviceIndex, 5);
     EXPECT_EQ(full.DeviceNo, 9);
+    EXPECT_EQ(full.Link, "usb:usb1-port2");
+    EXPECT_EQ(LinkOf(full), "usb:usb1-port2");
+    EXPECT_EQ(LinkOf(dst), "usb:usb1-port2");
 }
 
 TEST(DeviceMonitor, FollowedListDrivesRecordsAndStatesWithoutPolling)
