@@ -131,6 +131,8 @@ public:
     // The latest screenshot tile of every slot, shown again when a tablet that was
     // not ready is ready again.
     QHash<int, QImage> LastShots;
+    // Transfers running per link (BeginLinkTransfer); links without one are left out.
+    QHash<QString, int> LinkTransfers;
 
     std::atomic_bool bRefreshDevice{false};
     std::atomic_bool bMonitorRunning{false};
@@ -736,6 +738,28 @@ void TDevice::LoadUsbDevice()
         if (index != 0)
             m_ListModel->SetTileDeviceIndex(info->DeviceId, index);
     }
+}
+
+void TDevice::BeginLinkTransfer(const QString& link)
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    ++m_Core->LinkTransfers[link];
+}
+
+void TDevice::EndLinkTransfer(const QString& link)
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    const auto found = m_Core->LinkTransfers.find(link);
+    if (found == m_Core->LinkTransfers.end())
+        return;
+    if (--found.value() <= 0)
+        m_Core->LinkTransfers.erase(found);
+}
+
+bool TDevice::IsLinkBusy(const QString& link) const
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    return m_Core->LinkTransfers.contains(link);
 }
 
 int TDevice::GetDeviceIndex(const QString& strDeviceId) const

@@ -451,3 +451,22 @@ TEST(DeviceRegistry, ThreadCountIsClamped)
         EXPECT_EQ(device.ThreadCount(), kept) << given;
     }
 }
+
+// Transfers on one link overlap: the link stays busy until the last of them ends,
+// and an end that matches no begin leaves the count alone.
+TEST(DeviceRegistry, ALinkIsBusyUntilItsLastTransferEnds)
+{
+    Fixture f;
+    f.device->BeginLinkTransfer("usb:usb1-port1");
+    f.device->BeginLinkTransfer("usb:usb1-port1");
+    f.device->BeginLinkTransfer("usb:usb1-port2");
+    f.device->EndLinkTransfer("usb:usb1-port1");
+    EXPECT_TRUE(f.device->IsLinkBusy("usb:usb1-port1"));
+    f.device->EndLinkTransfer("usb:usb1-port1");
+    EXPECT_FALSE(f.device->IsLinkBusy("usb:usb1-port1"));
+    f.device->EndLinkTransfer("usb:usb1-port1");  // one end too many
+    f.device->BeginLinkTransfer("usb:usb1-port1");
+    EXPECT_TRUE(f.device->IsLinkBusy("usb:usb1-port1"));
+    EXPECT_TRUE(f.device->IsLinkBusy("usb:usb1-port2"));
+    EXPECT_FALSE(f.device->IsLinkBusy("serial:T1"));
+}
