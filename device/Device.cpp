@@ -10,6 +10,7 @@
 #include "device/internal/DevicePasses.h"
 #include "device/DeviceReservation.h"
 #include "usb/HubIndex.h"
+#include "usb/UsbLink.h"
 #include "foundation/Lifecycle.h"
 #include "foundation/Log.h"
 #include "platform/Platform.h"
@@ -69,6 +70,15 @@ quint16 UsbVendorIdOf(const QString& serial)
     return tree->Node(node).Data->ConnectionInfo->VendorId;
 }
 
+// The tablet's link from the current USB tree; empty when its port is unknown.
+QString UsbLinkOf(const QString& serial)
+{
+    const std::shared_ptr<const TUsbTree> tree = g_UsbTree.Snapshot();
+    if (!tree)
+        return {};
+    return ComputeUsbLink(*tree, serial);
+}
+
 }  // namespace
 
 // ---- The core ---------------------------------------------------------------------------
@@ -121,6 +131,8 @@ public:
     // The latest screenshot tile of every slot, shown again when a tablet that was
     // not ready is ready again.
     QHash<int, QImage> LastShots;
+    // Transfers running per link (BeginLinkTransfer); links without one are left out.
+    QHash<QString, int> LinkTransfers;
 
     std::atomic_bool bRefreshDevice{false};
     std::atomic_bool bMonitorRunning{false};
@@ -241,11 +253,12 @@ TDeviceList TDevice::TCore::ApplyListing(const QList<TDeviceListEntry>& entries)
         int DeviceIndex = 0;
         QString NumberText;
         quint16 VendorId = 0;
+        QString Link;
         QImage Image;
     };
     auto newInfoOf = [&](const TDeviceListEntry& entry) {
         TNewInfo extra{DeviceIndexOf(mapping.get(), entry.Serial), g_DeviceNumbers.NumberText(entry.Serial),
-                       UsbVendorIdOf(entry.Serial), defaultImage};
+                       UsbVendorIdOf(entry.Serial), UsbLinkOf(entry.Serial), defaultImage};
         if (ConnectionOfAdbState(entry.State) != dcReady) {
             TDeviceInfo info;
             info.DeviceId = entry.Serial;
@@ -314,6 +327,7 @@ TDeviceList TDevice::TCore::ApplyListing(const QList<TDeviceListEntry>& entries)
             info->Connection = connection;
             info->AdbState = entry.State;
             info->UsbVendorId = extra.VendorId;
+            info->Link = extra.Link;
             DeviceList.append(info);
             ++Generation;
             added.append(info);
@@ -690,13 +704,24 @@ void TDevice::LoadUsbDevice()
     // adb may have listed a tablet before its USB arrival was read: its port is known now.
     std::shared_ptr<const TUsbMapping> mapping;
     TDeviceList unplaced;
+    TDeviceList all;
     {
         QMutexLocker lock(&DeviceRegistryLock());
         mapping = m_Core->UsbMapping;
+        all = m_Core->DeviceList;
         for (const TDeviceInfoPtr& info : m_Core->DeviceList) {
             if (info->DeviceIndex == 0)
                 unplaced.append(info);
         }
+    }
+    // A tablet moved to another hub between two listings keeps its record: its link is
+    // read again for every tablet the tree finds (one that it lost keeps the last one).
+    for (const TDeviceInfoPtr& info : all) {
+        const QString link = UsbLinkOf(info->DeviceId);
+        if (link.isEmpty())
+            continue;
+        QMutexLocker lock(&DeviceRegistryLock());
+        info->Link = link;
     }
     for (const TDeviceInfoPtr& info : unplaced) {
         const int index = DeviceIndexOf(mapping.get(), info->DeviceId);
@@ -713,6 +738,28 @@ void TDevice::LoadUsbDevice()
         if (index != 0)
             m_ListModel->SetTileDeviceIndex(info->DeviceId, index);
     }
+}
+
+void TDevice::BeginLinkTransfer(const QString& link)
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    ++m_Core->LinkTransfers[link];
+}
+
+void TDevice::EndLinkTransfer(const QString& link)
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    const auto found = m_Core->LinkTransfers.find(link);
+    if (found == m_Core->LinkTransfers.end())
+        return;
+    if (--found.value() <= 0)
+        m_Core->LinkTransfers.erase(found);
+}
+
+bool TDevice::IsLinkBusy(const QString& link) const
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    return m_Core->LinkTransfers.contains(link);
 }
 
 int TDevice::GetDeviceIndex(const QString& strDeviceId) const

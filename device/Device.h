@@ -74,6 +74,14 @@ public:
     // The adb operations with the current settings.
     TAdbClient Adb() const;
 
+    // ---- Links ------------------------------------------------------------
+    // Transfers (installs, sends) running on a link (LinkOf's key): while any runs,
+    // the link's tablets take their screenshots within a far smaller share of its
+    // budget. Counted: every Begin is followed by one End. Any thread.
+    void BeginLinkTransfer(const QString& link);
+    void EndLinkTransfer(const QString& link);
+    bool IsLinkBusy(const QString& link) const;
+
     // The tiles (user-interface thread only).
     TDeviceListModel* ListModel() const { return m_ListModel; }
 

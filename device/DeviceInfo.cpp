@@ -33,6 +33,7 @@ TDeviceInfo& TDeviceInfo::operator=(const TDeviceInfo& other)
     Connection = other.Connection.load();
     AdbState = other.AdbState;
     UsbVendorId = other.UsbVendorId;
+    Link = other.Link;
     return *this;
 }
 
@@ -42,4 +43,9 @@ TDeviceInfo TDeviceInfo::CopyOf(const TDeviceInfoPtr& info)
         return {};
     QMutexLocker lock(&DeviceRegistryLock());
     return *info;
+}
+
+QString LinkOf(const TDeviceInfo& info)
+{
+    return info.Link.isEmpty() ? QStringLiteral("serial:") + info.DeviceId : info.Link;
 }

@@ -6,7 +6,7 @@
 // Records are shared (TDeviceInfoPtr): the registry (Device.h) drops its reference
 // when a tablet goes away, while a batch that holds one keeps it alive. Fields that
 // change after a record was registered (name, model, vendor, release, battery,
-// storage, adb state; the hub index and USB vendor when the USB tree learns the port
+// storage, adb state; the hub index, link and USB vendor when the USB tree learns the port
 // only after adb listed the tablet) are written under the registry lock; read them
 // on other threads through TDeviceInfo::CopyOf. DeviceState and Connection are
 // atomic; DeviceId, DeviceNo and ImageIndex never change once the record is
@@ -59,6 +59,10 @@ public:
     std::atomic<TDeviceConnection> Connection{dcReady};
     QString AdbState;         // the state as adb lists it ("device", "unauthorized", ...)
     quint16 UsbVendorId = 0;  // of its USB device when the USB tree knows it; 0 otherwise
+    // The link whose bandwidth the tablet shares with the others on it (usb/UsbLink.h:
+    // "usb:usb1-port2"), read from the USB tree; empty while its place there is unknown.
+    // Read it through LinkOf.
+    QString Link;
 
     // Only a tablet ready for commands can be ticked for a batch and given one.
     bool CanTakeBatch() const { return Connection.load() == dcReady; }
@@ -67,3 +71,7 @@ public:
     // record for none). The way for any thread to read a registered record.
     static TDeviceInfo CopyOf(const TDeviceInfoPtr& info);
 };
+
+// The key of the tablet's link: Link, or for a tablet whose place in the USB tree is
+// unknown (a network tablet, no tree) a link of its own, "serial:" + DeviceId.
+QString LinkOf(const TDeviceInfo& info);

@@ -17,6 +17,9 @@ enum class TSettingKey {
     DefaultPassword,      // DEFAULT_PASSWORD: pre-filled in the password boxes; empty: none
     LowBatteryPercent,    // LOW_BATTERY_PERCENT: below it a tablet is flagged; 0 turns it off
     InstallLimitMinutes,  // INSTALL_LIMIT_MINUTES: how long a tablet may install a received APK
+    // SCREENSHOT_KB_PER_HUB: the screenshots' share of each link, in KB/s (a far smaller
+    // part of it while transfers run on the link)
+    ScreenshotBudgetPerLink,
     // Config.ini [WINDOW]: the main window as it was closed, and how tablets are shown
     MainLeft,
     MainTop,
@@ -53,6 +56,11 @@ struct TSettingDef
 inline constexpr int kMinInstallLimitMinutes = 1;
 inline constexpr int kMaxInstallLimitMinutes = 120;
 inline constexpr int kDefaultInstallLimitMinutes = 10;
+// A USB 2.0 link carries about 35 MB/s of adb data: by default screenshots take a
+// tenth of it, four 1 MB pictures a second shared by the link's tablets.
+inline constexpr int kMinScreenshotKbPerLink = 64;
+inline constexpr int kMaxScreenshotKbPerLink = 40000;
+inline constexpr int kDefaultScreenshotKbPerLink = 4000;
 inline constexpr int kMinThreadCount = 3;
 inline constexpr int kMaxThreadCount = 100;
 

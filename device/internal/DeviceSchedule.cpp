@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace {
 
 // A tablet that may be asked something: ready, or ready but not answering lately.
@@ -316,4 +318,41 @@ bool TDeviceSchedule::CheckRound()
     for (TSlot& slot : m_Slots)
         slot.ShotThisRound = false;
     return true;
+}
+
+double TDeviceSchedule::ShotWeight(TTileView view)
+{
+    switch (view) {
+    case TTileView::Large:
+        return 1.0;
+    case TTileView::Compact:
+        return 0.5;
+    case TTileView::Hidden:
+        break;
+    }
+    return 0.0;
+}
+
+qint64 TDeviceSchedule::ShotIntervalMs(const TShotPace& pace)
+{
+    const double weight = ShotWeight(pace.View);
+    if (weight <= 0)
+        return kHiddenShotIntervalMs;
+    double budget = double(pace.BudgetBytesPerSecond);
+    if (pace.LinkBusy)
+        budget /= kBusyLinkBudgetDivisor;
+    if (budget <= 0)
+        return kHiddenShotIntervalMs;
+    // The tablet itself is in view, so the link's weight is at least its own.
+    const double linkWeight = qMax(pace.LinkWeight, weight);
+    const double bytes = double(pace.ShotBytes > 0 ? pace.ShotBytes : kAssumedShotBytes);
+    const double ms = 1000.0 * bytes * linkWeight / (weight * budget);
+    return std::clamp(qint64(ms), qint64(kShotIntervalMs), qint64(kHiddenShotIntervalMs));
+}
+
+qint64 TDeviceSchedule::RecentShotBytes(qint64 recent, qint64 latest)
+{
+    if (recent <= 0)
+        return latest;
+    return (3 * recent + latest) / 4;
 }

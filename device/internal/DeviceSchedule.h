@@ -24,6 +24,21 @@
 
 #include "device/DeviceInfo.h"
 
+// How a tablet's tile can be seen: large and compact tiles in view are paced by their
+// link's budget, compact ones at half a large one's share; a tile scrolled out of view
+// or in a minimised window gets a picture only rarely.
+enum class TTileView { Large, Compact, Hidden };
+
+// What paces one tablet's screenshots.
+struct TShotPace
+{
+    qint64 BudgetBytesPerSecond = 0;  // its link's screenshot budget (the setting)
+    bool LinkBusy = false;            // transfers run on the link: a far smaller share
+    double LinkWeight = 0;            // the sum of ShotWeight over the link's tablets in view
+    TTileView View = TTileView::Large;
+    qint64 ShotBytes = 0;  // the size of its recent pictures (RecentShotBytes); 0: none yet
+};
+
 enum class TDeviceJob { None, Features, Details, Battery, Screenshot, ScreenshotToFile, ScreenshotPull };
 
 // Screenshot, ScreenshotToFile and ScreenshotPull.
@@ -49,6 +64,13 @@ public:
     static constexpr int kShotFailureMaxMs = 30000;
     static constexpr int kBackoffFirstMs = 2000;
     static constexpr int kBackoffMaxMs = 60000;
+    // A tile out of view is refreshed this rarely, whatever its link allows; so is a
+    // tile in view at the slowest.
+    static constexpr int kHiddenShotIntervalMs = 60000;
+    // While transfers run on a link its screenshots get this part of its budget.
+    static constexpr int kBusyLinkBudgetDivisor = 8;
+    // Until a tablet's pictures were measured they count as a real screen's 1 MB.
+    static constexpr qint64 kAssumedShotBytes = 1000 * 1000;
     // Below this API level (Android 5) adbd has no exec service.
     static constexpr int kFirstSdkWithExec = 21;
 
@@ -142,6 +164,17 @@ public:
     // A screenshot composed (shown) or failed; busy: a batch holds the tablet. True
     // when with it every ready and responding tablet has had one since the last time.
     bool ShotFinished(int id, bool shown, bool busy, qint64 now);
+
+    // A tile's share of its link's budget (0 for a hidden tile).
+    static double ShotWeight(TTileView view);
+    // The time from one picture of the tablet to its next: its share of the link's
+    // budget (by its tile's weight among the link's tiles in view) spent on pictures of
+    // its recent size, never more often than kShotIntervalMs nor more rarely than
+    // kHiddenShotIntervalMs.
+    static qint64 ShotIntervalMs(const TShotPace& pace);
+    // The recent pictures' size after one of latest bytes: a running average that
+    // follows a change of screen within a few pictures.
+    static qint64 RecentShotBytes(qint64 recent, qint64 latest);
 
     const TSlot* Find(int id) const;
     int InFlight() const { return m_InFlight; }

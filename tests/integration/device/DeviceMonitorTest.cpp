@@ -88,7 +88,8 @@ TEST(DeviceMonitorIntegration, ThreePluggedTabletsGetRecordsDetailsAndStreamedTi
         EXPECT_EQ(info.AndroidVer, QString::number(9 + i));
         EXPECT_EQ(info.Battery, QString::number(50 + i));
         EXPECT_EQ(info.Storage, QStringLiteral("%1 / 1000000").arg(1000 * (i + 1)));
-        EXPECT_EQ(info.DeviceIndex, 0);  // over TCP: no USB port
+        EXPECT_EQ(info.DeviceIndex, 0);                      // over TCP: no USB port
+        EXPECT_EQ(LinkOf(info), "serial:" + env.Serial(i));  // and so a link of its own
         EXPECT_EQ(info.DeviceState.load(), dsIdle);
         EXPECT_TRUE(info.CanTakeBatch());
         // Until its first screenshot a tile shows the default picture.
@@ -515,6 +516,7 @@ TEST(DeviceMonitorIntegration, HubIndexFromTheUsbTreeReadAgainOnArrival)
     // adb lists the tablets before their USB arrival is read, as happens when plugging in.
     reg.Refresh();
     EXPECT_EQ(reg.Info(env.Serial(0)).DeviceIndex, 0);
+    EXPECT_EQ(LinkOf(reg.Info(env.Serial(0))), "serial:" + env.Serial(0));
     reg.Device->StartMonitor();
     reg.Device->DoUsbArrival();  // reads the tree, and the refresh comes 3 s later
     EXPECT_EQ(reg.Device->RefreshTimerInterval(), 3000);
@@ -522,6 +524,8 @@ TEST(DeviceMonitorIntegration, HubIndexFromTheUsbTreeReadAgainOnArrival)
     DrainEvents();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(reg.Info(env.Serial(i)).DeviceIndex, i + 1) << env.Serial(i).toStdString();
+        // All three hang below the hub on the PC's port 1.
+        EXPECT_EQ(reg.Info(env.Serial(i)).Link, "usb:usb1-port1") << env.Serial(i).toStdString();
         const int row = reg.Device->ListModel()->RowOf(env.Serial(i));
         EXPECT_EQ(reg.Device->ListModel()->index(row).data(TDeviceListModel::DeviceIndexTextRole).toString(),
                   QString::number(i + 1));

@@ -276,6 +276,7 @@ TEST(DeviceRegistry, CopyDeviceInfoLeavesIndexAndNumber)
     src.ImageIndex = 4;
     src.Connection = dcUnauthorized;
     src.AdbState = "unauthorized";
+    src.Link = "usb:usb1-port2";
     TDeviceInfo dst;
     TDevice::CopyDeviceInfo(src, dst);
     EXPECT_EQ(dst.DeviceIndex, 0);
@@ -290,6 +291,9 @@ TEST(DeviceRegistry, CopyDeviceInfoLeavesIndexAndNumber)
     const TDeviceInfo full(src);
     EXPECT_EQ(full.DeviceIndex, 5);
     EXPECT_EQ(full.DeviceNo, 9);
+    EXPECT_EQ(full.Link, "usb:usb1-port2");
+    EXPECT_EQ(LinkOf(full), "usb:usb1-port2");
+    EXPECT_EQ(LinkOf(dst), "usb:usb1-port2");
 }
 
 TEST(DeviceMonitor, FollowedListDrivesRecordsAndStatesWithoutPolling)
@@ -446,4 +450,23 @@ TEST(DeviceRegistry, ThreadCountIsClamped)
         device.SetThreadCount(given);
         EXPECT_EQ(device.ThreadCount(), kept) << given;
     }
+}
+
+// Transfers on one link overlap: the link stays busy until the last of them ends,
+// and an end that matches no begin leaves the count alone.
+TEST(DeviceRegistry, ALinkIsBusyUntilItsLastTransferEnds)
+{
+    Fixture f;
+    f.device->BeginLinkTransfer("usb:usb1-port1");
+    f.device->BeginLinkTransfer("usb:usb1-port1");
+    f.device->BeginLinkTransfer("usb:usb1-port2");
+    f.device->EndLinkTransfer("usb:usb1-port1");
+    EXPECT_TRUE(f.device->IsLinkBusy("usb:usb1-port1"));
+    f.device->EndLinkTransfer("usb:usb1-port1");
+    EXPECT_FALSE(f.device->IsLinkBusy("usb:usb1-port1"));
+    f.device->EndLinkTransfer("usb:usb1-port1");  // one end too many
+    f.device->BeginLinkTransfer("usb:usb1-port1");
+    EXPECT_TRUE(f.device->IsLinkBusy("usb:usb1-port1"));
+    EXPECT_TRUE(f.device->IsLinkBusy("usb:usb1-port2"));
+    EXPECT_FALSE(f.device->IsLinkBusy("serial:T1"));
 }

@@ -357,3 +357,41 @@ TEST(DeviceSchedule, AStopAbandonsEveryRunningRequest)
     EXPECT_FALSE(s.Ended(2, TJob::Screenshot, TEnd::Answered, 5).Use);
     EXPECT_EQ(s.InFlight(), 0);
 }
+
+// A tablet's picture interval from its link's budget (here 4 MB/s), its tile's view
+// and the size of its recent pictures.
+TEST(DeviceSchedule, TheScreenshotPaceSharesTheLinksBudgetByTheTilesInView)
+{
+    constexpr qint64 kBudget = 4000 * 1000;
+    constexpr qint64 kMb = 1000 * 1000;
+    const struct
+    {
+        const char* name;
+        TShotPace pace;
+        qint64 intervalMs;
+    } cases[] = {
+        {"alone on its link: never more often than once a second", {kBudget, false, 1, TTileView::Large, kMb}, 1000},
+        {"sixteen large tiles of 1 MB share 4 MB/s", {kBudget, false, 16, TTileView::Large, kMb}, 4000},
+        {"before its first picture it counts as 1 MB", {kBudget, false, 16, TTileView::Large, 0}, 4000},
+        {"a large tile beside eight compact ones", {kBudget, false, 12, TTileView::Large, kMb}, 3000},
+        {"a compact tile takes half a large one's share", {kBudget, false, 12, TTileView::Compact, kMb}, 6000},
+        {"transfers on the link: an eighth of the budget", {kBudget, true, 4, TTileView::Large, kMb}, 8000},
+        {"small pictures come at the fastest pace", {kBudget, false, 16, TTileView::Large, 60 * 1000}, 1000},
+        {"out of view: rarely, whatever the link allows", {kBudget, false, 1, TTileView::Hidden, 1000}, 60000},
+        {"never more rarely than a hidden tile", {kBudget, true, 16, TTileView::Large, 3 * kMb}, 60000},
+        {"a link weight left at 0 counts the tablet itself", {kBudget, false, 0, TTileView::Large, 8 * kMb}, 2000},
+        {"no budget", {0, false, 16, TTileView::Large, kMb}, 60000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDeviceSchedule::ShotIntervalMs(c.pace), c.intervalMs) << c.name;
+}
+
+TEST(DeviceSchedule, RecentPictureSizeFollowsAChangeOfScreenWithinAFewPictures)
+{
+    EXPECT_EQ(TDeviceSchedule::RecentShotBytes(0, 900000), 900000);  // the first one as it is
+    qint64 recent = 1000000;
+    for (int i = 0; i < 8; ++i)
+        recent = TDeviceSchedule::RecentShotBytes(recent, 100000);
+    EXPECT_LT(recent, 200000);
+    EXPECT_GT(TDeviceSchedule::RecentShotBytes(1000000, 100000), 500000);  // one small picture is no trend
+}

@@ -26,6 +26,7 @@ TEST(SettingKeys, EveryKeyKeepsItsPlaceInTheFiles)
         {TSettingKey::DefaultPassword, TSettingStore::ConfigFile, "SYSTEM", "DEFAULT_PASSWORD"},
         {TSettingKey::LowBatteryPercent, TSettingStore::ConfigFile, "SYSTEM", "LOW_BATTERY_PERCENT"},
         {TSettingKey::InstallLimitMinutes, TSettingStore::ConfigFile, "SYSTEM", "INSTALL_LIMIT_MINUTES"},
+        {TSettingKey::ScreenshotBudgetPerLink, TSettingStore::ConfigFile, "SYSTEM", "SCREENSHOT_KB_PER_HUB"},
         {TSettingKey::MainLeft, TSettingStore::ConfigFile, "WINDOW", "MAIN_LEFT"},
         {TSettingKey::MainTop, TSettingStore::ConfigFile, "WINDOW", "MAIN_TOP"},
         {TSettingKey::MainWidth, TSettingStore::ConfigFile, "WINDOW", "MAIN_WIDTH"},
@@ -67,6 +68,8 @@ TEST(SettingKeys, AStoredTextStandsForItsValueOrTheDefault)
         {TSettingKey::InstallLimitMinutes, "0", 10},
         {TSettingKey::InstallLimitMinutes, "120", 120},
         {TSettingKey::TileSize, "7", 0},
+        {TSettingKey::ScreenshotBudgetPerLink, QString(), 4000},
+        {TSettingKey::ScreenshotBudgetPerLink, "10", 64},  // outside: the nearest bound
         {TSettingKey::TileSize, "2", 2},
         {TSettingKey::MainLeft, "-20", -20},
     };
