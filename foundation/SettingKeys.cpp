@@ -41,6 +41,8 @@ const QList<TSettingDef>& SettingDefs()
         Number(LowBatteryPercent, kFile, "SYSTEM", "LOW_BATTERY_PERCENT", "15", 0, 100),
         Number(InstallLimitMinutes, kFile, "SYSTEM", "INSTALL_LIMIT_MINUTES", "10", kMinInstallLimitMinutes,
                kMaxInstallLimitMinutes),
+        Number(TransfersPerLink, kFile, "SYSTEM", "TRANSFERS_PER_HUB", "3", kMinTransfersPerLink, kMaxTransfersPerLink,
+               TOutOfRange::Nearest),
         Number(MainLeft, kFile, "WINDOW", "MAIN_LEFT", "0", -kAnyNumber, kAnyNumber),
         Number(MainTop, kFile, "WINDOW", "MAIN_TOP", "0", -kAnyNumber, kAnyNumber),
         Number(MainWidth, kFile, "WINDOW", "MAIN_WIDTH", "0", -kAnyNumber, kAnyNumber),

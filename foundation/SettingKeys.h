@@ -17,6 +17,7 @@ enum class TSettingKey {
     DefaultPassword,      // DEFAULT_PASSWORD: pre-filled in the password boxes; empty: none
     LowBatteryPercent,    // LOW_BATTERY_PERCENT: below it a tablet is flagged; 0 turns it off
     InstallLimitMinutes,  // INSTALL_LIMIT_MINUTES: how long a tablet may install a received APK
+    TransfersPerLink,     // TRANSFERS_PER_HUB: installs and sends at once on the tablets of one hub
     // Config.ini [WINDOW]: the main window as it was closed, and how tablets are shown
     MainLeft,
     MainTop,
@@ -53,6 +54,11 @@ struct TSettingDef
 inline constexpr int kMinInstallLimitMinutes = 1;
 inline constexpr int kMaxInstallLimitMinutes = 120;
 inline constexpr int kDefaultInstallLimitMinutes = 10;
+// Three transfers keep a USB 2.0 link full (one alone leaves it idle while the tablet
+// writes and verifies); more only share the same bandwidth and stretch each step.
+inline constexpr int kMinTransfersPerLink = 1;
+inline constexpr int kMaxTransfersPerLink = 16;
+inline constexpr int kDefaultTransfersPerLink = 3;
 inline constexpr int kMinThreadCount = 3;
 inline constexpr int kMaxThreadCount = 100;
 
