@@ -71,11 +71,12 @@ void TLinkAdmission::Release(const QString& tablet)
     m_Running.erase(it);
 }
 
-void TLinkAdmission::Withdraw(const QString& tablet)
+bool TLinkAdmission::Withdraw(const QString& tablet)
 {
-    for (TLink& link : m_Links) {
-        link.Waiting.removeIf([&](const TAdmissionItem& item) { return item.Tablet == tablet; });
-    }
+    qsizetype removed = 0;
+    for (TLink& link : m_Links)
+        removed += link.Waiting.removeIf([&](const TAdmissionItem& item) { return item.Tablet == tablet; });
+    return removed > 0;
 }
 
 int TLinkAdmission::Waiting() const

@@ -32,8 +32,9 @@ public:
     std::optional<TAdmissionItem> Take();
     // The step taken for this tablet has ended: its places are free again.
     void Release(const QString& tablet);
-    // A waiting tablet leaves the line without a step (cancelled, gone).
-    void Withdraw(const QString& tablet);
+    // A waiting tablet leaves the line without a step (cancelled, gone); false when
+    // it was not waiting.
+    bool Withdraw(const QString& tablet);
 
     int Running() const { return int(m_Running.size()); }
     int Waiting() const;

@@ -40,38 +40,36 @@ TEST(InstalledVersions, TheListGivesEachPackagesCodeOrSaysItHasNone)
 TEST(InstalledVersions, DumpsysGivesTheInstalledCodeNotTheFactoryOne)
 {
     // An updated system app, abridged: the factory version is listed again, hidden.
-    const QString updated = QStringLiteral(
-        "Activity Resolver Table:\n"
-        "  Non-Data Actions:\n"
-        "      android.intent.action.MAIN:\n"
-        "        5d2c1f0 com.example.reader/.Main filter 8a1b2c3\n"
-        "\n"
-        "Packages:\n"
-        "  Package [com.example.reader2] (1a2b3c4):\n"
-        "    userId=10124\n"
-        "    versionCode=99 minSdk=21 targetSdk=28\n"
-        "  Package [com.example.reader] (3c1ab0d):\n"
-        "    userId=10123\n"
-        "    pkg=Package{f2c3e9a com.example.reader}\n"
-        "    codePath=/data/app/com.example.reader-1\n"
-        "    versionCode=12 minSdk=21 targetSdk=28\n"
-        "    versionName=1.2\n"
-        "\n"
-        "Hidden system packages:\n"
-        "  Package [com.example.reader] (77aa001):\n"
-        "    versionCode=3 minSdk=21 targetSdk=28\n");
+    const QString updated = QStringLiteral("Activity Resolver Table:\n"
+                                           "  Non-Data Actions:\n"
+                                           "      android.intent.action.MAIN:\n"
+                                           "        5d2c1f0 com.example.reader/.Main filter 8a1b2c3\n"
+                                           "\n"
+                                           "Packages:\n"
+                                           "  Package [com.example.reader2] (1a2b3c4):\n"
+                                           "    userId=10124\n"
+                                           "    versionCode=99 minSdk=21 targetSdk=28\n"
+                                           "  Package [com.example.reader] (3c1ab0d):\n"
+                                           "    userId=10123\n"
+                                           "    pkg=Package{f2c3e9a com.example.reader}\n"
+                                           "    codePath=/data/app/com.example.reader-1\n"
+                                           "    versionCode=12 minSdk=21 targetSdk=28\n"
+                                           "    versionName=1.2\n"
+                                           "\n"
+                                           "Hidden system packages:\n"
+                                           "  Package [com.example.reader] (77aa001):\n"
+                                           "    versionCode=3 minSdk=21 targetSdk=28\n");
     EXPECT_EQ(ParseDumpsysVersionCode(updated, QStringLiteral("com.example.reader")), 12);
     EXPECT_EQ(ParseDumpsysVersionCode(updated, QStringLiteral("com.example.reader2")), 99);
     EXPECT_EQ(ParseDumpsysVersionCode(updated, QStringLiteral("com.example.quiz")), std::nullopt);
     // Listed among the hidden system packages alone: that entry does not count.
-    const QString hiddenOnly = QStringLiteral(
-        "Packages:\n"
-        "  Package [com.example.quiz] (1a2b3c5):\n"
-        "    versionCode=4 minSdk=21 targetSdk=28\n"
-        "\n"
-        "Hidden system packages:\n"
-        "  Package [com.example.reader] (77aa001):\n"
-        "    versionCode=3 minSdk=21 targetSdk=28\n");
+    const QString hiddenOnly = QStringLiteral("Packages:\n"
+                                              "  Package [com.example.quiz] (1a2b3c5):\n"
+                                              "    versionCode=4 minSdk=21 targetSdk=28\n"
+                                              "\n"
+                                              "Hidden system packages:\n"
+                                              "  Package [com.example.reader] (77aa001):\n"
+                                              "    versionCode=3 minSdk=21 targetSdk=28\n");
     EXPECT_EQ(ParseDumpsysVersionCode(hiddenOnly, QStringLiteral("com.example.reader")), std::nullopt);
     EXPECT_EQ(ParseDumpsysVersionCode(QStringLiteral("Unable to find package: com.example.reader\n"),
                                       QStringLiteral("com.example.reader")),
