@@ -58,8 +58,8 @@ void TBatchRunner::Execute()
     QList<qsizetype> next(count, 0);
     const auto offer = [&](qsizetype i) {
         const TTabletSteps& tablet = m_Tablets.at(i);
-        admission.Offer({tablet.Device->DeviceId, tablet.Link, tablet.Device->DeviceNo,
-                         tablet.Steps.at(next.at(i)).Transfer});
+        admission.Offer(
+            {tablet.Device->DeviceId, tablet.Link, tablet.Device->DeviceNo, tablet.Steps.at(next.at(i)).Transfer});
     };
     // A tablet whose part is over is free for others at once.
     const auto finishTablet = [&](qsizetype i) {
@@ -69,7 +69,8 @@ void TBatchRunner::Execute()
     {
         QMutexLocker lock(&mutex);
         for (qsizetype i = 0; i < count; ++i) {
-            if (m_Tablets.at(i).Device && !m_Tablets.at(i).Steps.isEmpty() && indexOf.value(m_Tablets.at(i).Device->DeviceId) == i)
+            if (m_Tablets.at(i).Device && !m_Tablets.at(i).Steps.isEmpty()
+                && indexOf.value(m_Tablets.at(i).Device->DeviceId) == i)
                 offer(i);
             else
                 finishTablet(i);

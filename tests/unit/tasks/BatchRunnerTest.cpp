@@ -73,26 +73,27 @@ TEST(BatchRunner, TransfersKeepToTheirLinksShareAndEachTabletsStepsComeInOrder)
         TTabletSteps tablet{device, link, {}};
         for (const char* item : {"a.apk", "b.apk", "old.pkg"}) {
             const bool transfer = QByteArray(item).endsWith(".apk");
-            tablet.Steps.append(Step(device, QString::fromLatin1(item), transfer, [&, link, transfer, item](const TDeviceInfo& info) {
-                {
+            tablet.Steps.append(
+                Step(device, QString::fromLatin1(item), transfer, [&, link, transfer, item](const TDeviceInfo& info) {
+                    {
+                        QMutexLocker lock(&mutex);
+                        int& mine = transfer ? atWork[link] : shortAtWork;
+                        ++mine;
+                        if (transfer)
+                            most[link] = qMax(most.value(link), atWork.value(link));
+                        int inAll = shortAtWork;
+                        for (int n : std::as_const(atWork))
+                            inAll += n;
+                        mostInAll = qMax(mostInAll, inAll);
+                        done[info.DeviceId].append(QString::fromLatin1(item));
+                    }
+                    QThread::msleep(30);
                     QMutexLocker lock(&mutex);
-                    int& mine = transfer ? atWork[link] : shortAtWork;
-                    ++mine;
-                    if (transfer)
-                        most[link] = qMax(most.value(link), atWork.value(link));
-                    int inAll = shortAtWork;
-                    for (int n : std::as_const(atWork))
-                        inAll += n;
-                    mostInAll = qMax(mostInAll, inAll);
-                    done[info.DeviceId].append(QString::fromLatin1(item));
-                }
-                QThread::msleep(30);
-                QMutexLocker lock(&mutex);
-                --(transfer ? atWork[link] : shortAtWork);
-                TStepResult result;
-                result.Ok = true;
-                return result;
-            }));
+                    --(transfer ? atWork[link] : shortAtWork);
+                    TStepResult result;
+                    result.Ok = true;
+                    return result;
+                }));
         }
         tablets.append(tablet);
     }
