@@ -43,6 +43,8 @@ const QList<TSettingDef>& SettingDefs()
                kMaxInstallLimitMinutes),
         Number(ScreenshotBudgetPerLink, kFile, "SYSTEM", "SCREENSHOT_KB_PER_HUB", "4000", kMinScreenshotKbPerLink,
                kMaxScreenshotKbPerLink, TOutOfRange::Nearest),
+        Number(TransfersPerLink, kFile, "SYSTEM", "TRANSFERS_PER_HUB", "3", kMinTransfersPerLink, kMaxTransfersPerLink,
+               TOutOfRange::Nearest),
         Number(MainLeft, kFile, "WINDOW", "MAIN_LEFT", "0", -kAnyNumber, kAnyNumber),
         Number(MainTop, kFile, "WINDOW", "MAIN_TOP", "0", -kAnyNumber, kAnyNumber),
         Number(MainWidth, kFile, "WINDOW", "MAIN_WIDTH", "0", -kAnyNumber, kAnyNumber),

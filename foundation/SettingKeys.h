@@ -20,6 +20,7 @@ enum class TSettingKey {
     // SCREENSHOT_KB_PER_HUB: the screenshots' share of each link, in KB/s (a far smaller
     // part of it while transfers run on the link)
     ScreenshotBudgetPerLink,
+    TransfersPerLink,  // TRANSFERS_PER_HUB: installs and sends at once on the tablets of one hub
     // Config.ini [WINDOW]: the main window as it was closed, and how tablets are shown
     MainLeft,
     MainTop,
@@ -61,6 +62,11 @@ inline constexpr int kDefaultInstallLimitMinutes = 10;
 inline constexpr int kMinScreenshotKbPerLink = 64;
 inline constexpr int kMaxScreenshotKbPerLink = 40000;
 inline constexpr int kDefaultScreenshotKbPerLink = 4000;
+// Three transfers keep a USB 2.0 link full (one alone leaves it idle while the tablet
+// writes and verifies); more only share the same bandwidth and stretch each step.
+inline constexpr int kMinTransfersPerLink = 1;
+inline constexpr int kMaxTransfersPerLink = 16;
+inline constexpr int kDefaultTransfersPerLink = 3;
 inline constexpr int kMinThreadCount = 3;
 inline constexpr int kMaxThreadCount = 100;
 

@@ -27,6 +27,7 @@ TEST(SettingKeys, EveryKeyKeepsItsPlaceInTheFiles)
         {TSettingKey::LowBatteryPercent, TSettingStore::ConfigFile, "SYSTEM", "LOW_BATTERY_PERCENT"},
         {TSettingKey::InstallLimitMinutes, TSettingStore::ConfigFile, "SYSTEM", "INSTALL_LIMIT_MINUTES"},
         {TSettingKey::ScreenshotBudgetPerLink, TSettingStore::ConfigFile, "SYSTEM", "SCREENSHOT_KB_PER_HUB"},
+        {TSettingKey::TransfersPerLink, TSettingStore::ConfigFile, "SYSTEM", "TRANSFERS_PER_HUB"},
         {TSettingKey::MainLeft, TSettingStore::ConfigFile, "WINDOW", "MAIN_LEFT"},
         {TSettingKey::MainTop, TSettingStore::ConfigFile, "WINDOW", "MAIN_TOP"},
         {TSettingKey::MainWidth, TSettingStore::ConfigFile, "WINDOW", "MAIN_WIDTH"},
@@ -67,6 +68,9 @@ TEST(SettingKeys, AStoredTextStandsForItsValueOrTheDefault)
         {TSettingKey::LowBatteryPercent, "101", 15},  // outside: the default
         {TSettingKey::InstallLimitMinutes, "0", 10},
         {TSettingKey::InstallLimitMinutes, "120", 120},
+        {TSettingKey::TransfersPerLink, QString(), 3},
+        {TSettingKey::TransfersPerLink, "0", 1},  // outside: the nearest bound
+        {TSettingKey::TransfersPerLink, "40", 16},
         {TSettingKey::TileSize, "7", 0},
         {TSettingKey::ScreenshotBudgetPerLink, QString(), 4000},
         {TSettingKey::ScreenshotBudgetPerLink, "10", 64},  // outside: the nearest bound
