@@ -128,7 +128,8 @@ bool TBatchLauncher::Install()
     TDeviceList devices;
     if (Closed() || !Collect(devices, Tr(TTextId::MainPromptPleaseSelInstallAppDevice)))
         return false;
-    const QStringList files = m_Questions.ChooseItems(TStepKind::Install, int(devices.size()));
+    const TItemChoice choice = m_Questions.ChooseItems(TStepKind::Install, int(devices.size()));
+    const QStringList& files = choice.Items;
     if (files.isEmpty() || Closed()) {
         ReturnToIdle(devices);
         return false;
@@ -148,7 +149,7 @@ bool TBatchLauncher::Uninstall()
     TDeviceList devices;
     if (Closed() || !Collect(devices, Tr(TTextId::MainPromptPleaseSelUninstallAppDevice)))
         return false;
-    const QStringList packages = m_Questions.ChooseItems(TStepKind::Uninstall, int(devices.size()));
+    const QStringList packages = m_Questions.ChooseItems(TStepKind::Uninstall, int(devices.size())).Items;
     if (packages.isEmpty() || Closed()) {
         ReturnToIdle(devices);
         return false;
@@ -175,7 +176,7 @@ bool TBatchLauncher::Send()
     TDeviceList devices;
     if (Closed() || !Collect(devices, Tr(TTextId::MainPromptPleaseSelSendFileDevice)))
         return false;
-    const QStringList files = m_Questions.ChooseItems(TStepKind::Push, int(devices.size()));
+    const QStringList files = m_Questions.ChooseItems(TStepKind::Push, int(devices.size())).Items;
     if (files.isEmpty() || Closed()) {
         ReturnToIdle(devices);
         return false;

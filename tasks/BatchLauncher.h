@@ -39,6 +39,18 @@ struct TPreCheckQuestion
     int LowBatteryPercent = kDefaultLowBatteryPercent;
 };
 
+// What the operator chose for a batch: the items (APK names, packages or file-library
+// names; empty: given up) and, for an install, whether APKs a tablet already has at the
+// same version are sent again.
+struct TItemChoice
+{
+    TItemChoice(QStringList items = {}, bool installAgain = false) : Items(std::move(items)), InstallAgain(installAgain)
+    {
+    }
+    QStringList Items;
+    bool InstallAgain = false;
+};
+
 class TOperatorQuestions
 {
 public:
@@ -48,8 +60,8 @@ public:
     // A yes/no question; true: yes.
     virtual bool Confirm(const QString& question) = 0;
     // What a batch of kind (Install, Uninstall or Push) works with on `tablets`
-    // tablets: APK names, packages or file-library names. Empty: given up.
-    virtual QStringList ChooseItems(TStepKind kind, int tablets) = 0;
+    // tablets.
+    virtual TItemChoice ChooseItems(TStepKind kind, int tablets) = 0;
     virtual TPreCheckAnswer AnswerPreCheck(const TPreCheckQuestion& question) = 0;
 };
 

@@ -203,7 +203,7 @@ public:
     {
         return ShowMsgBox(question, mbYesNo | mbIconQuestion, m_Parent) == idYes;
     }
-    QStringList ChooseItems(TStepKind kind, int tablets) override
+    TItemChoice ChooseItems(TStepKind kind, int tablets) override
     {
         if (kind == TStepKind::Install) {
             TFormInstallApp dialog(m_Parent);

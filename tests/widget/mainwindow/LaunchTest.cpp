@@ -441,7 +441,7 @@ public:
         Record(question);
         return ConfirmAnswer;
     }
-    QStringList ChooseItems(TStepKind kind, int tablets) override
+    TItemChoice ChooseItems(TStepKind kind, int tablets) override
     {
         Record(QStringLiteral("choose %1 for %2").arg(int(kind)).arg(tablets));
         return Items;
