@@ -186,7 +186,9 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
     const std::function<bool()> stillAnswers = scope ? scope->StillAnswers() : std::function<bool()>();
     bool answering = false;
     QElapsedTimer sinceAsked;  // since the far side was last asked whether it still answers
-    const bool watchActivity = noProgressLimitMs > 0 || answerAfterBytes > 0;
+    const std::function<void(qint64)>* sentWatcher = scope ? scope->SentWatcher() : nullptr;
+    quint64 reportedSent = 0;  // what the watcher was told of this child
+    const bool watchActivity = noProgressLimitMs > 0 || answerAfterBytes > 0 || sentWatcher;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     platform::TProcessActivity activity;
@@ -210,6 +212,12 @@ QString RunCommand(const QString& program, const QStringList& arguments, int tim
                 sinceProgress.restart();
             activityKnown = known;
             activity = now;
+            // Handed on: written and no longer queued in its sockets.
+            const quint64 drained = now.WrittenBytes > now.QueuedBytes ? now.WrittenBytes - now.QueuedBytes : 0;
+            if (sentWatcher && known && drained > reportedSent) {
+                (*sentWatcher)(qint64(drained - reportedSent));
+                reportedSent = drained;
+            }
             const bool sent = answerAfterBytes > 0 && known && now.WrittenBytes >= quint64(answerAfterBytes);
             if (sent && now.QueuedBytes == 0) {
                 // Everything is out: the far side works on it now, silently, for as long

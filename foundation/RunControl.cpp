@@ -72,6 +72,15 @@ void TRunScope::SetAnswerPhase(qint64 bytesOut, int answerLimitMs, std::function
     m_StillAnswers = std::move(stillAnswers);
 }
 
+const std::function<void(qint64)>* TRunScope::SentWatcher() const
+{
+    for (const TRunScope* scope = this; scope; scope = scope->m_pPrevious) {
+        if (scope->m_SentWatcher)
+            return &scope->m_SentWatcher;
+    }
+    return nullptr;
+}
+
 TRunScope* TRunScope::Current()
 {
     return t_pCurrentScope;

@@ -92,6 +92,12 @@ public:
     qint64 AnswerAfterBytes() const { return m_AnswerAfterBytes; }
     int AnswerLimitMs() const { return m_AnswerLimitMs; }
     const std::function<bool()>& StillAnswers() const { return m_StillAnswers; }
+    // Told, on the running thread, how many more bytes a child of this scope (or of a
+    // scope inside it) has handed on towards the far side since it was last told: a
+    // transfer's progress while the tool prints nothing.
+    void SetSentWatcher(std::function<void(qint64 bytes)> watcher) { m_SentWatcher = std::move(watcher); }
+    // The watcher of the innermost scope around this one (itself included) that has one.
+    const std::function<void(qint64)>* SentWatcher() const;
     const TRunOutcome& Outcome() const { return m_Outcome; }
     TRunOutcome& Outcome() { return m_Outcome; }
 
@@ -104,6 +110,7 @@ private:
     qint64 m_AnswerAfterBytes = 0;
     int m_AnswerLimitMs = 0;
     std::function<bool()> m_StillAnswers;
+    std::function<void(qint64)> m_SentWatcher;
     TRunOutcome m_Outcome;
     TRunScope* m_pPrevious = nullptr;
 };

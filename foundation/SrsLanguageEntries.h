@@ -39,6 +39,8 @@ SRS_ENTRY(SystemPromptInstallAppToDevice, "SYSTEM", "PROMPT_INSTALL_APP_TO_DEVIC
 // %s: the file's name.
 SRS_OPTIONAL(SystemPromptReplaceFile, "SYSTEM", "PROMPT_REPLACE_FILE", u"目标文件夹中已存在文件“%s”。\n是否替换？",
              "The destination already contains a file named \"%s\".\nDo you want to replace it?")
+SRS_OPTIONAL(SystemReasonAlreadyInstalled, "SYSTEM", "REASON_ALREADY_INSTALLED", u"已安装（相同版本），未发送",
+             "already installed (same version)")
 SRS_OPTIONAL(SystemReasonApkIncompatible, "SYSTEM", "REASON_APK_INCOMPATIBLE", u"APK 与平板不兼容",
              "APK not compatible with the tablet")
 SRS_OPTIONAL(SystemReasonApkInvalid, "SYSTEM", "REASON_APK_INVALID", u"APK 文件无效或已损坏", "APK invalid or damaged")
@@ -383,6 +385,9 @@ SRS_OPTIONAL(MainStatusLeftHours, "MAIN", "STATUS_LEFT_HOURS", u"约剩 %d 小�
 SRS_OPTIONAL(MainStatusLeftMin, "MAIN", "STATUS_LEFT_MIN", u"约剩 %d 分钟", "about %d min left")
 SRS_OPTIONAL(MainStatusLeftSoon, "MAIN", "STATUS_LEFT_SOON", u"剩余不到 1 分钟", "less than a minute left")
 SRS_OPTIONAL(MainStatusSteps, "MAIN", "STATUS_STEPS", u"任务 %d/%d", "Steps %d/%d")
+SRS_OPTIONAL(MainStatusSending, "MAIN", "STATUS_SENDING", u"发送 %s/s", "Sending %s/s")
+SRS_OPTIONAL(MainStatusHubBusy, "MAIN", "STATUS_HUB_BUSY", u"1 个集线器忙", "1 hub busy")
+SRS_OPTIONAL(MainStatusHubsBusy, "MAIN", "STATUS_HUBS_BUSY", u"%d 个集线器忙", "%d hubs busy")
 
 // [SEND_FILE]
 SRS_ENTRY(SendFileTitle, "SEND_FILE", "TITLE", u"分发文件")
@@ -466,6 +471,14 @@ SRS_OPTIONAL(SysSetHintInstallLimit, "SYS_SETTING", "HINT_INSTALL_LIMIT",
              u"APK 发送到平板后，平板完成安装的最长时间；超时的安装记为失败",
              "How long a tablet may take to install an APK once it has received "
              "it; an install that takes longer is recorded as failed")
+SRS_OPTIONAL(SysSetHintScreenshotBudget, "SYS_SETTING", "HINT_SCREENSHOT_BUDGET",
+             u"每个集线器上所有平板截图合计可占用的带宽；有安装或分发在该集线器上进行时，截图只占其中一小部分",
+             "The bandwidth the screenshots of all tablets on one hub may take together; while installs or "
+             "sends run on the hub, they take only a small part of it")
+SRS_OPTIONAL(SysSetHintTransfersPerHub, "SYS_SETTING", "HINT_TRANSFERS_PER_HUB",
+             u"同一集线器上同时进行的安装或分发数；3 个即可占满一个 USB 2.0 集线器，更多只会分摊同一带宽",
+             "Installs or sends at once on the tablets of one hub; three keep a USB 2.0 hub busy, more only "
+             "share the same bandwidth")
 SRS_OPTIONAL(SysSetHintLowBattery, "SYS_SETTING", "HINT_LOW_BATTERY",
              u"安装或分发前，列出电量低于此值的平板；设为 0 则不检查",
              "Before an install or a send, tablets below this battery level are listed; 0: no check")
@@ -520,6 +533,10 @@ SRS_OPTIONAL(SysSetReasonWrite, "SYS_SETTING", "REASON_WRITE", u"无法写入库
              "it could not be written into the library folder")
 SRS_OPTIONAL(SysSetSettingInstallLimit, "SYS_SETTING", "SETTING_INSTALL_LIMIT", u"安装时限：", "Install time limit:")
 SRS_OPTIONAL(SysSetSettingLowBattery, "SYS_SETTING", "SETTING_LOW_BATTERY", u"低电量提醒：", "Low battery below:")
+SRS_OPTIONAL(SysSetSettingScreenshotBudget, "SYS_SETTING", "SETTING_SCREENSHOT_BUDGET", u"每集线器截图带宽：",
+             "Screenshots per hub:")
+SRS_OPTIONAL(SysSetSettingTransfersPerHub, "SYS_SETTING", "SETTING_TRANSFERS_PER_HUB", u"每集线器同时传输：",
+             "Transfers per hub:")
 SRS_OPTIONAL(SysSetUnitMinutes, "SYS_SETTING", "UNIT_MINUTES", u" 分钟", " min")
 
 // [TASK_VIEW]

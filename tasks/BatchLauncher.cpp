@@ -1,17 +1,13 @@
 #include "tasks/BatchLauncher.h"
 
-#include "tasks/DeleteFileThread.h"
 #include "device/DeviceModel.h"
 #include "usb/DeviceNumbers.h"
 #include "device/DeviceReservation.h"
-#include "tasks/InstallAppThread.h"
 #include "foundation/Lifecycle.h"
-#include "tasks/PushFileThread.h"
+#include "tasks/BatchPlans.h"
 #include "tasks/RetryPlan.h"
-#include "tasks/ShutdownThread.h"
 #include "foundation/Texts.h"
 #include "tasks/TaskList.h"
-#include "tasks/UninstallAppThread.h"
 
 #include <QSet>
 
@@ -70,12 +66,24 @@ bool TBatchLauncher::Collect(TDeviceList& devices, const QString& emptyPrompt)
     return false;
 }
 
-bool TBatchLauncher::Start(TBatchThread* thread, const TDeviceList& devices)
+bool TBatchLauncher::Start(TBatchRunner* batch, const TDeviceList& devices)
 {
     // The batch reserved its tablets when it was made: the launch's hold goes.
-    thread->Start();
+    batch->Start();
     ReturnToIdle(devices);
     return true;
+}
+
+TBatchOrder TBatchLauncher::OrderOf(TStepKind kind, const QStringList& items) const
+{
+    const TLaunchSettings settings = m_Settings();
+    TBatchOrder order;
+    order.Kind = kind;
+    order.ProgramDir = settings.ProgramDir;
+    order.Items = items;
+    order.Threads = settings.ThreadCount;
+    order.PerLink = settings.TransfersPerLink;
+    return order;
 }
 
 bool TBatchLauncher::RunPreCheck(TDeviceList& devices, qint64 bytes, int lowBatteryPercent)
@@ -138,10 +146,9 @@ bool TBatchLauncher::Install()
     if (!RunPreCheck(devices, LocalBytes(AppLibraryPaths(settings.ProgramDir, settings.ResPathName, files)),
                      settings.LowBatteryPercent))
         return false;
-    auto* thread = new TInstallAppThread(devices, settings.ProgramDir, files, g_Device->Adb(), settings.ThreadCount);
-    // The per-tablet workers give their tablets back; the list only goes.
-    thread->SetOnInstallAppFinished([](std::unique_ptr<TDeviceList>) {});
-    return Start(thread, devices);
+    TBatchOrder order = OrderOf(TStepKind::Install, files);
+    order.InstallAgain = choice.InstallAgain;
+    return Start(CreateBatch(order, devices, g_Device->Adb()), devices);
 }
 
 bool TBatchLauncher::Uninstall()
@@ -154,10 +161,7 @@ bool TBatchLauncher::Uninstall()
         ReturnToIdle(devices);
         return false;
     }
-    auto* thread = new TUninstallAppThread(devices, packages, g_Device->Adb(), m_Settings().ThreadCount);
-    // The batch gives each tablet back when its steps there are done; the list only goes.
-    thread->SetOnUninstallAppFinished([](std::unique_ptr<TDeviceList>) {});
-    return Start(thread, devices);
+    return Start(CreateBatch(OrderOf(TStepKind::Uninstall, packages), devices, g_Device->Adb()), devices);
 }
 
 bool TBatchLauncher::UninstallOn(const TDeviceInfoPtr& device, const QStringList& packages)
@@ -165,9 +169,7 @@ bool TBatchLauncher::UninstallOn(const TDeviceInfoPtr& device, const QStringList
     if (Closed() || !device || packages.isEmpty())
         return false;
     // No launch hold here: the batch holds the tablet itself.
-    auto* thread = new TUninstallAppThread(TDeviceList{device}, packages, g_Device->Adb(), m_Settings().ThreadCount);
-    thread->SetOnUninstallAppFinished([](std::unique_ptr<TDeviceList>) {});
-    thread->Start();
+    CreateBatch(OrderOf(TStepKind::Uninstall, packages), TDeviceList{device}, g_Device->Adb())->Start();
     return true;
 }
 
@@ -185,9 +187,7 @@ bool TBatchLauncher::Send()
     if (!RunPreCheck(devices, LocalBytes(FileLibraryPaths(settings.ProgramDir, settings.ResPathName, files)),
                      settings.LowBatteryPercent))
         return false;
-    auto* thread = new TPushFileThread(devices, settings.ProgramDir, files, g_Device->Adb(), settings.ThreadCount);
-    thread->SetOnPushFileFinished([](std::unique_ptr<TDeviceList>) {});
-    return Start(thread, devices);
+    return Start(CreateBatch(OrderOf(TStepKind::Push, files), devices, g_Device->Adb()), devices);
 }
 
 bool TBatchLauncher::Recycle()
@@ -197,9 +197,7 @@ bool TBatchLauncher::Recycle()
         return false;
     if (!ConfirmOn(devices, Tr(TTextId::MainPromptConfirmDelFileOne), Tr(TTextId::MainPromptConfirmDelFileCount)))
         return false;
-    auto* thread = new TDeleteFileThread(devices, g_Device->Adb(), m_Settings().ThreadCount);
-    thread->SetOnDeleteFileFinished([](std::unique_ptr<TDeviceList>) {});
-    return Start(thread, devices);
+    return Start(CreateBatch(OrderOf(TStepKind::Recycle, {}), devices, g_Device->Adb()), devices);
 }
 
 bool TBatchLauncher::Shutdown()
@@ -209,9 +207,7 @@ bool TBatchLauncher::Shutdown()
         return false;
     if (!ConfirmOn(devices, Tr(TTextId::MainPromptConfirmShutdownOne), Tr(TTextId::MainPromptConfirmShutdownCount)))
         return false;
-    auto* thread = new TShutdownThread(devices, g_Device->Adb(), m_Settings().ThreadCount);
-    thread->SetOnShutdownFinished([](std::unique_ptr<TDeviceList>) {});
-    return Start(thread, devices);
+    return Start(CreateBatch(OrderOf(TStepKind::Shutdown, {}), devices, g_Device->Adb()), devices);
 }
 
 bool TBatchLauncher::RetryFailed()
@@ -248,7 +244,6 @@ bool TBatchLauncher::RetryFailed()
             QLatin1Char('\n') + FormatText(Tr(TTextId::TaskViewPromptRetryLeftOut), int(gone.size()), leftSteps);
     if (!m_Questions.Confirm(question) || Closed())
         return false;
-    const TLaunchSettings settings = m_Settings();
     for (const TRetryBatch& plan : plans) {
         TDeviceList devices;
         for (const QString& id : plan.DeviceIds) {
@@ -259,9 +254,9 @@ bool TBatchLauncher::RetryFailed()
         if (devices.isEmpty())
             continue;
         // The batch holds its tablets from its creation.
-        if (TBatchThread* thread =
-                CreateRetryBatch(plan, devices, settings.ProgramDir, g_Device->Adb(), settings.ThreadCount))
-            thread->Start();
+        if (TBatchRunner* batch =
+                CreateBatch(RetryOrder(plan, devices, OrderOf(plan.Kind, {})), devices, g_Device->Adb()))
+            batch->Start();
     }
     return true;
 }

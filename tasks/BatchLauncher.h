@@ -11,6 +11,7 @@
 // (g_bClosing) while a question is open.
 #include "device/Device.h"
 #include "tasks/PreCheck.h"
+#include "foundation/SettingKeys.h"
 #include "tasks/TaskReason.h"
 
 #include <QHash>
@@ -20,7 +21,8 @@
 
 #include <functional>
 
-class TBatchThread;
+class TBatchRunner;
+struct TBatchOrder;
 
 // The operator's answer to the pre-check.
 enum class TPreCheckAnswer {
@@ -72,6 +74,7 @@ struct TLaunchSettings
     QString ResPathName;  // PATH_NAME: the libraries' folder
     int ThreadCount = 10;
     int LowBatteryPercent = kDefaultLowBatteryPercent;
+    int TransfersPerLink = kDefaultTransfersPerLink;
 };
 
 class TBatchLauncher
@@ -106,7 +109,9 @@ private:
     bool RunPreCheck(TDeviceList& devices, qint64 bytes, int lowBatteryPercent);
     bool ConfirmOn(TDeviceList& devices, const QString& one, const QString& many);
     // Starts the batch made on the launch's tablets; the launch's hold goes.
-    static bool Start(TBatchThread* thread, const TDeviceList& devices);
+    static bool Start(TBatchRunner* batch, const TDeviceList& devices);
+    // The order of a batch of this kind with the launch's settings.
+    TBatchOrder OrderOf(TStepKind kind, const QStringList& items) const;
 
     TOperatorQuestions& m_Questions;
     std::function<TLaunchSettings()> m_Settings;

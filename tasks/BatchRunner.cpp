@@ -1,30 +1,25 @@
 #include "tasks/BatchRunner.h"
 
+#include "device/Device.h"
+#include "foundation/RunControl.h"
 #include "tasks/LinkAdmission.h"
+#include "tasks/TransferBoard.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThreadPool>
 #include <QWaitCondition>
 
-namespace {
+#include <atomic>
 
-TDeviceList DevicesOf(const QList<TTabletSteps>& tablets)
-{
-    TDeviceList devices;
-    for (const TTabletSteps& tablet : tablets)
-        devices.append(tablet.Device);
-    return devices;
-}
-
-}  // namespace
-
-TBatchRunner::TBatchRunner(QList<TTabletSteps> tablets, int threads, int perLink, TBatchControlPtr batch)
+TBatchRunner::TBatchRunner(TDeviceList devices, TBatchPlan plan, int threads, int perLink, TBatchControlPtr batch)
     : TBatchThread(std::move(batch)),
-      m_Tablets(std::move(tablets)),
+      m_Devices(std::move(devices)),
+      m_Plan(std::move(plan)),
       m_Threads(qMax(1, threads)),
       m_PerLink(qMax(1, perLink)),
-      m_Holds(DevicesOf(m_Tablets))
+      m_Holds(m_Devices)
 {
 }
 
@@ -35,19 +30,87 @@ bool TBatchRunner::MayGoOn() const
     return !ProgramClosing() && Running() && !Batch()->IsCancelled();
 }
 
+bool TBatchRunner::RunStep(const TTabletSteps& tablet, const TRunnerStep& step, const TTaskHandle& planned)
+{
+    if (!step.Transfer) {
+        return RunTaskStep(Batch(), planned, step.Plan,
+                           [&] { return step.Operation(TDeviceInfo::CopyOf(tablet.Device)); });
+    }
+    // A transfer: its link is busy while it runs, and its bytes count as they go.
+    if (g_Device)
+        g_Device->BeginLinkTransfer(tablet.Link);
+    Transfers().BeginOn(tablet.Link);
+    std::atomic<qint64> sent{0};
+    QElapsedTimer clock;
+    const auto report = [&] {
+        const double seconds = double(qMax<qint64>(1, clock.elapsed())) / 1000.0;
+        g_TaskList.SetTransfer(planned, sent.load(), step.Bytes, double(sent.load()) / seconds);
+    };
+    bool ok = false;
+    try {
+        ok = RunTaskStep(Batch(), planned, step.Plan, [&] {
+            clock.start();
+            report();
+            // What the tool hands on towards the tablet, up to the step's size (the
+            // protocol's own bytes are not the file's).
+            TRunScope* scope = TRunScope::Current();
+            if (scope) {
+                scope->SetSentWatcher([&](qint64 bytes) {
+                    const qint64 before = sent.load();
+                    const qint64 now = qMin(step.Bytes, before + bytes);
+                    if (now <= before)
+                        return;
+                    sent.store(now);
+                    Transfers().AddSent(now - before);
+                    report();
+                });
+            }
+            return step.Operation(TDeviceInfo::CopyOf(tablet.Device));
+        });
+    } catch (...) {
+        ok = false;
+    }
+    // A transfer that succeeded sent it all; what a failed one did not send never will.
+    if (ok && sent.load() < step.Bytes) {
+        Transfers().AddSent(step.Bytes - sent.load());
+        sent.store(step.Bytes);
+    } else if (!ok) {
+        Transfers().DropPlanned(step.Bytes - sent.load());
+    }
+    if (clock.isValid())
+        report();
+    Transfers().EndOn(tablet.Link);
+    if (g_Device)
+        g_Device->EndLinkTransfer(tablet.Link);
+    return ok;
+}
+
 void TBatchRunner::Execute()
 {
+    m_Tablets = m_Plan ? m_Plan(Batch()) : QList<TTabletSteps>();
+    // One entry per tablet held, in the same order; anything else is a planner's fault
+    // and ends every hold now rather than keep a tablet busy.
+    if (m_Tablets.size() != m_Devices.size())
+        m_Tablets.clear();
     const qsizetype count = m_Tablets.size();
+
     // Every tablet's steps are planned first: the operator sees at once what waits.
     QList<QList<TTaskHandle>> planned(count);
     QHash<QString, qsizetype> indexOf;
     for (qsizetype i = 0; i < count; ++i) {
-        const TTabletSteps& tablet = m_Tablets.at(i);
+        TTabletSteps& tablet = m_Tablets[i];
         if (!tablet.Device)
             continue;
+        if (tablet.Link.isEmpty())
+            tablet.Link = LinkOf(TDeviceInfo::CopyOf(tablet.Device));
         QList<TStepPlan> plans;
-        for (const TRunnerStep& step : tablet.Steps)
+        for (TRunnerStep& step : tablet.Steps) {
+            if (step.Transfer) {
+                step.Plan.Bytes = step.Bytes;
+                Transfers().AddPlanned(step.Bytes);
+            }
             plans.append(step.Plan);
+        }
         planned[i] = g_TaskList.PlanSteps(BatchId(), plans);
         indexOf.insert(tablet.Device->DeviceId, i);
     }
@@ -56,14 +119,25 @@ void TBatchRunner::Execute()
     QWaitCondition changed;
     TLinkAdmission admission(m_Threads, m_PerLink);
     QList<qsizetype> next(count, 0);
+    QList<bool> ended(count, false);
     const auto offer = [&](qsizetype i) {
         const TTabletSteps& tablet = m_Tablets.at(i);
-        admission.Offer(
-            {tablet.Device->DeviceId, tablet.Link, tablet.Device->DeviceNo, tablet.Steps.at(next.at(i)).Transfer});
+        admission.Offer({tablet.Device->DeviceId, tablet.Link, tablet.Device->DeviceNo,
+                         tablet.Steps.at(next.at(i)).Transfer, next.at(i) > 0});
     };
-    // A tablet whose part is over is free for others at once.
-    const auto finishTablet = [&](qsizetype i) {
-        EndStepsNotBegun(Batch(), planned.at(i));
+    // A tablet whose part is over is free for others at once; transfers it will not
+    // make no longer count as bytes to send.
+    const auto finishTablet = [&](qsizetype i, const TTaskEnd* why = nullptr) {
+        if (ended.at(i))
+            return;
+        ended[i] = true;
+        const TTabletSteps& tablet = m_Tablets.at(i);
+        for (qsizetype k = next.at(i); k < tablet.Steps.size(); ++k) {
+            if (tablet.Steps.at(k).Transfer)
+                Transfers().DropPlanned(tablet.Steps.at(k).Bytes);
+        }
+        next[i] = tablet.Steps.size();
+        EndStepsNotBegun(Batch(), planned.at(i), why);
         m_Holds.Release(i);
     };
     {
@@ -94,18 +168,18 @@ void TBatchRunner::Execute()
             pool.start([&, i, k] {
                 const TTabletSteps& tablet = m_Tablets.at(i);
                 const TRunnerStep& step = tablet.Steps.at(k);
-                try {
-                    RunTaskStep(Batch(), planned.at(i).value(k), step.Plan,
-                                [&] { return step.Operation(TDeviceInfo::CopyOf(tablet.Device)); });
-                } catch (...) {
-                    // Recorded as failed by RunTaskStep; the tablet's other steps go on.
-                }
+                const bool ok = RunStep(tablet, step, planned.at(i).value(k));
                 QMutexLocker done(&mutex);
                 admission.Release(tablet.Device->DeviceId);
-                if (++next[i] < tablet.Steps.size() && MayGoOn())
+                if (!ok && !step.StopsTheRestWith.isEmpty() && !Batch()->IsCancelled() && MayGoOn()) {
+                    ++next[i];
+                    const TTaskEnd notBegun(TFailureReason::EarlierStepFailed, step.StopsTheRestWith);
+                    finishTablet(i, &notBegun);
+                } else if (++next[i] < tablet.Steps.size() && MayGoOn()) {
                     offer(i);
-                else
+                } else {
                     finishTablet(i);
+                }
                 changed.wakeAll();
             });
         }
@@ -118,6 +192,8 @@ void TBatchRunner::Execute()
     pool.waitForDone();
     for (qsizetype i = 0; i < count; ++i)
         finishTablet(i);
+    // Tablets the plan did not cover (it failed) are given back too.
+    m_Holds.ReleaseAll();
     if (m_Finished)
-        m_Finished(std::make_unique<TDeviceList>(DevicesOf(m_Tablets)));
+        m_Finished(std::make_unique<TDeviceList>(m_Devices));
 }

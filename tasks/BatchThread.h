@@ -1,18 +1,16 @@
 #pragma once
-// What the five batches share: the self-destroying thread they run on, the
-// gate that bounds how many tablets are worked on at once, the recording of one
-// step as a task, and the reading of adb's output for the task list.
+// What every batch shares: the self-destroying thread it runs on, the holds on its
+// tablets, the recording of one step as a task, and the reading of adb's output for
+// the task list.
 #include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <set>
 
 #include "tasks/BatchControl.h"
 #include "device/DeviceAdb.h"
@@ -87,160 +85,6 @@ private:
     std::atomic_bool m_bCounted{false};
     TBatchControlPtr m_Batch;
     const int m_nBatchId;
-};
-
-// Lets at most Limit per-tablet workers of one batch work at once, in the order
-// of their tickets (the order of the device list): a ticket's turn comes when
-// every earlier ticket has entered or given up. Shared by the workers.
-class TWorkerGate
-{
-public:
-    explicit TWorkerGate(int nLimit);
-    // Tickets in the order the dispatcher creates the workers.
-    int TakeTicket();
-    // Waits for the ticket's turn and a free place. Returns false, without a
-    // place, when stop() becomes true meanwhile (tested at least every 50 ms).
-    bool Enter(int nTicket, const std::function<bool()>& stop);
-    void Leave();
-    // A ticket that will never come (its worker did not run): later ones go on.
-    void Abandon(int nTicket);
-    int Limit() const { return m_nLimit; }
-
-private:
-    void SettleLocked(int nTicket);
-
-    QMutex m_Mutex;
-    QWaitCondition m_Changed;
-    const int m_nLimit;
-    int m_nNextTicket = 0;
-    int m_nTurn = 0;          // lowest ticket that has neither entered nor given up
-    std::set<int> m_Settled;  // settled tickets above m_nTurn
-    int m_nInside = 0;
-};
-
-// The per-tablet worker of the install and push batches: holds its tablet from its
-// creation, waits for its turn at the batch's gate (without a gate it starts at
-// once), works through its items, and gives its tablet back at the end, whatever
-// ended the run. When the
-// batch is cancelled, a worker still waiting records its items as cancelled at once.
-// Its steps were planned by the dispatcher (they wait in the task list); a planned
-// step the worker did not reach ends as cancelled.
-class TDeviceExecThread : public TBatchThread
-{
-    Q_OBJECT
-public:
-    TDeviceExecThread(TDeviceInfoPtr DeviceInfo, const QString& strPath, const QStringList& FileList,
-                      const TAdbClient& Adb, std::shared_ptr<TWorkerGate> Gate, TBatchControlPtr Batch = nullptr);
-    ~TDeviceExecThread() override;
-
-    // The planned steps, in the order ExecuteItems runs them.
-    void SetPlannedSteps(const QList<TTaskHandle>& steps) { m_Planned = steps; }
-
-protected:
-    virtual void ExecuteItems() = 0;
-    // Before each item: false once the program closes or the batch was told to stop.
-    bool MayGoOn() const;
-    // The planned record of the step with this index (from 0); null when none.
-    TTaskHandle PlannedStep(int nIndex) const { return m_Planned.value(nIndex); }
-
-    TDeviceInfoPtr m_DeviceInfo;
-    QString m_strPath;
-    QStringList m_FileList;
-    TAdbClient m_Adb;
-
-private:
-    void Execute() final;
-    void NotStarted() override;
-
-    std::shared_ptr<TWorkerGate> m_Gate;
-    int m_nTicket = -1;
-    QList<TTaskHandle> m_Planned;
-    TTabletHolds m_Holds;
-};
-
-// What sets the library of a dispatcher apart: where an item lies, whether it
-// is there, and the failed task of an item that is not.
-struct TLibraryRule
-{
-    // The local path of an item: LocalPath(strPath, PATH_NAME, name).
-    QString (*LocalPath)(const QString& strPath, const QString& resPathName, const QString& name);
-    bool (*IsPresent)(const QString& path);
-    // The task name of a missing item, with the item's name for %s.
-    TTextId MissingText;
-    // The failure detail of a missing item: this text and its path.
-    const char* MissingDetail;
-};
-
-// The install and push batches' dispatcher: checks the items against its library
-// (a missing one becomes one failed task of its own and is left out for every
-// tablet), plans every tablet's steps (waiting records), then starts one per-tablet
-// worker for every tablet in list order, at most nThreadCount of them working at
-// once, and hands the device list to the finished handler once they are started
-// (not when they end).
-class TDispatchThread : public TBatchThread
-{
-    Q_OBJECT
-public:
-    ~TDispatchThread() override;
-
-    // Items of their own for some tablets (retrying failed steps): a tablet named
-    // here gets these items, the others the batch's list. Set before Start.
-    void SetDeviceItems(const QHash<QString, QStringList>& items) { m_DeviceItems = items; }
-
-protected:
-    TDispatchThread(TDeviceList DeviceList, const QString& strPath, const QStringList& FileList, const TAdbClient& Adb,
-                    int nThreadCount, const TLibraryRule& Rule);
-    // The worker of one tablet with its items; not yet started.
-    virtual TDeviceExecThread* CreateWorker(const TDeviceInfoPtr& device, const QStringList& items,
-                                            std::shared_ptr<TWorkerGate> gate) = 0;
-    // The steps the worker will run for these items on the tablet, in order.
-    virtual QList<TStepPlan> PlanDevice(const TDeviceInfo& info, const QStringList& items) const = 0;
-
-    std::unique_ptr<TDeviceList> m_DeviceList;
-    QString m_strPath;
-    QStringList m_FileList;
-    TAdbClient m_Adb;
-    TBatchFinished m_Finished;
-
-private:
-    void Execute() final;
-    QStringList ItemsOf(const QString& deviceId) const;
-
-    int m_nThreadCount;
-    TLibraryRule m_Rule;
-    QHash<QString, QStringList> m_DeviceItems;
-    TTabletHolds m_Holds;
-};
-
-// The uninstall, recycle and shutdown batches: one thread that visits the
-// tablets of its list, at most ThreadCount at once and in list order, each
-// tablet's steps one after the other, and gives each tablet back once its steps
-// there have ended; when every tablet is done it calls the finished handler,
-// which then owns the device list.
-class TDeviceBatchThread : public TBatchThread
-{
-    Q_OBJECT
-public:
-    ~TDeviceBatchThread() override;
-
-protected:
-    TDeviceBatchThread(TDeviceList DeviceList, const TAdbClient& Adb, int nThreadCount);
-    // The steps of one tablet, in order (planned when the batch starts).
-    virtual QList<TStepPlan> PlanDevice(const TDeviceInfo& info) const = 0;
-    // Runs them (called on one of the batch's threads); planned[i] is the record of step i.
-    virtual void ExecuteDevice(const TDeviceInfoPtr& device, const QList<TTaskHandle>& planned) = 0;
-    // Before each step: false once the program closes or the batch was told to stop.
-    bool MayGoOn() const;
-
-    std::unique_ptr<TDeviceList> m_DeviceList;
-    TAdbClient m_Adb;
-    TBatchFinished m_Finished;
-
-private:
-    void Execute() final;
-
-    int m_nThreadCount;
-    TTabletHolds m_Holds;
 };
 
 // What adb's output says about the tablet's connection.
@@ -345,6 +189,6 @@ QString FileLibraryPath(const QString& strPath, const QString& resPathName, cons
 // The adb steps whose result depends on the output: a push fails when adb printed
 // nothing (it did not run) or one of its error lines; a shutdown fails on adb's
 // error lines (the tablet was not reachable). A recycle is judged by rm's exit
-// status (DeleteFileThread).
+// status (BatchPlans).
 TStepResult PushLibraryFile(const TAdbClient& adb, const QString& strDeviceId, const QString& file);
 TStepResult ShutdownDevice(const TAdbClient& adb, const QString& strDeviceId);

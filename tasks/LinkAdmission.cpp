@@ -4,9 +4,12 @@
 
 namespace {
 
-// Numbered tablets first, by number; those without one after them, by serial.
+// Tablets under way first; then numbered tablets, by number; those without one after
+// them, by serial.
 bool ComesBefore(const TAdmissionItem& a, const TAdmissionItem& b)
 {
+    if (a.Started != b.Started)
+        return a.Started;
     const bool aNumbered = a.Number > 0;
     const bool bNumbered = b.Number > 0;
     if (aNumbered != bNumbered)
@@ -37,23 +40,27 @@ std::optional<TAdmissionItem> TLinkAdmission::Take()
     if (Running() >= m_Threads || m_Links.isEmpty())
         return std::nullopt;
     const int count = int(m_Links.size());
-    for (int k = 0; k < count; ++k) {
-        const int index = (m_Next + k) % count;
-        TLink& link = m_Links[index];
-        const bool room = m_Transfers.value(link.Key) < m_PerLink;
-        // The first in number order that may go: a short step always, a transfer
-        // while the link has room.
-        const auto it = std::find_if(link.Waiting.begin(), link.Waiting.end(),
-                                     [room](const TAdmissionItem& item) { return room || !item.Transfer; });
-        if (it == link.Waiting.end())
-            continue;
-        const TAdmissionItem item = *it;
-        link.Waiting.erase(it);
-        m_Running.insert(item.Tablet, item);
-        if (item.Transfer)
-            ++m_Transfers[item.Link];
-        m_Next = (index + 1) % count;
-        return item;
+    // First the tablets under way, then the others: each pass round the links.
+    for (const bool started : {true, false}) {
+        for (int k = 0; k < count; ++k) {
+            const int index = (m_Next + k) % count;
+            TLink& link = m_Links[index];
+            const bool room = m_Transfers.value(link.Key) < m_PerLink;
+            // The first in turn that may go: a short step always, a transfer while
+            // the link has room.
+            const auto it = std::find_if(link.Waiting.begin(), link.Waiting.end(), [&](const TAdmissionItem& item) {
+                return (room || !item.Transfer) && (item.Started || !started);
+            });
+            if (it == link.Waiting.end())
+                continue;
+            const TAdmissionItem item = *it;
+            link.Waiting.erase(it);
+            m_Running.insert(item.Tablet, item);
+            if (item.Transfer)
+                ++m_Transfers[item.Link];
+            m_Next = (index + 1) % count;
+            return item;
+        }
     }
     return std::nullopt;
 }

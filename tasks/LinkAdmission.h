@@ -3,7 +3,8 @@
 // bandwidth, so transfers (installs, sends) are let in round-robin across links, at
 // most PerLink at once on one link, and never more steps in all than Threads. Short
 // steps (uninstall, recycle, shutdown, a folder) take a thread but no link place.
-// Within a link the tablets take their turns in number order.
+// Within a link the tablets take their turns in number order. A tablet whose steps
+// have begun goes on before tablets that have not: it finishes, and comes free, first.
 //
 // Not thread-safe: the runner calls it under its own lock.
 #include <QHash>
@@ -18,6 +19,7 @@ struct TAdmissionItem
     QString Link;    // LinkOf: tablets of one link share its bandwidth
     int Number = 0;  // the tablet's number; 0: none (after the numbered ones)
     bool Transfer = false;
+    bool Started = false;  // an earlier step of the tablet has run: it goes on first
 };
 
 class TLinkAdmission

@@ -1,11 +1,5 @@
 #include "tasks/RetryPlan.h"
 
-#include "tasks/DeleteFileThread.h"
-#include "tasks/InstallAppThread.h"
-#include "tasks/PushFileThread.h"
-#include "tasks/ShutdownThread.h"
-#include "tasks/UninstallAppThread.h"
-
 #include <QSet>
 
 namespace {
@@ -20,9 +14,6 @@ bool HasItems(TStepKind kind)
 {
     return kind == TStepKind::Install || kind == TStepKind::Push || kind == TStepKind::Uninstall;
 }
-
-// The batch gives its tablets back itself; the list only goes.
-void DropList(std::unique_ptr<TDeviceList>) {}
 
 }  // namespace
 
@@ -85,44 +76,14 @@ QList<TRetryBatch> PlanRetry(const QList<TTaskInfo>& rows)
     return batches;
 }
 
-TBatchThread* CreateRetryBatch(const TRetryBatch& retry, const TDeviceList& devices, const QString& strPath,
-                               const TAdbClient& adb, int nThreadCount)
+TBatchOrder RetryOrder(const TRetryBatch& retry, const TDeviceList& devices, TBatchOrder base)
 {
-    QHash<QString, QStringList> items;
+    base.Kind = retry.Kind;
+    base.Items = retry.AllItems();
+    base.DeviceItems.clear();
     for (const TDeviceInfoPtr& device : devices) {
         if (device)
-            items.insert(device->DeviceId, retry.Items.value(device->DeviceId));
+            base.DeviceItems.insert(device->DeviceId, retry.Items.value(device->DeviceId));
     }
-    switch (retry.Kind) {
-    case TStepKind::Install: {
-        auto* thread = new TInstallAppThread(devices, strPath, retry.AllItems(), adb, nThreadCount);
-        thread->SetDeviceItems(items);
-        thread->SetOnInstallAppFinished(DropList);
-        return thread;
-    }
-    case TStepKind::Push: {
-        auto* thread = new TPushFileThread(devices, strPath, retry.AllItems(), adb, nThreadCount);
-        thread->SetDeviceItems(items);
-        thread->SetOnPushFileFinished(DropList);
-        return thread;
-    }
-    case TStepKind::Uninstall: {
-        auto* thread = new TUninstallAppThread(devices, retry.AllItems(), adb, nThreadCount);
-        thread->SetDevicePackages(items);
-        thread->SetOnUninstallAppFinished(DropList);
-        return thread;
-    }
-    case TStepKind::Recycle: {
-        auto* thread = new TDeleteFileThread(devices, adb, nThreadCount);
-        thread->SetOnDeleteFileFinished(DropList);
-        return thread;
-    }
-    case TStepKind::Shutdown: {
-        auto* thread = new TShutdownThread(devices, adb, nThreadCount);
-        thread->SetOnShutdownFinished(DropList);
-        return thread;
-    }
-    default:
-        return nullptr;
-    }
+    return base;
 }

@@ -6,11 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "device/DeviceAdb.h"
 #include "device/DeviceInfo.h"
+#include "tasks/BatchPlans.h"
 #include "tasks/TaskList.h"
-
-class TBatchThread;
 
 // The steps of one kind to run again.
 struct TRetryBatch
@@ -34,8 +32,6 @@ struct TRetryBatch
 // library) cannot be retried and are left out.
 QList<TRetryBatch> PlanRetry(const QList<TTaskInfo>& rows);
 
-// The batch thread for a planned retry on these tablets (those still connected); not
-// started. It holds the tablets from now on and gives each back when its part ends.
-// Null for a kind that is no batch.
-TBatchThread* CreateRetryBatch(const TRetryBatch& retry, const TDeviceList& devices, const QString& strPath,
-                               const TAdbClient& adb, int nThreadCount);
+// The order of a planned retry on these tablets (those still connected): base with the
+// retry's kind and each tablet's own items.
+TBatchOrder RetryOrder(const TRetryBatch& retry, const TDeviceList& devices, TBatchOrder base);

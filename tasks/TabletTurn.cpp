@@ -1,7 +1,5 @@
 #include "tasks/TabletTurn.h"
 
-#include "tasks/BatchThread.h"
-
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -29,6 +27,57 @@ TLines& Lines()
 }
 
 }  // namespace
+
+TWorkerGate::TWorkerGate(int nLimit) : m_nLimit(qMax(1, nLimit)) {}
+
+int TWorkerGate::TakeTicket()
+{
+    QMutexLocker lock(&m_Mutex);
+    return m_nNextTicket++;
+}
+
+bool TWorkerGate::Enter(int nTicket, const std::function<bool()>& stop)
+{
+    QMutexLocker lock(&m_Mutex);
+    for (;;) {
+        if (nTicket == m_nTurn && m_nInside < m_nLimit) {
+            ++m_nInside;
+            SettleLocked(nTicket);
+            return true;
+        }
+        if (stop && stop()) {
+            SettleLocked(nTicket);
+            return false;
+        }
+        // The stop condition (the closing flag) does not signal: look again soon.
+        m_Changed.wait(&m_Mutex, QDeadlineTimer(50));
+    }
+}
+
+void TWorkerGate::Leave()
+{
+    QMutexLocker lock(&m_Mutex);
+    --m_nInside;
+    m_Changed.wakeAll();
+}
+
+void TWorkerGate::Abandon(int nTicket)
+{
+    QMutexLocker lock(&m_Mutex);
+    SettleLocked(nTicket);
+}
+
+void TWorkerGate::SettleLocked(int nTicket)
+{
+    if (nTicket < m_nTurn)
+        return;
+    m_Settled.insert(nTicket);
+    while (!m_Settled.empty() && *m_Settled.begin() == m_nTurn) {
+        m_Settled.erase(m_Settled.begin());
+        ++m_nTurn;
+    }
+    m_Changed.wakeAll();
+}
 
 TTabletTurn::TTabletTurn(const QString& deviceId) : m_DeviceId(deviceId)
 {

@@ -26,8 +26,12 @@ QString TTaskInfo::DeviceLabel() const
 
 QString TTaskInfo::SentenceText() const
 {
-    // Steps of the batch as a whole (and records made without a kind) keep the
-    // sentence they were given.
+    // Steps of the batch as a whole: an item missing from its library is rendered;
+    // others (and records made without a kind) keep the sentence they were given.
+    if (DeviceId.isEmpty() && Kind == TStepKind::Install)
+        return FormatText(Tr(TTextId::SystemPromptDetectApkExists), FileName);
+    if (DeviceId.isEmpty() && Kind == TStepKind::Push)
+        return FormatText(Tr(TTextId::SystemPromptDetectFileExists), FileName);
     if (DeviceId.isEmpty() || Kind == TStepKind::Other)
         return TaskName;
     QString sentence;
@@ -84,7 +88,7 @@ QString TTaskInfo::ResultText() const
 
 QString TTaskInfo::ReasonText() const
 {
-    if (!Finished || Succeeded)
+    if (!Finished || (Succeeded && ReasonCode == TFailureReason::None))
         return QString();
     return RecordedReasonText(ReasonCode, Kind, LimitMs, ReasonWords);
 }
@@ -301,7 +305,7 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
     const QDateTime now = QDateTime::currentDateTime();
     // The reason's words are read before the lock: the catalogue reads a file.
     QString reason = why.Reason;
-    if (end != TEnd::Succeeded && reason.isEmpty() && why.Code != TFailureReason::None)
+    if (reason.isEmpty() && why.Code != TFailureReason::None)
         reason = ReasonText(why.Code, task.m_Record->Kind);
     QMutexLocker lock(&Lock());
     TTaskInfo& record = *task.m_Record;
@@ -316,7 +320,7 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
                     : end == TEnd::Failed  ? m_strResultFailed
                                            : m_strResultCancelled;
     record.EndTime = now;
-    if (end != TEnd::Succeeded) {
+    if (end != TEnd::Succeeded || why.Code != TFailureReason::None) {
         record.ReasonCode = why.Code;
         record.Reason = reason;
         record.ReasonWords = why.Reason;
@@ -345,6 +349,11 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
 void TTaskList::FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail)
 {
     Finish(task, success ? TEnd::Succeeded : TEnd::Failed, TTaskEnd(TFailureReason::None, failureDetail));
+}
+
+void TTaskList::SucceedTask(const TTaskHandle& task, const TTaskEnd& note)
+{
+    Finish(task, TEnd::Succeeded, note);
 }
 
 void TTaskList::FailTask(const TTaskHandle& task, const TTaskEnd& end)

@@ -200,6 +200,8 @@ public:
     // now. A failed task keeps failureDetail (ignored on success). A task finishes
     // only once: later calls change nothing.
     void FinishTask(const TTaskHandle& task, bool success, const QString& failureDetail = QString());
+    // -> finished as succeeded with a note (AlreadyInstalled: it did not need to act).
+    void SucceedTask(const TTaskHandle& task, const TTaskEnd& note);
     // -> finished as failed, with its reason and adb's words.
     void FailTask(const TTaskHandle& task, const TTaskEnd& end);
     // -> finished as cancelled (not succeeded), with the cancelled text as its

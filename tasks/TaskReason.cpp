@@ -77,6 +77,7 @@ struct TReasonText
 };
 
 const TReasonText kReasonTexts[] = {
+    {TFailureReason::AlreadyInstalled, TTextId::SystemReasonAlreadyInstalled},
     {TFailureReason::CancelledBeforeStart, TTextId::SystemReasonCancelledBeforeStart},
     {TFailureReason::CancelledWhileRunning, TTextId::SystemReasonCancelledWhileRunning},
     {TFailureReason::NotResponding, TTextId::SystemReasonNotResponding},

@@ -38,6 +38,8 @@ enum class TFailureReason {
     RemovalForbidden,   // uninstall: a device policy or the system forbids it
     PermissionDenied,   // the tablet refused to write or delete there
     Refused,            // anything else the tablet or adb refused (by kind)
+    // Not a failure: the note of a step that succeeded without acting.
+    AlreadyInstalled,  // install: the tablet has the package at the same version code; nothing was sent
 };
 
 // The reason adb's output gives for a failed step of this kind. Reads the output

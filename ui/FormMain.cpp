@@ -36,6 +36,7 @@
 #include "foundation/SrsLanguage.h"
 #include "tasks/TaskList.h"
 #include "tasks/TileActivity.h"
+#include "tasks/TransferBoard.h"
 #include "ui/TitlePanel.h"
 #include "ui/UiStyle.h"
 #include "usb/UsbUtils.h"
@@ -245,6 +246,7 @@ TFormMain::TFormMain(TProgramLife& program, QWidget* parent)
           settings.ResPathName = g_AppPaths.PathName;
           settings.ThreadCount = m_Program.ThreadCount();
           settings.LowBatteryPercent = Settings().Number(TSettingKey::LowBatteryPercent);
+          settings.TransfersPerLink = Settings().Number(TSettingKey::TransfersPerLink);
           return settings;
       }))
 {
@@ -1253,7 +1255,13 @@ void TFormMain::UpdateBatchProgress()
     QStringList parts{FormatText(Tr(TTextId::MainStatusSteps), progress.Done, progress.Steps)};
     if (progress.Failed > 0)
         parts << FormatText(Tr(TTextId::MainStatusFailed), progress.Failed);
-    const qint64 left = progress.RemainingMs(QDateTime::currentDateTime());
+    const TTransferStatus transfers = Transfers().Now();
+    if (const QString sending = SendingText(transfers); !sending.isEmpty())
+        parts << sending;
+    // While bytes remain to be sent they set the pace: one 40 MB install weighs as much
+    // as forty small steps.
+    const qint64 left =
+        transfers.BytesLeft > 0 ? transfers.RemainingMs : progress.RemainingMs(QDateTime::currentDateTime());
     if (left < 0)
         parts << Tr(TTextId::MainStatusEstimating);
     else if (left < 60 * 1000)

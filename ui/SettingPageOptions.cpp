@@ -40,6 +40,22 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent) : QWidget(parent)
     m_SpinInstallLimit->setFixedWidth(110);
     m_SpinInstallLimit->setToolTip(Tr(TTextId::SysSetHintInstallLimit));
     form->addRow(Tr(TTextId::SysSetSettingInstallLimit), m_SpinInstallLimit);
+    // How the tablets on one hub share its bandwidth: transfers at once, and the share
+    // their screenshots may take.
+    m_SpinTransfersPerHub = new QSpinBox(this);
+    m_SpinTransfersPerHub->setRange(kMinTransfersPerLink, kMaxTransfersPerLink);
+    m_SpinTransfersPerHub->setValue(kDefaultTransfersPerLink);
+    m_SpinTransfersPerHub->setFixedWidth(110);
+    m_SpinTransfersPerHub->setToolTip(Tr(TTextId::SysSetHintTransfersPerHub));
+    form->addRow(Tr(TTextId::SysSetSettingTransfersPerHub), m_SpinTransfersPerHub);
+    m_SpinScreenshotBudget = new QSpinBox(this);
+    m_SpinScreenshotBudget->setRange(kMinScreenshotKbPerLink, kMaxScreenshotKbPerLink);
+    m_SpinScreenshotBudget->setSingleStep(500);
+    m_SpinScreenshotBudget->setSuffix(QStringLiteral(" KB/s"));
+    m_SpinScreenshotBudget->setValue(kDefaultScreenshotKbPerLink);
+    m_SpinScreenshotBudget->setFixedWidth(110);
+    m_SpinScreenshotBudget->setToolTip(Tr(TTextId::SysSetHintScreenshotBudget));
+    form->addRow(Tr(TTextId::SysSetSettingScreenshotBudget), m_SpinScreenshotBudget);
     form->addRow(g_SrsLanguage->SysSetSettingResPathName(), m_EditResPathName);
     m_SpinLowBattery = new QSpinBox(this);
     m_SpinLowBattery->setRange(0, 100);
@@ -53,8 +69,10 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent) : QWidget(parent)
     connect(m_SpinThreadCount, &QSpinBox::valueChanged, this, [this] { m_BtnConfirm->setEnabled(true); });
     connect(m_SpinLowBattery, &QSpinBox::valueChanged, this,
             [this] { m_BtnConfirm->setEnabled(IsValidResPathName(m_EditResPathName->text())); });
-    connect(m_SpinInstallLimit, &QSpinBox::valueChanged, this,
-            [this] { m_BtnConfirm->setEnabled(IsValidResPathName(m_EditResPathName->text())); });
+    for (QSpinBox* box : {m_SpinInstallLimit, m_SpinTransfersPerHub, m_SpinScreenshotBudget}) {
+        connect(box, &QSpinBox::valueChanged, this,
+                [this] { m_BtnConfirm->setEnabled(IsValidResPathName(m_EditResPathName->text())); });
+    }
     connect(m_EditResPathName, &QLineEdit::textChanged, this, &TSettingPageOptions::OnResPathNameEdited);
     connect(m_BtnConfirm, &QPushButton::clicked, this, &TSettingPageOptions::ActionSaveOptionsExecute);
     m_BtnConfirm->setEnabled(false);
@@ -80,6 +98,8 @@ void TSettingPageOptions::LoadOptions()
     if (g_Config) {
         m_SpinLowBattery->setValue(Settings().Number(TSettingKey::LowBatteryPercent));
         m_SpinInstallLimit->setValue(Settings().Number(TSettingKey::InstallLimitMinutes));
+        m_SpinTransfersPerHub->setValue(Settings().Number(TSettingKey::TransfersPerLink));
+        m_SpinScreenshotBudget->setValue(Settings().Number(TSettingKey::ScreenshotBudgetPerLink));
     }
     m_BtnConfirm->setEnabled(false);
 }
@@ -100,6 +120,8 @@ void TSettingPageOptions::ActionSaveOptionsExecute()
             Settings().Set(TSettingKey::PathName, name);
             Settings().Set(TSettingKey::LowBatteryPercent, m_SpinLowBattery->value());
             Settings().Set(TSettingKey::InstallLimitMinutes, m_SpinInstallLimit->value());
+            Settings().Set(TSettingKey::TransfersPerLink, m_SpinTransfersPerHub->value());
+            Settings().Set(TSettingKey::ScreenshotBudgetPerLink, m_SpinScreenshotBudget->value());
         }
     }
     m_BtnConfirm->setEnabled(false);

@@ -32,6 +32,8 @@ public:
     QLineEdit* ResPathNameBox() const { return m_EditResPathName; }
     QSpinBox* LowBatteryBox() const { return m_SpinLowBattery; }
     QSpinBox* InstallLimitBox() const { return m_SpinInstallLimit; }
+    QSpinBox* TransfersPerHubBox() const { return m_SpinTransfersPerHub; }
+    QSpinBox* ScreenshotBudgetBox() const { return m_SpinScreenshotBudget; }
     QPushButton* ConfirmButton() const { return m_BtnConfirm; }
 
 private:
@@ -41,5 +43,7 @@ private:
     QLineEdit* m_EditResPathName = nullptr;
     QSpinBox* m_SpinLowBattery = nullptr;
     QSpinBox* m_SpinInstallLimit = nullptr;
+    QSpinBox* m_SpinTransfersPerHub = nullptr;
+    QSpinBox* m_SpinScreenshotBudget = nullptr;
     QPushButton* m_BtnConfirm = nullptr;
 };

@@ -7,7 +7,7 @@
 
 #include "device/DeviceParsers.h"
 #include "platform/Platform.h"
-#include "tasks/UninstallAppThread.h"
+#include "tasks/BatchPlans.h"
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -114,7 +114,7 @@ TEST_F(FaultMatrix, ATabletUnpluggedInTheMiddleOfAStepSaysTheStepMayHaveComplete
              t.CommandLatencyMs.insert("uninstall", 3000);
          },
          [](FaultMatrix& f, const TDeviceList& d) {
-             (new TUninstallAppThread(d, {"com.example.notes"}, f.Adb(), 2))->Start();
+             (CreateBatch(TBatchOrder(TStepKind::Uninstall, {"com.example.notes"}, 2), d, f.Adb()))->Start();
          }},
     };
     for (const TCase& c : cases) {

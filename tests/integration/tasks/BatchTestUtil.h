@@ -6,9 +6,8 @@
 #include "ApkFixture.h"
 #include "tasks/BatchThread.h"
 #include "device/DeviceReservation.h"
-#include "tasks/InstallAppThread.h"
+#include "tasks/BatchPlans.h"
 #include "foundation/LibraryNames.h"
-#include "tasks/PushFileThread.h"
 #include "foundation/Lifecycle.h"
 #include "foundation/SrsLanguage.h"
 #include "tasks/TaskList.h"
@@ -190,18 +189,18 @@ struct BatchFixture : ::testing::Test
     // Batches as the main window starts them; each returns the batch's id.
     int StartInstall(const TDeviceList& devices, const QStringList& apks, int threads, THandlerProbe* probe = nullptr)
     {
-        auto* batch = new TInstallAppThread(devices, Path(), apks, Adb(), threads);
+        auto* batch = CreateBatch(TBatchOrder(TStepKind::Install, apks, threads, Path()), devices, Adb());
         if (probe)
-            batch->SetOnInstallAppFinished(probe->Handler());
+            batch->SetFinished(probe->Handler());
         const int id = batch->BatchId();
         batch->Start();
         return id;
     }
     int StartPush(const TDeviceList& devices, const QStringList& items, int threads, THandlerProbe* probe = nullptr)
     {
-        auto* batch = new TPushFileThread(devices, Path(), items, Adb(), threads);
+        auto* batch = CreateBatch(TBatchOrder(TStepKind::Push, items, threads, Path()), devices, Adb());
         if (probe)
-            batch->SetOnPushFileFinished(probe->Handler());
+            batch->SetFinished(probe->Handler());
         const int id = batch->BatchId();
         batch->Start();
         return id;

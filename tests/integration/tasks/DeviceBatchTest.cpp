@@ -3,9 +3,7 @@
 // tablets that are gone, and the finished handler after the last step.
 #include "BatchTestUtil.h"
 
-#include "tasks/DeleteFileThread.h"
-#include "tasks/ShutdownThread.h"
-#include "tasks/UninstallAppThread.h"
+#include "tasks/BatchPlans.h"
 
 using namespace batchtest;
 
@@ -38,8 +36,9 @@ TEST_F(DeviceBatches, UninstallVisitsTabletsThenPackagesAndAFailureDoesNotStopTh
         Env->Tablet(1).SetPackages({"com.example.two", "com.example.kept"});
         const TDeviceList devices = Devices();
         THandlerProbe probe;
-        auto* batch = new TUninstallAppThread(devices, {"com.example.one", "com.example.two"}, Adb(), threads);
-        batch->SetOnUninstallAppFinished(probe.Handler());
+        auto* batch = CreateBatch(TBatchOrder(TStepKind::Uninstall, {"com.example.one", "com.example.two"}, threads),
+                                  devices, Adb());
+        batch->SetFinished(probe.Handler());
         batch->Start();
         ASSERT_TRUE(WaitWorkersEnded());
 
@@ -88,8 +87,8 @@ TEST_F(DeviceBatches, RecycleEmptiesTheResourceFolderAndNothingElse)
     ASSERT_EQ(Env->Shell(0, "touch /sdcard/other/keep.txt"), "");
     const TDeviceList devices = Devices();
     THandlerProbe probe;
-    auto* batch = new TDeleteFileThread(devices, Adb(), 10);
-    batch->SetOnDeleteFileFinished(probe.Handler());
+    auto* batch = CreateBatch(TBatchOrder(TStepKind::Recycle, {}, 10), devices, Adb());
+    batch->SetFinished(probe.Handler());
     batch->Start();
     ASSERT_TRUE(WaitWorkersEnded());
 
@@ -114,8 +113,8 @@ TEST_F(DeviceBatches, ShutdownPowersTheTabletsOffAndNamesTheActionInTheFileColum
     StartTablets(2);
     const TDeviceList devices = Devices();
     THandlerProbe probe;
-    auto* batch = new TShutdownThread(devices, Adb(), 10);
-    batch->SetOnShutdownFinished(probe.Handler());
+    auto* batch = CreateBatch(TBatchOrder(TStepKind::Shutdown, {}, 10), devices, Adb());
+    batch->SetFinished(probe.Handler());
     batch->Start();
     ASSERT_TRUE(WaitWorkersEnded());
 
@@ -144,11 +143,11 @@ TEST_F(DeviceBatches, RecycleAndShutdownOfAGoneTabletFailWithAdbsWords)
     for (int batch = 0; batch < 2; ++batch) {
         SCOPED_TRACE(batch == 0 ? "recycle" : "shutdown");
         g_TaskList.Clear();
-        TDeviceBatchThread* thread = nullptr;
+        TBatchRunner* thread = nullptr;
         if (batch == 0)
-            thread = new TDeleteFileThread(devices, Adb(), 10);
+            thread = CreateBatch(TBatchOrder(TStepKind::Recycle, {}, 10), devices, Adb());
         else
-            thread = new TShutdownThread(devices, Adb(), 10);
+            thread = CreateBatch(TBatchOrder(TStepKind::Shutdown, {}, 10), devices, Adb());
         thread->Start();
         ASSERT_TRUE(WaitWorkersEnded());
         const QList<TTaskInfo> rows = TaskRows();
@@ -169,8 +168,9 @@ TEST_F(DeviceBatches, ClosingStopsTheNextStepButStillHandsTheListBack)
     Env->Tablet(0).SetPackages({"com.example.one", "com.example.two"});
     const TDeviceList devices = Devices();
     THandlerProbe probe;
-    auto* batch = new TUninstallAppThread(devices, {"com.example.one", "com.example.two"}, Adb(), 1);
-    batch->SetOnUninstallAppFinished(probe.Handler());
+    auto* batch =
+        CreateBatch(TBatchOrder(TStepKind::Uninstall, {"com.example.one", "com.example.two"}, 1), devices, Adb());
+    batch->SetFinished(probe.Handler());
     batch->Start();
     ASSERT_TRUE(WaitFor([&] { return !TaskRows().isEmpty() && TaskRows().first().Running(); }));
     g_bClosing = true;

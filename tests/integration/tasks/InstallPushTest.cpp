@@ -5,11 +5,13 @@
 #include "BatchTestUtil.h"
 
 #include "ApkFixture.h"
-#include "tasks/InstallAppThread.h"
-#include "tasks/PushFileThread.h"
+#include "tasks/BatchPlans.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 using namespace batchtest;
 
@@ -91,14 +93,13 @@ TEST_F(InstallPush, NoMoreTabletsThanTheThreadCountWorkAtOnceAndTheyStartInListO
     }));
     EXPECT_LE(most, 2);
     EXPECT_GE(most, 2);
-    // The dispatcher's handler does not wait for the workers; every step was
-    // planned before it ran, the ones beyond the thread count waiting.
+    // The handler runs once, when every step has ended.
     EXPECT_EQ(probe.CallCount(), 1);
     EXPECT_EQ(probe.RowsAtCall.size(), 5);
     int finishedAtCall = 0;
     for (const TTaskInfo& row : probe.RowsAtCall)
         finishedAtCall += row.Finished ? 1 : 0;
-    EXPECT_LT(finishedAtCall, 5);
+    EXPECT_EQ(finishedAtCall, 5);
 
     const QList<TTaskInfo> rows = TaskRows();
     const QSet<QString> firstTwo = {rows[0].TaskName.left(4), rows[1].TaskName.left(4)};
@@ -106,6 +107,36 @@ TEST_F(InstallPush, NoMoreTabletsThanTheThreadCountWorkAtOnceAndTheyStartInListO
     for (const TTaskInfo& row : rows)
         EXPECT_EQ(row.Result, "Successed") << row.TaskName.toStdString();
     ASSERT_TRUE(WaitWorkersEnded());
+    EXPECT_TRUE(AllIdle(devices));
+}
+
+TEST_F(InstallPush, TransfersTakeTurnsAcrossHubsAndRecordTheirSize)
+{
+    // Six tablets, the first four on one hub, two on another; one step at a time in
+    // all, so the order the steps began in is the admission order.
+    StartTablets(6);
+    const QString notes = LibraryApk("com.example.notes", "Notes.apk");
+    TDeviceList devices = Devices();
+    for (int i = 0; i < devices.size(); ++i)
+        devices[i]->Link = i < 4 ? QStringLiteral("usb:usb1-port1") : QStringLiteral("usb:usb1-port2");
+    StartInstall(devices, {notes}, 1);
+    ASSERT_TRUE(WaitFor([] { return TaskRows().size() == 6 && g_TaskList.Totals().Succeeded == 6; }));
+    ASSERT_TRUE(WaitWorkersEnded());
+
+    QList<TTaskInfo> rows = TaskRows();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TTaskInfo& a, const TTaskInfo& b) { return a.StartTime < b.StartTime; });
+    QList<int> order;
+    for (const TTaskInfo& row : rows)
+        order.append(row.DeviceNo);
+    // Within a hub in number order; the hubs in turn while both have tablets waiting.
+    EXPECT_EQ(order, QList<int>({1, 5, 2, 6, 3, 4}));
+    const qint64 size = QFileInfo(AppLibrary() + MakeStoreFileName(notes)).size();
+    for (const TTaskInfo& row : std::as_const(rows)) {
+        EXPECT_EQ(row.Bytes, size);
+        EXPECT_EQ(row.BytesDone, size);
+        EXPECT_FALSE(row.TransferText().isEmpty());
+    }
     EXPECT_TRUE(AllIdle(devices));
 }
 

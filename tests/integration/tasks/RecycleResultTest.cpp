@@ -4,7 +4,7 @@
 // the tablet's own words, the others succeed.
 #include "BatchTestUtil.h"
 
-#include "tasks/DeleteFileThread.h"
+#include "tasks/BatchPlans.h"
 
 #include <QFileInfo>
 
@@ -55,8 +55,8 @@ TEST_F(RecycleResult, ATabletWhoseRmFailsFailsItsStepWithTheTabletsWords)
     }
     const TDeviceList devices = Devices();
     THandlerProbe probe;
-    auto* batch = new TDeleteFileThread(devices, Adb(), 10);
-    batch->SetOnDeleteFileFinished(probe.Handler());
+    auto* batch = CreateBatch(TBatchOrder(TStepKind::Recycle, {}, 10), devices, Adb());
+    batch->SetFinished(probe.Handler());
     batch->Start();
     ASSERT_TRUE(WaitWorkersEnded());
 
@@ -98,7 +98,7 @@ TEST_F(RecycleResult, AnAnswerThatStopsBeforeRmsStatusIsALostConnection)
         Env->Tablet(i).SetCutPattern("^shell.*rm ", 0);
     }
     const TDeviceList devices = Devices();
-    (new TDeleteFileThread(devices, Adb(), 10))->Start();
+    (CreateBatch(TBatchOrder(TStepKind::Recycle, {}, 10), devices, Adb()))->Start();
     ASSERT_TRUE(WaitWorkersEnded());
     const QList<TTaskInfo> rows = TaskRows();
     ASSERT_EQ(rows.size(), 2);

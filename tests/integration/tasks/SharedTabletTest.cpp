@@ -95,7 +95,8 @@ TEST_F(SharedTablet, ARecycleRetriedBesideAPushWaitsForThePushesStepOnTheTablet)
     retry.Kind = TStepKind::Recycle;
     retry.DeviceIds = {Env->Serial(0)};
     retry.Steps = 1;
-    TBatchThread* recycle = CreateRetryBatch(retry, Devices(), Path(), Adb(), 1);
+    TBatchRunner* recycle =
+        CreateBatch(RetryOrder(retry, Devices(), TBatchOrder(TStepKind::Other, {}, 1, Path())), Devices(), Adb());
     ASSERT_TRUE(recycle);
     recycle->Start();
     ASSERT_TRUE(WaitWorkersEnded());

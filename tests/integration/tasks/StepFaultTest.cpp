@@ -3,9 +3,7 @@
 // cancels: every step ends with its reason and every tablet is idle again.
 #include "BatchTestUtil.h"
 
-#include "tasks/DeleteFileThread.h"
-#include "tasks/ShutdownThread.h"
-#include "tasks/UninstallAppThread.h"
+#include "tasks/BatchPlans.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -61,9 +59,9 @@ TEST_F(StepFaults, StepsWhoseAdbCannotBeStartedFailWithTheReason)
     devices.append(info);
 
     StartPush(devices, {"note.txt"}, 1);
-    (new TDeleteFileThread(devices, Adb(), 1))->Start();
-    (new TShutdownThread(devices, Adb(), 1))->Start();
-    (new TUninstallAppThread(devices, {"com.example.notes"}, Adb(), 1))->Start();
+    (CreateBatch(TBatchOrder(TStepKind::Recycle, {}, 1), devices, Adb()))->Start();
+    (CreateBatch(TBatchOrder(TStepKind::Shutdown, {}, 1), devices, Adb()))->Start();
+    (CreateBatch(TBatchOrder(TStepKind::Uninstall, {"com.example.notes"}, 1), devices, Adb()))->Start();
     ASSERT_TRUE(WaitWorkersEnded());
 
     const QList<TTaskInfo> rows = TaskRows();

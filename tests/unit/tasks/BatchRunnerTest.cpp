@@ -44,6 +44,16 @@ QList<TTaskInfo> RowsOf(int batchId)
     return rows;
 }
 
+// A runner whose plan is these steps.
+TBatchRunner* Runner(const QList<TTabletSteps>& tablets, int threads, int perLink, TBatchControlPtr batch = nullptr)
+{
+    TDeviceList devices;
+    for (const TTabletSteps& tablet : tablets)
+        devices.append(tablet.Device);
+    return new TBatchRunner(
+        devices, [tablets](const TBatchControlPtr&) { return tablets; }, threads, perLink, std::move(batch));
+}
+
 // Starts the runner and waits for its finished handler.
 bool RunToEnd(TBatchRunner* runner, const std::function<void()>& whileRunning = {})
 {
@@ -97,7 +107,7 @@ TEST(BatchRunner, TransfersKeepToTheirLinksShareAndEachTabletsStepsComeInOrder)
         }
         tablets.append(tablet);
     }
-    auto* runner = new TBatchRunner(tablets, 6, 2);
+    auto* runner = Runner(tablets, 6, 2);
     const int batchId = runner->BatchId();
     for (const TTabletSteps& tablet : tablets)
         EXPECT_EQ(g_DeviceReservations.Holds(tablet.Device->DeviceId), 1);
@@ -137,7 +147,7 @@ TEST(BatchRunner, ACancelEndsTheWaitingStepsWithoutRunningThemAndGivesEveryTable
         tablets.append(tablet);
     }
     const TBatchControlPtr batch = TBatchControl::Create();
-    auto* runner = new TBatchRunner(tablets, 10, 1, batch);
+    auto* runner = Runner(tablets, 10, 1, batch);
     ASSERT_TRUE(RunToEnd(runner, [&] {
         // One transfer at a time on the hub: the first tablet's first step.
         const bool running = WaitFor([&] { return started.load() >= 1; });

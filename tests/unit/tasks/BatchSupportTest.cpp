@@ -1,6 +1,7 @@
 // What the batches share: reading adb's output for the task list, the gate that
 // bounds the per-tablet workers, library paths.
 #include "tasks/BatchThread.h"
+#include "tasks/TabletTurn.h"
 
 #include <gtest/gtest.h>
 

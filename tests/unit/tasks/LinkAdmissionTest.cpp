@@ -106,3 +106,32 @@ TEST(LinkAdmission, AFreedPlaceGoesToTheNextTabletOfThatLinkWhileOtherLinksKeepT
     EXPECT_EQ(admission.BusyLinks(), 2);
     EXPECT_EQ(admission.Running(), 4);
 }
+
+TEST(LinkAdmission, ATabletUnderWayGoesOnBeforeTabletsThatHaveNotBegun)
+{
+    // Every tablet a link of its own (no USB tree), two threads: the freed thread goes
+    // to the tablet whose next step waits, not round the links to a new tablet, so
+    // tablets finish, and come free, one after the other.
+    TLinkAdmission admission(2, 3);
+    for (int n = 1; n <= 4; ++n)
+        admission.Offer(Tablet(n, QStringLiteral("serial:t%1").arg(n)));
+    EXPECT_EQ(TakeAll(admission), QStringList({"t1", "t2"}));
+    admission.Release(QStringLiteral("t1"));
+    TAdmissionItem next = Tablet(1, QStringLiteral("serial:t1"));
+    next.Started = true;
+    admission.Offer(next);
+    EXPECT_EQ(TakeAll(admission), QStringList({"t1"}));
+
+    // One that may not go yet (its link is full) leaves the place to the others.
+    TLinkAdmission hubs(3, 1);
+    for (const TAdmissionItem& item : OnHubs(4, 2))  // hub1: 1-2, hub2: 3-4
+        hubs.Offer(item);
+    EXPECT_EQ(TakeAll(hubs), QStringList({"t1", "t3"}));
+    TAdmissionItem waiting = Tablet(9, QStringLiteral("hub1"));
+    waiting.Tablet = QStringLiteral("t9");
+    waiting.Started = true;
+    hubs.Offer(waiting);
+    EXPECT_TRUE(TakeAll(hubs).isEmpty());
+    hubs.Release(QStringLiteral("t1"));
+    EXPECT_EQ(TakeAll(hubs), QStringList({"t9"}));
+}

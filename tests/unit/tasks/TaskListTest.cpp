@@ -430,6 +430,14 @@ TEST_F(TaskListTest, ARowRecordedInOneLanguageRendersInTheOtherAfterASwitch)
     list.FailTask(tasks[1], TTaskEnd(TFailureReason::InstallTooLong, "", QString::fromUtf16(u"旧的原因")));
     list.StartTask(tasks[2]);
     list.FailTask(tasks[2], TTaskEnd(TFailureReason::NotResponding));
+    // A step of the batch as a whole (an APK missing from the library), and an install
+    // the tablet did not need.
+    const TTaskHandle missing = list.AddTask(
+        5, TStepPlan{.FileName = "gone.apk", .TaskName = QString::fromUtf16(u"旧的句子"), .Kind = TStepKind::Install});
+    list.FailTask(missing, TTaskEnd(TFailureReason::NotInLibrary, "Not in the app library: /p/gone.apk"));
+    const TTaskHandle same = list.PlanSteps(5, {step(TStepKind::Install, "same.apk")}).value(0);
+    list.StartTask(same);
+    list.SucceedTask(same, TTaskEnd(TFailureReason::AlreadyInstalled));
     const TTaskInfo chinese = tasks[0].Info();
     EXPECT_EQ(chinese.ReasonText(), QString::fromUtf16(u"平板存储空间不足"));
     EXPECT_EQ(chinese.ResultText(), QString::fromUtf16(u"失败"));
@@ -451,10 +459,14 @@ TEST_F(TaskListTest, ARowRecordedInOneLanguageRendersInTheOtherAfterASwitch)
         // Words given for a limit the record does not know stay as they were.
         {1, "videos", "[3] Push directory: [videos] to devices: [Tab-03]", "Finished", "Failed", "旧的原因"},
         {2, "Shutdown", "[3] shutdown the device: [Tab-03]", "Finished", "Failed", "tablet not responding"},
+        {3, "gone.apk", "Detecting the existence of local apk: [gone.apk]", "Finished", "Failed", "not in the library"},
+        {4, "same.apk", "[3] Install App: [same.apk] to devices: [Tab-03]", "Finished", "Successed",
+         "already installed (same version)"},
     };
+    const QList<TTaskHandle> all = tasks + QList<TTaskHandle>{missing, same};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Row);
-        const TTaskInfo row = tasks[c.Row].Info();
+        const TTaskInfo row = all[c.Row].Info();
         EXPECT_EQ(row.ItemText(), QString::fromUtf8(c.Item));
         EXPECT_EQ(row.SentenceText(), QString::fromUtf8(c.Sentence));
         EXPECT_EQ(row.StateText(), QString::fromUtf8(c.State));

@@ -25,7 +25,7 @@
 #include "tasks/TaskList.h"
 #include "ui/TitlePanel.h"
 #include "ui/UiStyle.h"
-#include "tasks/UninstallAppThread.h"
+#include "tasks/BatchPlans.h"
 
 namespace {
 
@@ -234,9 +234,9 @@ TEST_F(DeviceDetail, UninstallRequestCarriesTheTickedPackagesAsAQueuedCall)
     // What the main window makes of it: a one-tablet uninstall batch.
     g_TaskList.Clear();
     bool bFinished = false;
-    auto* batch = new TUninstallAppThread(TDeviceList{requests[0].first}, requests[0].second,
-                                          TAdbClient(g_AppPaths.ProgramDir, g_AppPaths.PathName), 10);
-    batch->SetOnUninstallAppFinished([&](std::unique_ptr<TDeviceList>) { bFinished = true; });
+    auto* batch = CreateBatch(TBatchOrder(TStepKind::Uninstall, requests[0].second, 10), TDeviceList{requests[0].first},
+                              TAdbClient(g_AppPaths.ProgramDir, g_AppPaths.PathName));
+    batch->SetFinished([&](std::unique_ptr<TDeviceList>) { bFinished = true; });
     batch->Start();
     ASSERT_TRUE(WaitFor([&] { return bFinished && g_TaskList.Count() == 2; }, 60000));
     const QList<TTaskInfo> tasks = TaskRows();

@@ -29,7 +29,7 @@
 #include "tasks/TaskList.h"
 #include "ui/TaskTableModel.h"
 #include "ui/TitlePanel.h"
-#include "tasks/UninstallAppThread.h"
+#include "tasks/BatchPlans.h"
 
 namespace {
 
@@ -486,7 +486,7 @@ protected:
             info->DeviceName = QStringLiteral("SimTab %1").arg(i + 1);
             devices.append(info);
         }
-        auto* batch = new TUninstallAppThread(devices, {"com.example.notes"}, TAdbClient(), 1);
+        auto* batch = CreateBatch(TBatchOrder(TStepKind::Uninstall, {"com.example.notes"}, 1), devices, TAdbClient());
         m_nBatchId = batch->BatchId();
         batch->Start();
         ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 1; }));

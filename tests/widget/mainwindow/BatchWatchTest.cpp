@@ -4,6 +4,7 @@
 #include "MainWindowTestUtil.h"
 
 #include "tasks/BatchControl.h"
+#include "tasks/TransferBoard.h"
 #include "foundation/Config.h"
 #include "ui/MenuEntry.h"
 #include "ui/FormInstallApp.h"
@@ -17,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -309,6 +311,35 @@ TEST_F(BatchWatch, TheStatusLineCountsTheStepsOfARunningBatchAndClearsWhenItEnds
     ASSERT_TRUE(TaskViewOf(Form()) && TaskViewOf(Form())->isVisible());
     ASSERT_TRUE(BatchesEnded());
     EXPECT_TRUE(WaitFor([&] { return Part<QWidget>(Form(), "progressPanel")->isHidden(); }, 5000));
+}
+
+TEST_F(BatchWatch, WhileTransfersRunTheStatusLineShowsTheRateAndTheBusyHubs)
+{
+    // Slow links: each APK takes seconds to reach its tablet. Without a USB tree every
+    // tablet is a link of its own.
+    TAdbTestOptions options;
+    options.Timing.TransferBytesPerSec = 1500;
+    ASSERT_NO_FATAL_FAILURE(Start(options));
+    Tick({0, 1, 2});
+    LaunchInstall();
+    QString text;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            text = Part<QLabel>(Form(), "progressLabel")->text();
+            return text.contains("Sending ") && text.contains(" busy");
+        },
+        60000))
+        << text.toStdString();
+    // "Steps 0/6 · Sending 2 kB/s · 3 hubs busy · ..."
+    static const QRegularExpression shape(R"(Sending [0-9.]+ (bytes|kB|MB)/s · [1-3] hubs? busy)");
+    EXPECT_TRUE(shape.match(text).hasMatch()) << text.toStdString();
+    SaveShotIfAsked("KESTRO_MAIN_SHOTS", &Form(), "status-sending-en");
+    ASSERT_TRUE(BatchesEnded());
+    // Every planned byte was sent or given up: nothing is left to wait for.
+    const TTransferStatus after = Transfers().Now();
+    EXPECT_EQ(after.BytesLeft, 0);
+    EXPECT_EQ(after.BusyLinks, 0);
+    EXPECT_EQ(g_TaskList.Totals().Succeeded, 6);
 }
 
 TEST(MainWindowPlacement, TheWindowReopensWhereAndHowItWasClosed)

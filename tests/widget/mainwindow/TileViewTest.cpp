@@ -3,7 +3,7 @@
 #include "MainWindowTestUtil.h"
 
 #include "device/DeviceImage.h"
-#include "tasks/InstallAppThread.h"
+#include "tasks/BatchPlans.h"
 #include "foundation/LibraryNames.h"
 #include "foundation/widgets/MessageBox.h"
 #include "foundation/widgets/ModalScript.h"
@@ -269,8 +269,8 @@ TEST_F(TileViewTest, RefreshWhileStepsRunAsksFirstNamingHowManyWillFail)
     recipe.Package = "com.example.notes";
     ASSERT_FALSE(testsupport::BuildApk(recipe, g_AppPaths.AppLibraryDir, MakeStoreFileName("Notes.apk")).isEmpty());
     FinishTask(AddTask(), true);
-    (new TInstallAppThread({g_Device->GetDeviceById(Serial(0))}, g_AppPaths.ProgramDir, {"Notes.apk"}, g_Device->Adb(),
-                           1))
+    CreateBatch(TBatchOrder(TStepKind::Install, {"Notes.apk"}, 1, g_AppPaths.ProgramDir),
+                {g_Device->GetDeviceById(Serial(0))}, g_Device->Adb())
         ->Start();
     ASSERT_TRUE(WaitFor([] { return g_TaskList.ExecutingCount() == 1; }));
     // The install has reached the tablet (before that, a restart ends a step that was

@@ -129,6 +129,23 @@ TEST_F(SettingOptions, TheInstallLimitIsLoadedAndStoredInMinutes)
     EXPECT_EQ(g_Config->Number(TSettingKey::InstallLimitMinutes), 10);
 }
 
+TEST_F(SettingOptions, TheHubSettingsAreLoadedAndStored)
+{
+    // Not in the delivered Config.ini: their defaults.
+    EXPECT_EQ(Page()->TransfersPerHubBox()->value(), 3);
+    EXPECT_EQ(Page()->ScreenshotBudgetBox()->value(), 4000);
+    Page()->TransfersPerHubBox()->setValue(5);
+    Page()->ScreenshotBudgetBox()->setValue(2000);
+    EXPECT_TRUE(Page()->ConfirmButton()->isEnabled());
+    Page()->ConfirmButton()->click();
+    EXPECT_EQ(IniReadValue(g_AppPaths.ConfigFile, "SYSTEM", "TRANSFERS_PER_HUB", QString()), "5");
+    EXPECT_EQ(IniReadValue(g_AppPaths.ConfigFile, "SYSTEM", "SCREENSHOT_KB_PER_HUB", QString()), "2000");
+    Page()->TransfersPerHubBox()->setValue(1);
+    Page()->LoadOptions();
+    EXPECT_EQ(Page()->TransfersPerHubBox()->value(), 5);
+    EXPECT_EQ(Page()->ScreenshotBudgetBox()->value(), 2000);
+}
+
 TEST_F(SettingOptions, ANameThatIsNoPlainFolderNameStoresNothing)
 {
     const QString before = StoredPathName();
