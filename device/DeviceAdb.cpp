@@ -3,6 +3,7 @@
 #include "device/AdbHost.h"
 #include "device/DeviceParsers.h"
 #include "device/DeviceShell.h"
+#include "device/InstalledVersions.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/RunCommand.h"
@@ -231,6 +232,44 @@ QList<TAppInfo> TAdbClient::GetAppList(const QString& strDeviceId, bool* pbRead)
         apps.append(app);
     }
     return apps;
+}
+
+std::optional<QHash<QString, qint64>> TAdbClient::InstalledVersionCodes(const QString& serial,
+                                                                        const QStringList& packages) const
+{
+    QHash<QString, qint64> codes;
+    if (packages.isEmpty())
+        return codes;
+    const std::shared_ptr<TAdbHost> host = Host();
+    // An older pm refuses the option with an exit status of its own: the answer still
+    // counts, it only says that the list holds no codes.
+    const TAdbReply list = host->Run(TAdbRequest::Shell(serial, shellcmd::VersionList(), kRunQueryTimeoutMs));
+    if (!list.Ok()) {
+        Trace("Device: %1 get version codes failed!", serial);
+        return std::nullopt;
+    }
+    const TInstalledVersions versions = ParseVersionList(QString::fromUtf8(list.Output));
+    if (versions.Listed) {
+        for (const QString& package : packages) {
+            const auto found = versions.Codes.constFind(package);
+            if (found != versions.Codes.constEnd())
+                codes.insert(package, *found);
+        }
+        return codes;
+    }
+    for (const QString& package : packages) {
+        if (codes.contains(package) || !IsValidPackageName(package))
+            continue;
+        const TAdbReply dump =
+            host->Run(TAdbRequest::Shell(serial, shellcmd::PackageDump(package), kRunQueryTimeoutMs));
+        if (!dump.Ok()) {
+            Trace("Device: %1 get version codes failed!", serial);
+            return std::nullopt;
+        }
+        if (const std::optional<qint64> code = ParseDumpsysVersionCode(QString::fromUtf8(dump.Output), package))
+            codes.insert(package, *code);
+    }
+    return codes;
 }
 
 namespace {

@@ -7,11 +7,13 @@
 // the program folder, the resource folder name and the adb host, copied from the
 // registry's settings when an operation starts, so a batch may keep one as long
 // as it likes.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "foundation/AppInfo.h"
 
@@ -59,6 +61,12 @@ public:
     // pbRead (when given) tells an empty list of a tablet without apps from a list
     // that could not be read (the request failed, the answer was cut short, pm failed).
     QList<TAppInfo> GetAppList(const QString& strDeviceId, bool* pbRead = nullptr) const;
+    // package -> version code of the installed ones among packages; nullopt when the
+    // tablet did not answer (the caller then installs as if nothing were known). One
+    // request where the release lists version codes (Android 9 and later), else one
+    // `dumpsys package` per asked package.
+    std::optional<QHash<QString, qint64>> InstalledVersionCodes(const QString& serial,
+                                                                const QStringList& packages) const;
 
     // Details; empty text when the request failed, its answer was cut short or the
     // command failed.

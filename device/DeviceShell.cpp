@@ -243,6 +243,16 @@ QString AppList()
     return QStringLiteral("pm list packages -3");
 }
 
+QString VersionList()
+{
+    return QStringLiteral("pm list packages --show-versioncode");
+}
+
+QString PackageDump(const QString& package)
+{
+    return QStringLiteral("dumpsys package ") + ShellQuote(package);
+}
+
 QString Model()
 {
     return QStringLiteral("getprop ro.product.model");

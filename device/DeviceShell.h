@@ -58,6 +58,10 @@ std::optional<int> TakeLine(QString& output, const QString& token);
 namespace shellcmd {
 QString LightScreen();
 QString AppList();
+// Every installed package with its version code (Android 9 and later know the option).
+QString VersionList();
+// What the package manager knows of one package, the name quoted for the shell.
+QString PackageDump(const QString& package);
 QString Model();
 QString Vendor();
 QString AndroidVersion();

@@ -273,6 +273,11 @@ SRS_ENTRY(InstallAppColGroupId, "INSTALL_APP", "COL_GROUP_ID", u"分组ID")
 SRS_ENTRY(InstallAppColAppId, "INSTALL_APP", "COL_APP_ID", u"App ID")
 SRS_ENTRY(InstallAppBtnInstallApp, "INSTALL_APP", "BTN_INSTALL_APP", u"开始安装")
 SRS_ENTRY(InstallAppPromptSelInstallApp, "INSTALL_APP", "PROMPT_SELECT_INSTALL_APP", u"请选择要安装的App！")
+// optional [INSTALL_APP]
+SRS_OPTIONAL(InstallAppInstallAgain, "INSTALL_APP", "INSTALL_AGAIN", u"再次安装", "Install again")
+SRS_OPTIONAL(InstallAppInstallAgainHint, "INSTALL_APP", "INSTALL_AGAIN_HINT",
+             u"不勾选时，平板上已安装且版本相同的 App 不会再次发送",
+             "Without this, an app the tablet already has at the same version is not sent again")
 
 // [LOGIN]
 SRS_ENTRY(LoginTitle, "LOGIN", "TITLE", u"Velmora")

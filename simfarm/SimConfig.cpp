@@ -36,6 +36,11 @@ void ApplyTablet(const QJsonObject& o, TSimTabletConfig& c)
         s.StorageUsedKb = o.value(QLatin1String("storageUsedKb")).toVariant().toLongLong();
     if (o.contains(QLatin1String("packages")))
         s.Packages = ToStringList(o.value(QLatin1String("packages")));
+    if (o.contains(QLatin1String("versionCodes"))) {
+        const QJsonObject codes = o.value(QLatin1String("versionCodes")).toObject();
+        for (auto it = codes.begin(); it != codes.end(); ++it)
+            s.VersionCodes.insert(it.key(), it.value().toVariant().toLongLong());
+    }
     if (o.contains(QLatin1String("features")))
         s.Features = ToStringList(o.value(QLatin1String("features")));
     if (o.contains(QLatin1String("screen"))) {

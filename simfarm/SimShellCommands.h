@@ -44,6 +44,8 @@ void AddBuiltins(TCommandTable& table);         // echo true false : exit cd pwd
 void AddFileCommands(TCommandTable& table);     // cat ls mkdir rm touch
 void AddSystemCommands(TCommandTable& table);   // getprop dumpsys df input screencap reboot wm
 void AddPackageCommands(TCommandTable& table);  // pm cmd
+// "dumpsys package ARGS" (the package part of dumpsys, kept with the package commands).
+int DumpsysPackage(const QStringList& args, const TIo& io, TShellContext& ctx);
 
 struct TToyOptions
 {

@@ -73,6 +73,8 @@ int CmdDumpsys(const QStringList& argv, const TIo& io, TShellContext& ctx)
         io.Print(QStringLiteral("Currently running services:\n  activity\n  battery\n  package\n  window\n"));
         return 0;
     }
+    if (argv[1] == QLatin1String("package"))
+        return DumpsysPackage(argv.mid(2), io, ctx);
     if (argv[1] != QLatin1String("battery")) {
         io.Print(QStringLiteral("Can't find service: %1\n").arg(argv[1]));
         return 0;

@@ -189,10 +189,11 @@ void TSimTablet::SetScreenOn(bool bOn)
     m_bScreenOn = bOn;
 }
 
-void TSimTablet::SetPackages(const QStringList& packages)
+void TSimTablet::SetPackages(const QStringList& packages, const QHash<QString, qint64>& versionCodes)
 {
     QMutexLocker lock(&m_Mutex);
     m_Profile.Packages = packages;
+    m_Profile.VersionCodes = versionCodes;
 }
 
 TSimTabletState TSimTablet::State() const
@@ -360,9 +361,18 @@ qint64 TSimTablet::StorageUsedKb() const
     return m_Profile.StorageUsedKb;
 }
 
-bool TSimTablet::AddPackage(const QString& strPackage)
+std::optional<qint64> TSimTablet::VersionCodeOf(const QString& package) const
 {
     QMutexLocker lock(&m_Mutex);
+    if (!m_Profile.Packages.contains(package))
+        return std::nullopt;
+    return m_Profile.VersionCodes.value(package, 1);
+}
+
+bool TSimTablet::AddPackage(const QString& strPackage, qint64 versionCode)
+{
+    QMutexLocker lock(&m_Mutex);
+    m_Profile.VersionCodes.insert(strPackage, versionCode);
     if (m_Profile.Packages.contains(strPackage))
         return false;
     m_Profile.Packages.append(strPackage);
@@ -372,6 +382,7 @@ bool TSimTablet::AddPackage(const QString& strPackage)
 bool TSimTablet::RemovePackage(const QString& strPackage)
 {
     QMutexLocker lock(&m_Mutex);
+    m_Profile.VersionCodes.remove(strPackage);
     return m_Profile.Packages.removeAll(strPackage) > 0;
 }
 

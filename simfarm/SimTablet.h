@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "simfarm/SimFileSystem.h"
 
@@ -44,6 +45,9 @@ struct TSimTabletProfile
     qint64 StorageTotalKb = 26139256;
     qint64 StorageUsedKb = 4015920;
     QStringList Packages;  // third-party packages installed from the start
+    // Version codes of packages installed from the start; a package not named here is
+    // at version 1.
+    QHash<QString, qint64> VersionCodes;
     QSize ScreenSize = QSize(800, 1280);
     // adb features the tablet announces. Empty: adb installs by pushing the
     // APK and running pm; "cmd": adb streams the APK to "cmd package install".
@@ -160,7 +164,8 @@ public:
     // denied", "Read-only file system"); an empty reason lifts it (TSimFileSystem::SetFault).
     void SetStorageFault(const QString& tabletPath, const QString& reason);
     void SetScreenOn(bool bOn);
-    void SetPackages(const QStringList& packages);
+    // The installed third-party packages, at the given version codes (1 for the others).
+    void SetPackages(const QStringList& packages, const QHash<QString, qint64>& versionCodes = {});
     // Installs from now on take this long once the APK is there (TSimTabletProfile::InstallMs).
     void SetInstallMs(int installMs);
 
@@ -172,6 +177,8 @@ public:
     bool IsAuthorized() const;
     QStringList Packages() const;
     bool HasPackage(const QString& strPackage) const;
+    // The version code of an installed third-party package; nullopt when it is not installed.
+    std::optional<qint64> VersionCodeOf(const QString& package) const;
     // Requests the tablet received ("shell:getprop ro.product.model", "sync:", ...), oldest first.
     QStringList CommandLog() const;
     void ClearCommandLog();
@@ -191,7 +198,9 @@ public:
     int BatteryLevel() const;
     qint64 StorageTotalKb() const;
     qint64 StorageUsedKb() const;
-    bool AddPackage(const QString& strPackage);  // false when it was there already
+    // Installs the package at versionCode (a package there already takes the new code);
+    // false when it was there already.
+    bool AddPackage(const QString& strPackage, qint64 versionCode = 1);
     bool RemovePackage(const QString& strPackage);
     void PressKey(int nKeyCode);
     QByteArray ScreenshotPng() const;

@@ -96,6 +96,7 @@ TFormAppSelectBase::TFormAppSelectBase(const TTexts& texts, const QList<TListCol
     MarkPrimaryButton(m_BtnCommand);
     right->addWidget(CommandBar(m_BtnCommand, this));
     body->addLayout(right, 1);
+    m_RightPane = right;
 
     m_TabAllApp->SetCurrent(true);
     connect(m_TabAllApp, &TMenuEntry::clicked, this, &TFormAppSelectBase::TabAllAppClick);
@@ -176,6 +177,11 @@ void TFormAppSelectBase::SelectGroup(int nRow)
     m_ListApp->SetHeaderCaption(m_ListGroup->Cell(nRow, 0));
     TabAppGroupClick();
     LoadApps(m_ListGroup->Cell(nRow, 1));
+}
+
+void TFormAppSelectBase::AddAboveCommand(QWidget* widget)
+{
+    m_RightPane->insertWidget(m_RightPane->count() - 1, widget);
 }
 
 QStringList TFormAppSelectBase::CheckedCells(int nColumn) const

@@ -17,6 +17,7 @@
 
 struct TApkInfo;
 class QPushButton;
+class QVBoxLayout;
 class TMenuEntry;
 class TTitlePanel;
 
@@ -73,6 +74,8 @@ protected:
     virtual void AddAppRow(const TApkInfo& app, const QIcon& icon) = 0;
     // The texts of one column of every ticked row, in list order.
     QStringList CheckedCells(int nColumn) const;
+    // Puts a widget of the dialog's own between the app list and the command button.
+    void AddAboveCommand(QWidget* widget);
 
     void showEvent(QShowEvent* event) override;
 
@@ -88,6 +91,7 @@ private:
     TCheckListPanel* m_ListGroup = nullptr;
     TCheckListPanel* m_ListApp = nullptr;
     QPushButton* m_BtnCommand = nullptr;
+    QVBoxLayout* m_RightPane = nullptr;
     QString m_strShownGroupId;
     bool m_bLoaded = false;
 };

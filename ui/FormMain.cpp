@@ -210,7 +210,9 @@ public:
             TFormInstallApp dialog(m_Parent);
             dialog.m_strAppIconPath = g_AppPaths.AppIconPath;
             ShowTabletCount(dialog.CommandButton(), tablets);
-            return dialog.exec() == QDialog::Accepted ? dialog.m_FileList : QStringList();
+            if (dialog.exec() != QDialog::Accepted)
+                return {};
+            return TItemChoice(dialog.m_FileList, dialog.m_InstallAgain);
         }
         if (kind == TStepKind::Uninstall) {
             TFormUninstallApp dialog(m_Parent);
@@ -235,6 +237,11 @@ public:
 private:
     QWidget* m_Parent;
 };
+
+TOperatorQuestions& TFormMain::Questions()
+{
+    return *m_Questions;
+}
 
 TFormMain::TFormMain(TProgramLife& program, QWidget* parent)
     : QWidget(parent),

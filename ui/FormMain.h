@@ -38,6 +38,7 @@ class QPushButton;
 class QTimer;
 class TBatchLauncher;
 class TWindowQuestions;
+class TOperatorQuestions;
 class TFormTaskView;
 class TDeviceTileView;
 class TDeviceTableView;
@@ -98,6 +99,10 @@ public:
     // launch (busy) until its batch holds it or the launch is given up
     // (TBatchLauncher::ReserveTicked).
     TDeviceList GetSelectedDevices();
+
+    // What the batches ask the operator through this window's dialogs (item choice,
+    // checks before a batch).
+    TOperatorQuestions& Questions();
 
     // The folders, PATH_NAME and the thread count as they are now.
     QString ProgramDir() const;

@@ -2,6 +2,7 @@
 // import of such APKs into a copy of the delivered database.
 #include "ApkFixture.h"
 
+#include "data/ApkIdentity.h"
 #include "data/AppBusiness.h"
 #include "data/DbMain.h"
 #include "foundation/Format.h"
@@ -122,6 +123,23 @@ TEST_F(ApkInspectTest, VersionIsTheVersionNameOnly)
     recipe.VersionName = QStringLiteral("2.0 beta 1");
     const TAppInfo info = GetApkInfo(Build(recipe), m_strIconDir);
     EXPECT_EQ(info.Version, QStringLiteral("2.0 beta 1"));
+}
+
+TEST_F(ApkInspectTest, IdentityIsThePackageAndItsVersionCode)
+{
+    TApkRecipe recipe = Recipe(QStringLiteral("com.example.quiz"), QStringLiteral("Quiz"), {160});
+    recipe.VersionCode = 2147483647;  // the largest code a manifest's versionCode holds
+    const QString apk = Build(recipe, QStringLiteral("quiz game.apk"));
+    EXPECT_EQ(ReadApkIdentity(apk), (TApkIdentity{QStringLiteral("com.example.quiz"), 2147483647}));
+
+    // Not an APK, and no file at all: aapt fails.
+    const QString notApk = m_strApkDir + QStringLiteral("broken.apk");
+    QFile f(notApk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 not really a zip");
+    f.close();
+    EXPECT_EQ(ReadApkIdentity(notApk), std::nullopt);
+    EXPECT_EQ(ReadApkIdentity(m_strApkDir + QStringLiteral("missing.apk")), std::nullopt);
 }
 
 TEST_F(ApkInspectTest, LastImportOfAPackageOwnsItsIcon)

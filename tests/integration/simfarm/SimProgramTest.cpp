@@ -22,7 +22,9 @@ TEST(SimProgramTest, ConnectsTabletsPrintsSerialsAndLeavesOnSigterm)
         QFile f(config);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(R"({"count": 3, "timing": "fast",
-                    "defaults": {"model": "Demo Tab", "battery": 55},
+                    "defaults": {"model": "Demo Tab", "battery": 55, "release": "9",
+                                 "packages": ["com.example.a", "com.example.b"],
+                                 "versionCodes": {"com.example.a": 7}},
                     "tablets": [{}, {"authorized": false}, {"model": "Other Tab", "failPattern": "^shell:df"}]})");
     }
     QProcess farm;
@@ -41,6 +43,9 @@ TEST(SimProgramTest, ConnectsTabletsPrintsSerialsAndLeavesOnSigterm)
     };
     EXPECT_EQ(shell(serials[0], QStringLiteral("getprop ro.product.model")), QStringLiteral("Demo Tab\r\n"));
     EXPECT_TRUE(shell(serials[0], QStringLiteral("dumpsys battery")).contains(QStringLiteral("level: 55\r\n")));
+    // Preinstalled packages at the configured version code, else 1.
+    EXPECT_EQ(shell(serials[0], QStringLiteral("pm list packages -3 --show-versioncode")),
+              QStringLiteral("package:com.example.a versionCode:7\r\npackage:com.example.b versionCode:1\r\n"));
     EXPECT_EQ(shell(serials[2], QStringLiteral("getprop ro.product.model")), QStringLiteral("Other Tab\r\n"));
     EXPECT_TRUE(shell(serials[2], QStringLiteral("df")).contains(QStringLiteral("error")));
 

@@ -1,6 +1,7 @@
 // The install, uninstall and distribute dialogs over a library of real APKs and files.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
@@ -80,6 +81,20 @@ protected:
         return int(Column(dlg.GroupList(), 0).indexOf(name));
     }
 
+    // The "install again" tick shows whole between the app list and the command.
+    static void ExpectInstallAgainFits(TFormInstallApp& dlg)
+    {
+        const QCheckBox* box = dlg.InstallAgainBox();
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_GE(box->width(), box->sizeHint().width());
+        const QRect boxRect(box->mapTo(&dlg, QPoint(0, 0)), box->size());
+        const QRect listRect(dlg.AppList()->mapTo(&dlg, QPoint(0, 0)), dlg.AppList()->size());
+        const QRect commandRect(dlg.CommandButton()->mapTo(&dlg, QPoint(0, 0)), dlg.CommandButton()->size());
+        EXPECT_GE(boxRect.top(), listRect.bottom());
+        EXPECT_LE(boxRect.bottom(), commandRect.top());
+        EXPECT_TRUE(dlg.rect().contains(boxRect));
+    }
+
     TDialogTestEnv m_Env{"EN"};
     QString m_strGames, m_strOffice, m_strEmpty;
 };
@@ -128,6 +143,12 @@ TEST_F(AppLibrary, InstallDialogListsGroupsAndEveryAppWithIcons)
     EXPECT_EQ(chess.pixelColor(16, 16), testsupport::ApkIconColor(160));
     for (int nRow : {0, 2, 3})
         EXPECT_EQ(RowIconImage(apps, nRow), generic) << nRow;
+
+    // Sending again what a tablet already has: off unless the operator ticks it.
+    EXPECT_EQ(dlg.InstallAgainBox()->text(), "Install again");
+    EXPECT_FALSE(dlg.InstallAgainBox()->isChecked());
+    EXPECT_TRUE(dlg.InstallAgainBox()->toolTip().contains("same version"));
+    ExpectInstallAgainFits(dlg);
     MaybeSaveShot(&dlg, "dialog-install-app-en");
 }
 
@@ -288,6 +309,9 @@ TEST_F(AppLibrary, ChineseCaptions)
     Open(install);
     ClickRow(install.GroupList(), GroupRow(install, "Office"));
     ClickRowBox(install.AppList(), 1);
+    EXPECT_EQ(install.InstallAgainBox()->text(), QString::fromUtf8("再次安装"));
+    EXPECT_TRUE(install.InstallAgainBox()->toolTip().contains(QString::fromUtf8("版本相同")));
+    ExpectInstallAgainFits(install);
     MaybeSaveShot(&install, "dialog-install-app-cn");
 }
 

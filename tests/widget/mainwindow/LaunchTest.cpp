@@ -22,6 +22,7 @@
 #include "foundation/SrsLanguage.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -149,6 +150,39 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(LaunchTest, InstallAgainTickReachesTheChoice)
+{
+    ImportLibraryApps();
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again);
+        bool offByDefault = false;
+        TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+            ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
+            offByDefault = !dialog->InstallAgainBox()->isChecked();
+            TickRows(dialog->AppList(), 0, {QStringLiteral("reader.apk")});
+            if (again)
+                QTest::mouseClick(dialog->InstallAgainBox(), Qt::LeftButton);
+            QTest::mouseClick(dialog->CommandButton(), Qt::LeftButton);
+        });
+        const TItemChoice choice = m_Env->Form().Questions().ChooseItems(TStepKind::Install, 2);
+        ASSERT_TRUE(driver.Handled());
+        EXPECT_TRUE(offByDefault);
+        EXPECT_EQ(choice.Items, QStringList{QStringLiteral("reader.apk")});
+        EXPECT_EQ(choice.InstallAgain, again);
+    }
+    // Ticked, then closed without installing: nothing chosen, nothing to send again.
+    TModalAnswer<TFormInstallApp> driver([&](TFormInstallApp* dialog) {
+        ASSERT_TRUE(WaitFor([&] { return dialog->AppList()->RowCount() == 2; }, 10000));
+        TickRows(dialog->AppList(), 0, {QStringLiteral("reader.apk")});
+        dialog->InstallAgainBox()->setChecked(true);
+        dialog->reject();
+    });
+    const TItemChoice cancelled = m_Env->Form().Questions().ChooseItems(TStepKind::Install, 2);
+    ASSERT_TRUE(driver.Handled());
+    EXPECT_TRUE(cancelled.Items.isEmpty());
+    EXPECT_FALSE(cancelled.InstallAgain);
+}
 
 TEST_F(LaunchTest, InstallPutsTheTickedAppsOnTheTickedTablets)
 {

@@ -1,5 +1,5 @@
 // Reading installed version codes from the package manager's answers.
-#include "tasks/InstalledVersions.h"
+#include "device/InstalledVersions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tasks/InstalledVersions.h"
+#include "device/InstalledVersions.h"
 
 #include <QStringList>
 #include <QStringView>
