@@ -1,5 +1,7 @@
 #include "tasks/BatchPlans.h"
 
+#include "data/ApkIdentity.h"
+#include "foundation/ParallelFor.h"
 #include "foundation/Paths.h"
 #include "foundation/RunControl.h"
 #include "tasks/PreCheck.h"
@@ -101,8 +103,8 @@ TStepResult InstallApk(const TAdbClient& adb, const QString& serial, const QStri
 // own (the tablet refused it) does not stop the others; once adb reports the tablet
 // gone, not answering or the batch cancelled, the rest are not tried: each would only
 // wait for the same fault. An empty folder is a success.
-TStepResult SendFolder(const TAdbClient& adb, const TBatchControlPtr& batch, const QString& serial,
-                       const QString& name, const QString& folder)
+TStepResult SendFolder(const TAdbClient& adb, const TBatchControlPtr& batch, const QString& serial, const QString& name,
+                       const QString& folder)
 {
     // An item that left the library since the check is no folder either: it fails
     // rather than passing as an empty folder.
@@ -212,6 +214,47 @@ QList<TTabletSteps> PlanTablets(const TDeviceList& devices, const TTabletPlanner
     return tablets;
 }
 
+// The tablets' installed version codes of the APKs' packages, read before anything is
+// sent: a tablet that has a package at the APK's version code is not sent it again.
+// The questions are short: more of them at once than the batch's thread count.
+constexpr int kVersionQueriesAtOnce = 32;
+
+struct TKnownVersions
+{
+    QHash<QString, TApkIdentity> Apks;                 // library name -> package and version code
+    QHash<QString, QHash<QString, qint64>> Installed;  // serial -> package -> version code
+};
+
+TKnownVersions ReadKnownVersions(const TBatchOrder& order, const TDeviceList& devices, const TAdbClient& adb,
+                                 const TBatchControlPtr& batch, const QStringList& present)
+{
+    TKnownVersions known;
+    if (order.InstallAgain)
+        return known;
+    QStringList packages;
+    for (const QString& name : present) {
+        if (const std::optional<TApkIdentity> apk =
+                ReadApkIdentity(AppLibraryFile(order.ProgramDir, adb.ResPathName(), name))) {
+            known.Apks.insert(name, *apk);
+            if (!packages.contains(apk->Package))
+                packages.append(apk->Package);
+        }
+    }
+    if (packages.isEmpty())
+        return known;
+    QList<std::optional<QHash<QString, qint64>>> answers(devices.size());
+    ParallelFor(int(devices.size()), qMax(order.Threads, kVersionQueriesAtOnce), [&](int i) {
+        if (devices.at(i) && StillGoing(batch))
+            answers[i] = adb.InstalledVersionCodes(devices.at(i)->DeviceId, packages);
+    });
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        // A tablet that did not answer is installed to as if nothing were known.
+        if (devices.at(i) && answers.at(i))
+            known.Installed.insert(devices.at(i)->DeviceId, *answers.at(i));
+    }
+    return known;
+}
+
 TBatchPlan InstallPlan(const TBatchOrder& order, const TDeviceList& devices, const TAdbClient& adb)
 {
     return [order, devices, adb](const TBatchControlPtr& batch) {
@@ -219,15 +262,35 @@ TBatchPlan InstallPlan(const TBatchOrder& order, const TDeviceList& devices, con
         QHash<QString, qint64> sizes;
         for (const QString& name : present)
             sizes.insert(name, QFileInfo(AppLibraryFile(order.ProgramDir, adb.ResPathName(), name)).size());
+        const TKnownVersions known = ReadKnownVersions(order, devices, adb, batch, present);
         return PlanTablets(devices, [&](const TDeviceInfo& info) {
             QList<TRunnerStep> steps;
             for (const QString& name : ItemsOf(order, info.DeviceId, present)) {
                 const QString file = AppLibraryFile(order.ProgramDir, adb.ResPathName(), name);
                 TRunnerStep step;
                 step.Plan = InstallStep(info, name);
-                step.Transfer = true;
-                step.Bytes = sizes.value(name);
-                step.Operation = [adb, file](const TDeviceInfo& now) { return InstallApk(adb, now.DeviceId, file); };
+                const auto apk = known.Apks.constFind(name);
+                const auto installed = known.Installed.constFind(info.DeviceId);
+                if (apk != known.Apks.cend() && installed != known.Installed.cend()
+                    && installed->value(apk->Package, -1) == apk->VersionCode) {
+                    // There already, at this version: recorded, not sent. (An older one is
+                    // installed over; a newer one is left to adb, which refuses the downgrade.)
+                    const QString detail =
+                        QStringLiteral("%1 versionCode %2 is installed").arg(apk->Package).arg(apk->VersionCode);
+                    step.Operation = [detail](const TDeviceInfo&) {
+                        TStepResult result;
+                        result.Ok = true;
+                        result.Reason = TFailureReason::AlreadyInstalled;
+                        result.Detail = detail;
+                        return result;
+                    };
+                } else {
+                    step.Transfer = true;
+                    step.Bytes = sizes.value(name);
+                    step.Operation = [adb, file](const TDeviceInfo& now) {
+                        return InstallApk(adb, now.DeviceId, file);
+                    };
+                }
                 steps.append(step);
             }
             return steps;

@@ -12,9 +12,9 @@
 struct TTransferStatus
 {
     double BytesPerSecond = 0;
-    int BusyLinks = 0;       // links with at least one transfer at work
-    qint64 BytesLeft = 0;    // planned and not yet sent
-    qint64 RemainingMs = -1; // BytesLeft at the rate now; -1 while there is no rate
+    int BusyLinks = 0;        // links with at least one transfer at work
+    qint64 BytesLeft = 0;     // planned and not yet sent
+    qint64 RemainingMs = -1;  // BytesLeft at the rate now; -1 while there is no rate
     bool Active() const { return BusyLinks > 0; }
 };
 

@@ -76,8 +76,7 @@ TResult Run(const TBatchOrder& order, const TDeviceList& devices, const TAdbClie
             return tablets;
         };
     }
-    auto* runner =
-        new TBatchRunner(devices, std::move(plan), order.Threads, listOrder ? order.Threads : order.PerLink);
+    auto* runner = new TBatchRunner(devices, std::move(plan), order.Threads, listOrder ? order.Threads : order.PerLink);
     auto finished = std::make_shared<std::atomic_bool>(false);
     runner->SetFinished([finished](std::unique_ptr<TDeviceList>) { *finished = true; });
     const double cpuBefore = ProcessCpuSeconds();

@@ -94,7 +94,7 @@ TEST_F(InstallPush, NoMoreTabletsThanTheThreadCountWorkAtOnceAndTheyStartInListO
     EXPECT_LE(most, 2);
     EXPECT_GE(most, 2);
     // The handler runs once, when every step has ended.
-    EXPECT_EQ(probe.CallCount(), 1);
+    ASSERT_TRUE(WaitFor([&] { return probe.CallCount() == 1; }));
     EXPECT_EQ(probe.RowsAtCall.size(), 5);
     int finishedAtCall = 0;
     for (const TTaskInfo& row : probe.RowsAtCall)
@@ -138,6 +138,63 @@ TEST_F(InstallPush, TransfersTakeTurnsAcrossHubsAndRecordTheirSize)
         EXPECT_FALSE(row.TransferText().isEmpty());
     }
     EXPECT_TRUE(AllIdle(devices));
+}
+
+TEST_F(InstallPush, AnApkATabletHasAtTheSameVersionIsNotSentUnlessAskedAgain)
+{
+    // Tablet 1 has the APK's version, tablet 2 an older one, tablet 3 a newer one,
+    // tablet 4 none; tablet 5 runs a release whose pm cannot list version codes.
+    TAdbTestOptions options;
+    options.Tablets = 5;
+    options.Customize = [](int i, TSimTabletProfile& profile) {
+        if (i == 4)
+            profile.Release = QStringLiteral("8.1.0");
+    };
+    StartTablets(options);
+    testsupport::TApkRecipe recipe;
+    recipe.Package = "com.example.notes";
+    recipe.VersionCode = 7;
+    ASSERT_FALSE(testsupport::BuildApk(recipe, AppLibrary(), MakeStoreFileName("Notes.apk")).isEmpty());
+    Env->Tablet(0).SetPackages({"com.example.notes"}, {{"com.example.notes", 7}});
+    Env->Tablet(1).SetPackages({"com.example.notes"}, {{"com.example.notes", 6}});
+    Env->Tablet(2).SetPackages({"com.example.notes"}, {{"com.example.notes", 8}});
+    Env->Tablet(4).SetPackages({"com.example.notes"}, {{"com.example.notes", 7}});
+    const auto installs = [&](int i) { return Env->Tablet(i).CommandLog().filter("install").size(); };
+
+    StartInstall(Devices(), {"Notes.apk"}, 10);
+    ASSERT_TRUE(WaitWorkersEnded());
+    const struct
+    {
+        int No;
+        const char* Result;
+        TFailureReason Reason;
+        qsizetype Installs;
+        qint64 After;
+    } cases[] = {
+        {1, "Successed", TFailureReason::AlreadyInstalled, 0, 7}, {2, "Successed", TFailureReason::None, 1, 7},
+        {3, "Failed", TFailureReason::Downgrade, 1, 8},           {4, "Successed", TFailureReason::None, 1, 7},
+        {5, "Successed", TFailureReason::AlreadyInstalled, 0, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.No);
+        const TTaskInfo row = RowFor(c.No, "Notes.apk");
+        EXPECT_EQ(row.Result, c.Result);
+        EXPECT_EQ(row.ReasonCode, c.Reason);
+        EXPECT_EQ(installs(c.No - 1), c.Installs);
+        EXPECT_EQ(Env->Tablet(c.No - 1).VersionCodeOf("com.example.notes").value_or(-1), c.After);
+        // What was not sent is no transfer.
+        EXPECT_EQ(row.Bytes > 0, c.Reason != TFailureReason::AlreadyInstalled);
+    }
+
+    // "Install again": sent whatever the tablet has.
+    g_TaskList.Clear();
+    TBatchOrder order(TStepKind::Install, {"Notes.apk"}, 10, Path());
+    order.InstallAgain = true;
+    CreateBatch(order, {Devices()[0]}, Adb())->Start();
+    ASSERT_TRUE(WaitWorkersEnded());
+    EXPECT_EQ(RowFor(1, "Notes.apk").Result, "Successed");
+    EXPECT_EQ(RowFor(1, "Notes.apk").ReasonCode, TFailureReason::None);
+    EXPECT_EQ(installs(0), 1);
 }
 
 TEST_F(InstallPush, AFolderAFileAndAMissingItemArePushedToEveryTablet)

@@ -318,7 +318,7 @@ TEST_F(BatchWatch, WhileTransfersRunTheStatusLineShowsTheRateAndTheBusyHubs)
     // Slow links: each APK takes seconds to reach its tablet. Without a USB tree every
     // tablet is a link of its own.
     TAdbTestOptions options;
-    options.Timing.TransferBytesPerSec = 1500;
+    options.Timing.TransferBytesPerSec = 6000;
     ASSERT_NO_FATAL_FAILURE(Start(options));
     Tick({0, 1, 2});
     LaunchInstall();
