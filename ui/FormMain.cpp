@@ -708,7 +708,8 @@ void TFormMain::AttachProgram()
     // The options page stores these while the window runs: batches started later and
     // the tiles follow at once.
     connect(&Settings(), &TSettings::Changed, this, [this](TSettingKey key) {
-        if (key == TSettingKey::ThreadCount || key == TSettingKey::InstallLimitMinutes)
+        if (key == TSettingKey::ThreadCount || key == TSettingKey::InstallLimitMinutes
+            || key == TSettingKey::ScreenshotBudgetPerLink)
             m_Program.ReloadSettings();
         else if (key == TSettingKey::LowBatteryPercent)
             LoadLowBatteryPercent();
