@@ -694,6 +694,8 @@ void TFormMain::AttachProgram()
     connect(model, &QAbstractItemModel::rowsInserted, this, &TFormMain::UpdateCountLabel);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TFormMain::UpdateCountLabel);
     connect(g_Device, &TDevice::DeviceListChanged, this, &TFormMain::OnDeviceListChanged);
+    // The screenshots of tiles no one can see come rarely.
+    connect(m_ListViewDevice, &TDeviceTileView::TileViewsChanged, g_Device, &TDevice::SetTileViews);
 
     // Captions.
     setWindowTitle(QString());
