@@ -21,6 +21,7 @@
 #include "usb/UsbUtils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutexLocker>
 #include <QSet>
@@ -141,6 +142,9 @@ public:
     QHash<QString, int> LinkTransfers;
     qint64 ShotBudgetBytes = qint64(kDefaultScreenshotKbPerLink) * 1000;
     QHash<QString, TTileView> TileViews;
+    // Under StatsMutex: what the screenshots cost (ScreenshotStats).
+    QMutex StatsMutex;
+    TDevice::TScreenshotStats Stats;
 
     std::atomic_bool bRefreshDevice{false};
     std::atomic_bool bMonitorRunning{false};
@@ -521,16 +525,28 @@ bool TDevice::TCore::ShowScreenshot(const TDeviceInfoPtr& record, const QByteArr
 void TDevice::TCore::DecodeScreenshot(const TDeviceInfoPtr& record, const QByteArray& png,
                                       std::function<void(bool shown)> done)
 {
+    const QString link = LinkOf(TDeviceInfo::CopyOf(record));
+    {
+        QMutexLocker lock(&StatsMutex);
+        Stats.BytesPerLink[link] += png.size();
+    }
     // The pool is the core's own: destroying the core waits for its tasks.
     DecodePool.start([this, record, png, done = std::move(done)] {
         const TWorkerGuard running;
         // QThread's lowest priority does not lower a normal thread on every system.
         platform::LowerCurrentThreadPriority();
         bool shown = false;
+        QElapsedTimer decoding;
+        decoding.start();
         try {
             shown = ShowScreenshot(record, png);
         } catch (const std::exception& e) {
             KestroTrace(QStringLiteral("Get device image work thread error: ") + QString::fromLocal8Bit(e.what()));
+        }
+        {
+            QMutexLocker lock(&StatsMutex);
+            ++Stats.Pictures;
+            Stats.DecodeNs += decoding.nsecsElapsed();
         }
         done(shown);
     });
@@ -822,6 +838,12 @@ void TDevice::SetTileViews(const QHash<QString, TTileView>& views)
         m_Core->TileViews = views;
     }
     m_Core->PaceChanged();
+}
+
+TDevice::TScreenshotStats TDevice::ScreenshotStats() const
+{
+    QMutexLocker lock(&m_Core->StatsMutex);
+    return m_Core->Stats;
 }
 
 QHash<QString, TTileView> TDevice::TileViews() const

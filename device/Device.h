@@ -92,6 +92,16 @@ public:
     // not named counts as a large tile in view). Any thread.
     void SetTileViews(const QHash<QString, TTileView>& views);
     QHash<QString, TTileView> TileViews() const;
+    // What the screenshots cost since the registry was made (benchmarks, diagnostics):
+    // the bytes received per link, the pictures decoded and the time spent decoding
+    // and composing them (measured around each decode on the pool, wall time).
+    struct TScreenshotStats
+    {
+        QHash<QString, qint64> BytesPerLink;
+        qint64 Pictures = 0;
+        qint64 DecodeNs = 0;
+    };
+    TScreenshotStats ScreenshotStats() const;
 
     // The tiles (user-interface thread only).
     TDeviceListModel* ListModel() const { return m_ListModel; }

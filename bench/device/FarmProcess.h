@@ -66,6 +66,8 @@ public:
         }
         return true;
     }
+    // The farm's USB tree (hubs of sixteen), for g_UsbTree.SetSysfsRoot.
+    QString SysfsPath() const { return m_Sysfs.filePath(QStringLiteral("sysfs")); }
     TAdbTestEnv Env;
     TFarmProcess Farm;
 

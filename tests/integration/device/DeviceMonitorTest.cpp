@@ -567,6 +567,11 @@ TEST(DeviceMonitorIntegration, TabletsOfOneHubShareItsScreenshotBudget)
     // picture, each of the hub's tablets had about one in the lone tablet's six.
     for (const QString& serial : onHub)
         EXPECT_LE(shots.Shots.value(serial), 3) << serial.toStdString();
+    // The bytes are counted on the link they crossed.
+    const TDevice::TScreenshotStats stats = reg.Device->ScreenshotStats();
+    EXPECT_GE(stats.BytesPerLink.value(LinkOf(reg.Info(alone))), 7 * pictureBytes / 2);
+    EXPECT_GE(stats.BytesPerLink.value(reg.Info(onHub[0]).Link), 6 * pictureBytes / 2);
+    EXPECT_GE(stats.Pictures, 13);
     StopAndDrain(reg);
     g_UsbTree.SetSysfsRoot(QString());
     g_UsbTree.Clear();
