@@ -122,8 +122,10 @@ void TProgramContext::LoadLibraryPaths()
 void TProgramContext::LoadThreadCount()
 {
     m_ThreadCount = Settings().Number(TSettingKey::ThreadCount);
-    if (g_Device)
+    if (g_Device) {
         g_Device->SetThreadCount(m_ThreadCount);
+        g_Device->SetScreenshotBudgetPerLink(Settings().Number(TSettingKey::ScreenshotBudgetPerLink));
+    }
     // The install limit is set beside it on the options page, and read with it.
     const TConfig config(m_ProgramDir);
     SetInstallPhaseLimitMs(config.Number(TSettingKey::InstallLimitMinutes) * 60 * 1000);

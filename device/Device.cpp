@@ -13,6 +13,7 @@
 #include "usb/UsbLink.h"
 #include "foundation/Lifecycle.h"
 #include "foundation/Log.h"
+#include "foundation/SettingKeys.h"
 #include "platform/Platform.h"
 #include "device/internal/QueuedCall.h"
 #include "usb/UsbMapping.h"
@@ -20,6 +21,7 @@
 #include "usb/UsbUtils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutexLocker>
 #include <QSet>
@@ -95,6 +97,8 @@ public:
     TDeviceList Records() const override;
     int ListGeneration() const override { return Generation; }
     TDeviceRequestLimits Limits() const override;
+    int PaceGeneration() const override { return PaceGenerationCount; }
+    TShotPaceInputs PaceInputs() const override;
     std::shared_ptr<TAdbHost> CurrentAdb() override;
     TDeviceList ApplyListing(const QList<TDeviceListEntry>& entries) override;
     void ChangeConnection(const TDeviceInfoPtr& record, TDeviceConnection connection) override;
@@ -116,6 +120,9 @@ public:
     // Queues f for the owner's thread; dropped when the owner is gone. Calls queued
     // from one thread run in the order they were queued.
     void Post(std::function<void(TDevice*)> f);
+    // Something that paces the screenshots changed: the monitor looks again now.
+    // Not under the registry lock.
+    void PaceChanged();
 
     // Under DeviceRegistryLock().
     TDeviceList DeviceList;
@@ -133,12 +140,19 @@ public:
     QHash<int, QImage> LastShots;
     // Transfers running per link (BeginLinkTransfer); links without one are left out.
     QHash<QString, int> LinkTransfers;
+    qint64 ShotBudgetBytes = qint64(kDefaultScreenshotKbPerLink) * 1000;
+    QHash<QString, TTileView> TileViews;
+    // Under StatsMutex: what the screenshots cost (ScreenshotStats).
+    QMutex StatsMutex;
+    TDevice::TScreenshotStats Stats;
 
     std::atomic_bool bRefreshDevice{false};
     std::atomic_bool bMonitorRunning{false};
     std::atomic_int NextImageIndex{0};
     // Counts the changes of the record list (added or removed records).
     std::atomic_int Generation{0};
+    // Counts the changes of what paces the screenshots.
+    std::atomic_int PaceGenerationCount{0};
 
     // The registry object that receives the queued calls; null once it is gone.
     QMutex OwnerMutex;
@@ -207,6 +221,23 @@ TDeviceRequestLimits TDevice::TCore::Limits() const
 {
     QMutexLocker lock(&DeviceRegistryLock());
     return {QueryLimitMs, ShotLimitMs, ThreadCount};
+}
+
+TShotPaceInputs TDevice::TCore::PaceInputs() const
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    TShotPaceInputs inputs;
+    inputs.BudgetBytesPerSecond = ShotBudgetBytes;
+    for (auto it = LinkTransfers.cbegin(); it != LinkTransfers.cend(); ++it)
+        inputs.BusyLinks.insert(it.key());
+    inputs.Views = TileViews;
+    return inputs;
+}
+
+void TDevice::TCore::PaceChanged()
+{
+    ++PaceGenerationCount;
+    Monitor.Wake();
 }
 
 void TDevice::TCore::EndListing()
@@ -494,16 +525,28 @@ bool TDevice::TCore::ShowScreenshot(const TDeviceInfoPtr& record, const QByteArr
 void TDevice::TCore::DecodeScreenshot(const TDeviceInfoPtr& record, const QByteArray& png,
                                       std::function<void(bool shown)> done)
 {
+    const QString link = LinkOf(TDeviceInfo::CopyOf(record));
+    {
+        QMutexLocker lock(&StatsMutex);
+        Stats.BytesPerLink[link] += png.size();
+    }
     // The pool is the core's own: destroying the core waits for its tasks.
     DecodePool.start([this, record, png, done = std::move(done)] {
         const TWorkerGuard running;
         // QThread's lowest priority does not lower a normal thread on every system.
         platform::LowerCurrentThreadPriority();
         bool shown = false;
+        QElapsedTimer decoding;
+        decoding.start();
         try {
             shown = ShowScreenshot(record, png);
         } catch (const std::exception& e) {
             KestroTrace(QStringLiteral("Get device image work thread error: ") + QString::fromLocal8Bit(e.what()));
+        }
+        {
+            QMutexLocker lock(&StatsMutex);
+            ++Stats.Pictures;
+            Stats.DecodeNs += decoding.nsecsElapsed();
         }
         done(shown);
     });
@@ -716,13 +759,17 @@ void TDevice::LoadUsbDevice()
     }
     // A tablet moved to another hub between two listings keeps its record: its link is
     // read again for every tablet the tree finds (one that it lost keeps the last one).
+    bool linksMoved = false;
     for (const TDeviceInfoPtr& info : all) {
         const QString link = UsbLinkOf(info->DeviceId);
         if (link.isEmpty())
             continue;
         QMutexLocker lock(&DeviceRegistryLock());
+        linksMoved = linksMoved || info->Link != link;
         info->Link = link;
     }
+    if (linksMoved)
+        m_Core->PaceChanged();
     for (const TDeviceInfoPtr& info : unplaced) {
         const int index = DeviceIndexOf(mapping.get(), info->DeviceId);
         const quint16 vendor = UsbVendorIdOf(info->DeviceId);
@@ -742,18 +789,67 @@ void TDevice::LoadUsbDevice()
 
 void TDevice::BeginLinkTransfer(const QString& link)
 {
-    QMutexLocker lock(&DeviceRegistryLock());
-    ++m_Core->LinkTransfers[link];
+    {
+        QMutexLocker lock(&DeviceRegistryLock());
+        if (++m_Core->LinkTransfers[link] > 1)
+            return;
+    }
+    m_Core->PaceChanged();  // the link is busy now
 }
 
 void TDevice::EndLinkTransfer(const QString& link)
 {
-    QMutexLocker lock(&DeviceRegistryLock());
-    const auto found = m_Core->LinkTransfers.find(link);
-    if (found == m_Core->LinkTransfers.end())
-        return;
-    if (--found.value() <= 0)
+    {
+        QMutexLocker lock(&DeviceRegistryLock());
+        const auto found = m_Core->LinkTransfers.find(link);
+        if (found == m_Core->LinkTransfers.end())
+            return;
+        if (--found.value() > 0)
+            return;
         m_Core->LinkTransfers.erase(found);
+    }
+    m_Core->PaceChanged();  // the link is free again
+}
+
+void TDevice::SetScreenshotBudgetPerLink(int kbPerSecond)
+{
+    const qint64 bytes = qint64(std::clamp(kbPerSecond, kMinScreenshotKbPerLink, kMaxScreenshotKbPerLink)) * 1000;
+    {
+        QMutexLocker lock(&DeviceRegistryLock());
+        if (m_Core->ShotBudgetBytes == bytes)
+            return;
+        m_Core->ShotBudgetBytes = bytes;
+    }
+    m_Core->PaceChanged();
+}
+
+qint64 TDevice::ScreenshotBudgetPerLink() const
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    return m_Core->ShotBudgetBytes;
+}
+
+void TDevice::SetTileViews(const QHash<QString, TTileView>& views)
+{
+    {
+        QMutexLocker lock(&DeviceRegistryLock());
+        if (m_Core->TileViews == views)
+            return;
+        m_Core->TileViews = views;
+    }
+    m_Core->PaceChanged();
+}
+
+TDevice::TScreenshotStats TDevice::ScreenshotStats() const
+{
+    QMutexLocker lock(&m_Core->StatsMutex);
+    return m_Core->Stats;
+}
+
+QHash<QString, TTileView> TDevice::TileViews() const
+{
+    QMutexLocker lock(&DeviceRegistryLock());
+    return m_Core->TileViews;
 }
 
 bool TDevice::IsLinkBusy(const QString& link) const

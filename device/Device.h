@@ -23,6 +23,7 @@
 //   registry is safe at any moment: what is still on its way finds nobody to report
 //   to. Stopping the monitor abandons the requests in flight at once; no close waits
 //   for a tablet.
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -33,6 +34,7 @@
 #include "device/DeviceAdb.h"
 #include "device/DeviceImage.h"
 #include "device/DeviceInfo.h"
+#include "device/TileView.h"
 
 class QTimer;
 class TDeviceListModel;
@@ -81,6 +83,25 @@ public:
     void BeginLinkTransfer(const QString& link);
     void EndLinkTransfer(const QString& link);
     bool IsLinkBusy(const QString& link) const;
+    // The screenshots' share of each link's bandwidth, the setting in KB/s (1 KB =
+    // 1000 bytes; kept within the setting's bounds). Each tablet's pictures come at its
+    // tile's share of it, counted in the size of its recent pictures.
+    void SetScreenshotBudgetPerLink(int kbPerSecond);
+    qint64 ScreenshotBudgetPerLink() const;  // in bytes/s
+    // How the window shows each tablet's tile, by serial (all of them at once: a tablet
+    // not named counts as a large tile in view). Any thread.
+    void SetTileViews(const QHash<QString, TTileView>& views);
+    QHash<QString, TTileView> TileViews() const;
+    // What the screenshots cost since the registry was made (benchmarks, diagnostics):
+    // the bytes received per link, the pictures decoded and the time spent decoding
+    // and composing them (measured around each decode on the pool, wall time).
+    struct TScreenshotStats
+    {
+        QHash<QString, qint64> BytesPerLink;
+        qint64 Pictures = 0;
+        qint64 DecodeNs = 0;
+    };
+    TScreenshotStats ScreenshotStats() const;
 
     // The tiles (user-interface thread only).
     TDeviceListModel* ListModel() const { return m_ListModel; }

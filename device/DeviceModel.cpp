@@ -4,6 +4,9 @@
 #include <optional>
 
 #include <QColor>
+#include <QDeadlineTimer>
+
+#include "foundation/Texts.h"
 
 namespace {
 
@@ -41,6 +44,18 @@ QString ProgressText(const TTileActivity& a)
 
 }  // namespace
 
+QString PictureAgeText(qint64 ageMs, qint64 gapMs)
+{
+    if (ageMs < qMax(kOldPictureMs, 3 * gapMs))
+        return QString();
+    const qint64 seconds = ageMs / 1000;
+    if (seconds < 60)
+        return FormatText(Tr(TTextId::DeviceTileAgeSeconds), int(seconds));
+    if (seconds < 3600)
+        return FormatText(Tr(TTextId::DeviceTileAgeMinutes), int(seconds / 60));
+    return FormatText(Tr(TTextId::DeviceTileAgeHours), int(seconds / 3600));
+}
+
 TTileWords BuiltInTileWords(TTileLanguage language)
 {
     TTileWords w;
@@ -61,7 +76,24 @@ TTileWords BuiltInTileWords(TTileLanguage language)
     return w;
 }
 
-TDeviceListModel::TDeviceListModel(QObject* parent) : QAbstractListModel(parent) {}
+TDeviceListModel::TDeviceListModel(QObject* parent)
+    : QAbstractListModel(parent), m_Clock([] { return QDeadlineTimer::current().deadline(); })
+{
+}
+
+void TDeviceListModel::SetClock(std::function<qint64()> clock)
+{
+    m_Clock = std::move(clock);
+}
+
+QString TDeviceListModel::PictureAgeTextOf(int row) const
+{
+    const TDeviceTile& tile = m_Tiles.at(row);
+    // A tablet that is not ready shows its state, not a picture.
+    if (tile.PictureAtMs < 0 || tile.Connection != dcReady)
+        return QString();
+    return PictureAgeText(m_Clock() - tile.PictureAtMs, tile.PictureGapMs);
+}
 
 int TDeviceListModel::rowCount(const QModelIndex& parent) const
 {
@@ -130,6 +162,8 @@ QVariant TDeviceListModel::data(const QModelIndex& index, int role) const
         return StateText(index.row());
     case ResultTextRole:
         return ResultText(index.row());
+    case PictureAgeRole:
+        return PictureAgeTextOf(index.row());
     default:
         return {};
     }
@@ -265,8 +299,12 @@ bool TDeviceListModel::SetTileImage(int imageIndex, const QImage& image)
 {
     for (int row = 0; row < m_Tiles.size(); ++row) {
         if (m_Tiles[row].ImageIndex == imageIndex) {
-            m_Tiles[row].Image = image;
-            emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+            TDeviceTile& tile = m_Tiles[row];
+            tile.Image = image;
+            const qint64 now = m_Clock();
+            tile.PictureGapMs = tile.PictureAtMs < 0 ? 0 : now - tile.PictureAtMs;
+            tile.PictureAtMs = now;
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole, PictureAgeRole});
             return true;
         }
     }

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "device/DeviceActivity.h"
 #include "device/DeviceImage.h"
 #include "device/DeviceInfo.h"
@@ -47,7 +49,17 @@ struct TDeviceTile
     QString DeviceName;  // "Vendor-Model" once known
     QString Battery;     // level digits once known
     TTileActivity Activity;
+    // When its latest screenshot came (TDeviceListModel::Clock; -1: none yet) and how
+    // long after the one before it.
+    qint64 PictureAtMs = -1;
+    qint64 PictureGapMs = 0;
 };
+
+// How old a tile's picture is, in the operator's words ("12 s", "3 min"), once it is
+// older than three of the gaps between its latest pictures and at least
+// kOldPictureMs; empty while it is fresh.
+constexpr qint64 kOldPictureMs = 10000;
+QString PictureAgeText(qint64 ageMs, qint64 gapMs);
 
 class TDeviceListModel : public QAbstractListModel
 {
@@ -69,6 +81,7 @@ public:
         FailureRole,       // the failure's reason (operator's words)
         StateTextRole,     // one short line: busy step, adb state, failure or ready
         ResultTextRole,    // the latest batch's result: failure reason, succeeded, or empty
+        PictureAgeRole,    // a ready tablet's old picture: how old (PictureAgeText), else empty
     };
 
     explicit TDeviceListModel(QObject* parent = nullptr);
@@ -143,6 +156,9 @@ public:
     bool IsLowBattery(int row) const;
     QString StateText(int row) const;
     QString ResultText(int row) const;
+    QString PictureAgeTextOf(int row) const;
+    // The time of the pictures, in ms from any fixed moment (tests give their own).
+    void SetClock(std::function<qint64()> clock);
 
 private:
     void SetCheckedAt(int row, bool checked);
@@ -150,6 +166,7 @@ private:
     QList<TDeviceTile> m_Tiles;
     int m_nLowBatteryPercent = 15;
     TTileWords m_Words = BuiltInTileWords(TTileLanguage::English);
+    std::function<qint64()> m_Clock;
 };
 
 // The model's tablets as table columns for the list view: number (with the tick),

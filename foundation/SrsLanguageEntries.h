@@ -643,6 +643,10 @@ SRS_OPTIONAL(DeviceTileStepPush, "DEVICE_TILE", "STEP_PUSH", u"分发中", "Send
 SRS_OPTIONAL(DeviceTileStepRecycle, "DEVICE_TILE", "STEP_RECYCLE", u"回收中", "Recycling")
 SRS_OPTIONAL(DeviceTileStepShutdown, "DEVICE_TILE", "STEP_SHUTDOWN", u"关机中", "Shutting down")
 SRS_OPTIONAL(DeviceTileStepUninstall, "DEVICE_TILE", "STEP_UNINSTALL", u"卸载中", "Uninstalling")
+// How old a tile's picture is when it has not been renewed for a while.
+SRS_OPTIONAL(DeviceTileAgeSeconds, "DEVICE_TILE", "AGE_SECONDS", u"%d 秒前", "%d s")
+SRS_OPTIONAL(DeviceTileAgeMinutes, "DEVICE_TILE", "AGE_MINUTES", u"%d 分钟前", "%d min")
+SRS_OPTIONAL(DeviceTileAgeHours, "DEVICE_TILE", "AGE_HOURS", u"%d 小时前", "%d h")
 
 #ifdef SRS_ENTRY_LISTS_NOTHING
 #undef SRS_ENTRY

@@ -48,6 +48,8 @@ void ApplyTablet(const QJsonObject& o, TSimTabletConfig& c)
         if (a.size() == 2)
             s.ScreenSize = QSize(a[0].toInt(), a[1].toInt());
     }
+    if (o.contains(QLatin1String("screenshotBytes")))
+        s.ScreenshotBytes = o.value(QLatin1String("screenshotBytes")).toVariant().toLongLong();
     if (o.contains(QLatin1String("authorized")))
         s.Authorized = o.value(QLatin1String("authorized")).toBool();
     if (o.contains(QLatin1String("exec")))

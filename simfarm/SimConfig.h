@@ -10,6 +10,7 @@
 //                  "storageTotalKb": 26139256, "storageUsedKb": 4015920,
 //                  "packages": ["com.example.a"], "versionCodes": {"com.example.a": 3},
 //                  "screen": [800, 1280],
+//                  "screenshotBytes": 1000000 (0: the small quick picture),
 //                  "features": ["cmd"], "authorized": true, "exec": true, "hub": "", "installMs": 0,
 //                  "lineEnd": "crlf" | "crcrlf" | "lf",
 //                  "failing": false, "failPattern": "", "hanging": false, "hangPattern": ""},

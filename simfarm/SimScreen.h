@@ -17,3 +17,12 @@ struct TSimScreenInfo
 QImage RenderSimScreen(const TSimScreenInfo& info);
 // PNG bytes, compressed lightly: screencap runs often and the host pulls it at once.
 QByteArray EncodePng(const QImage& image);
+
+// A screenshot as a real tablet's `screencap -p` gives it: a PNG of about targetBytes
+// at the screen's size whose content compresses like a real screen (an app's bars,
+// rows of text-like detail, a photo), not like noise or flat colour. variant picks
+// one of a few screens (kRealisticVariants), so that a tile still changes. Made
+// once per size, size target and variant and kept for the life of the process: a
+// farm of a hundred tablets costs the PC the making of a handful. Thread-safe.
+constexpr int kRealisticVariants = 4;
+QByteArray RealisticScreenPng(const QSize& size, qint64 targetBytes, int variant);

@@ -404,6 +404,15 @@ QByteArray TSimTablet::ScreenshotPng() const
     {
         QMutexLocker lock(&m_Mutex);
         const qint64 period = QDateTime::currentMSecsSinceEpoch() / qMax(1, m_Timing.ScreenChangeMs);
+        if (m_Profile.ScreenshotBytes > 0 && m_bScreenOn && m_bPoweredOn) {
+            // A real screen's size, from the farm's few made pictures; each tablet
+            // starts at its own one, so that neighbouring tiles differ.
+            const QSize size = m_Profile.ScreenSize;
+            const qint64 bytes = m_Profile.ScreenshotBytes;
+            const int variant = int((period + m_nIndex) % kRealisticVariants);
+            lock.unlock();
+            return RealisticScreenPng(size, bytes, variant);
+        }
         key = QStringLiteral("%1/%2/%3/%4x%5")
                   .arg(period)
                   .arg(m_bScreenOn && m_bPoweredOn)

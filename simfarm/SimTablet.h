@@ -49,6 +49,10 @@ struct TSimTabletProfile
     // at version 1.
     QHash<QString, qint64> VersionCodes;
     QSize ScreenSize = QSize(800, 1280);
+    // About how many bytes a screenshot (`screencap -p`) has, as a real tablet's full
+    // resolution PNG (0.5-3 MB); see RealisticScreenPng. 0: the small picture with the
+    // time and the tablet's name on it (about 60 KB), quick for tests.
+    qint64 ScreenshotBytes = 1000 * 1000;
     // adb features the tablet announces. Empty: adb installs by pushing the
     // APK and running pm; "cmd": adb streams the APK to "cmd package install".
     // "shell_v2": the tablet also takes "shell,v2:" (separate stderr, exit code).

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -46,6 +47,22 @@ void DrawFailedMark(QPainter* painter, const QPointF& c, qreal radius)
     const qreal w = radius * 0.26;
     painter->drawRoundedRect(QRectF(c.x() - w / 2, c.y() - radius * 0.58, w, radius * 0.7), w / 2, w / 2);
     painter->drawEllipse(QPointF(c.x(), c.y() + radius * 0.45), w * 0.62, w * 0.62);
+}
+
+// How old the picture is, in a dark label at the top of the screen area.
+void DrawPictureAge(QPainter* painter, const QRect& screen, const QModelIndex& index, int fontPixels)
+{
+    const QString text = index.data(TDeviceListModel::PictureAgeRole).toString();
+    if (text.isEmpty())
+        return;
+    painter->setFont(InterfaceFont(fontPixels, true));
+    const int width = std::min(screen.width() - 4, painter->fontMetrics().horizontalAdvance(text) + 8);
+    const QRect label(screen.center().x() - width / 2, screen.top() + 2, width, painter->fontMetrics().height() + 2);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, 170));
+    painter->drawRoundedRect(QRectF(label), 4, 4);
+    painter->setPen(Qt::white);
+    painter->drawText(label, Qt::AlignCenter, text);
 }
 
 // The busy band across the bottom of a screen area: what runs and "2/5", with a
@@ -114,6 +131,7 @@ void TDeviceTileDelegate::PaintLarge(QPainter* painter, const QRect& cell, const
             painter->drawImage(picture, image);
     }
     const QPoint origin = picture.topLeft();
+    DrawPictureAge(painter, kTileScreenArea.translated(origin), index, 12);
     if (index.data(TDeviceListModel::BusyRole).toBool())
         DrawBusyBand(painter, kTileScreenArea.translated(origin), index, true);
     if (index.data(TDeviceListModel::FailedRole).toBool())
@@ -184,6 +202,7 @@ void TDeviceTileDelegate::PaintCompact(QPainter* painter, const QRect& cell, con
                        qRound(kTileScreenArea.height() * sy));
     const bool bBusy = index.data(TDeviceListModel::BusyRole).toBool();
     const bool bFailed = index.data(TDeviceListModel::FailedRole).toBool();
+    DrawPictureAge(painter, screen, index, 10);
     if (bBusy)
         DrawBusyBand(painter, screen, index, false);
     if (bFailed)
@@ -260,6 +279,105 @@ TDeviceTileView::TDeviceTileView(QWidget* parent) : QListView(parent)
     setObjectName(QStringLiteral("deviceView"));
     setStyleSheet(QStringLiteral("#deviceView { border: none; background: #ffffff; }"));
     m_Band = new QRubberBand(QRubberBand::Rectangle, viewport());
+    // What can be seen is told once things settle: a scroll or a resize moves many
+    // tiles at once, and in many small steps.
+    m_ViewsTimer = new QTimer(this);
+    m_ViewsTimer->setSingleShot(true);
+    m_ViewsTimer->setInterval(kViewsSettleMs);
+    connect(m_ViewsTimer, &QTimer::timeout, this, [this] { emit TileViewsChanged(TileViews()); });
+    // Old pictures say how old: the labels in view are drawn again as they age.
+    m_AgeTimer = new QTimer(this);
+    m_AgeTimer->setInterval(1000);
+    connect(m_AgeTimer, &QTimer::timeout, this, &TDeviceTileView::UpdatePictureAges);
+    m_AgeTimer->start();
+}
+
+void TDeviceTileView::setModel(QAbstractItemModel* model)
+{
+    if (this->model())
+        disconnect(this->model(), nullptr, m_ViewsTimer, nullptr);
+    QListView::setModel(model);
+    if (!model)
+        return;
+    auto later = [this] { ReportTileViews(); };
+    connect(model, &QAbstractItemModel::rowsInserted, m_ViewsTimer, later);
+    connect(model, &QAbstractItemModel::rowsRemoved, m_ViewsTimer, later);
+    connect(model, &QAbstractItemModel::layoutChanged, m_ViewsTimer, later);
+    connect(model, &QAbstractItemModel::modelReset, m_ViewsTimer, later);
+    ReportTileViews();
+}
+
+QHash<QString, TTileView> TDeviceTileView::TileViews() const
+{
+    QHash<QString, TTileView> views;
+    if (!model())
+        return views;
+    // Not shown (the list instead of tiles) or in a minimised window: nothing is seen.
+    const bool shown = isVisible() && !window()->isMinimized();
+    const QRect area = viewport()->rect();
+    const TTileView inView = m_bCompact ? TTileView::Compact : TTileView::Large;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        const bool seen = shown && visualRect(index).intersects(area);
+        views.insert(index.data(TDeviceListModel::DeviceIdRole).toString(), seen ? inView : TTileView::Hidden);
+    }
+    return views;
+}
+
+void TDeviceTileView::ReportTileViews()
+{
+    m_ViewsTimer->start();
+}
+
+void TDeviceTileView::UpdatePictureAges()
+{
+    if (!model() || !isVisible())
+        return;
+    const QRect area = viewport()->rect();
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        const QRect rect = visualRect(index);
+        if (rect.intersects(area) && !index.data(TDeviceListModel::PictureAgeRole).toString().isEmpty())
+            viewport()->update(rect);
+    }
+}
+
+void TDeviceTileView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    ReportTileViews();
+}
+
+void TDeviceTileView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    ReportTileViews();
+}
+
+void TDeviceTileView::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    // The window's minimising and restoring reach its own widget only.
+    if (m_WatchedWindow != window()) {
+        if (m_WatchedWindow)
+            m_WatchedWindow->removeEventFilter(this);
+        m_WatchedWindow = window();
+        m_WatchedWindow->installEventFilter(this);
+    }
+    ReportTileViews();
+}
+
+void TDeviceTileView::hideEvent(QHideEvent* event)
+{
+    QListView::hideEvent(event);
+    ReportTileViews();
+}
+
+bool TDeviceTileView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_WatchedWindow && event->type() == QEvent::WindowStateChange)
+        ReportTileViews();
+    return QListView::eventFilter(watched, event);
 }
 
 void TDeviceTileView::SetCompact(bool bCompact)
@@ -274,6 +392,7 @@ void TDeviceTileView::SetCompact(bool bCompact)
     // The cells change size: laid out again.
     doItemsLayout();
     viewport()->update();
+    ReportTileViews();
 }
 
 QRect TDeviceTileView::CompactPictureRect(const QRect& itemRect)

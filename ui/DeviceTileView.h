@@ -21,9 +21,13 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QSet>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
+#include "device/TileView.h"
+
 class QRubberBand;
+class QTimer;
 class QWheelEvent;
 class TDeviceTileView;
 
@@ -109,12 +113,23 @@ public:
     // The rubber band while one is dragged (viewport coordinates), else empty.
     QRect BandRect() const;
 
+    // How each tablet's tile can be seen now (by serial): in view at the view's size, or
+    // hidden (scrolled out of view, the view not shown, the window minimised).
+    QHash<QString, TTileView> TileViews() const;
+    // TileViewsChanged follows a short moment after the last scroll, resize, size
+    // change, minimise or change of the tiles.
+    static constexpr int kViewsSettleMs = 150;
+
+    void setModel(QAbstractItemModel* model) override;
+
 signals:
     // A click on a tile's locate or details button.
     void LocateRequested(const QString& deviceId);
     void DetailsRequested(const QString& deviceId);
     // Ctrl + wheel: +1 a smaller size, -1 a larger one.
     void TileSizeStepRequested(int nStep);
+    // What can be seen of the tiles changed (TileViews).
+    void TileViewsChanged(const QHash<QString, TTileView>& views);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -124,8 +139,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ReportTileViews();
+    void UpdatePictureAges();
+
     void FollowMouse(const QPoint& pos);
     void ToggleTick(const QModelIndex& index);
     // Shift-click: every tile from the last clicked one to index.
@@ -143,4 +166,7 @@ private:
     QStringList m_BandBase;
 
     bool m_bSecondClick = false;  // the press was the second click of a double click
+    QTimer* m_ViewsTimer = nullptr;
+    QTimer* m_AgeTimer = nullptr;
+    QPointer<QWidget> m_WatchedWindow;
 };

@@ -703,6 +703,8 @@ void TFormMain::AttachProgram()
     connect(model, &QAbstractItemModel::rowsInserted, this, &TFormMain::UpdateCountLabel);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TFormMain::UpdateCountLabel);
     connect(g_Device, &TDevice::DeviceListChanged, this, &TFormMain::OnDeviceListChanged);
+    // The screenshots of tiles no one can see come rarely.
+    connect(m_ListViewDevice, &TDeviceTileView::TileViewsChanged, g_Device, &TDevice::SetTileViews);
 
     // Captions.
     setWindowTitle(QString());
@@ -717,7 +719,8 @@ void TFormMain::AttachProgram()
     // The options page stores these while the window runs: batches started later and
     // the tiles follow at once.
     connect(&Settings(), &TSettings::Changed, this, [this](TSettingKey key) {
-        if (key == TSettingKey::ThreadCount || key == TSettingKey::InstallLimitMinutes)
+        if (key == TSettingKey::ThreadCount || key == TSettingKey::InstallLimitMinutes
+            || key == TSettingKey::ScreenshotBudgetPerLink)
             m_Program.ReloadSettings();
         else if (key == TSettingKey::LowBatteryPercent)
             LoadLowBatteryPercent();

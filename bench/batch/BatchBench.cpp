@@ -9,7 +9,8 @@
 //   send       a folder of ten 5 MB files to all
 // For each: elapsed time, the bound (the largest link's bytes divided by its
 // bandwidth, plus one step's fixed cost), elapsed / bound, the CPU this process
-// spent per second, and failed steps. The last line sums it up:
+// spent (cores), the busiest link's screenshot bytes per second and the cores spent
+// decoding screenshots (the tablets' 1 MB pictures go on meanwhile), and failed steps. The last line sums it up:
 //   batch_bench: install ratio R, send ratio R, again P %, list order ratio R
 //
 //   batch_bench [--tablets N] [--threads T] [--per-hub P]
@@ -22,6 +23,7 @@
 #include "foundation/LibraryNames.h"
 #include "foundation/Lifecycle.h"
 #include "foundation/SrsLanguage.h"
+#include "usb/UsbUtils.h"
 #include "simfarm/SimTablet.h"
 #include "tasks/BatchPlans.h"
 #include "tasks/TaskList.h"
@@ -56,6 +58,8 @@ double ProcessCpuSeconds()
 struct TResult
 {
     qint64 ElapsedMs = 0;
+    double ShotMbPerSecond = 0;  // screenshot bytes of the busiest link, per second
+    double DecodeCores = 0;      // time spent decoding them, per second
     int Steps = 0;
     int Failed = 0;
     int Skipped = 0;  // succeeded without sending (the tablet had it)
@@ -80,13 +84,21 @@ TResult Run(const TBatchOrder& order, const TDeviceList& devices, const TAdbClie
     auto finished = std::make_shared<std::atomic_bool>(false);
     runner->SetFinished([finished](std::unique_ptr<TDeviceList>) { *finished = true; });
     const double cpuBefore = ProcessCpuSeconds();
+    const TDevice::TScreenshotStats shotsBefore = g_Device->ScreenshotStats();
     QElapsedTimer clock;
     clock.start();
     runner->Start();
     WaitFor([&] { return finished->load(); }, 30 * 60 * 1000);
     TResult result;
     result.ElapsedMs = clock.elapsed();
-    result.CpuPerSecond = (ProcessCpuSeconds() - cpuBefore) / std::max(0.001, result.ElapsedMs / 1000.0);
+    const double seconds = std::max(0.001, result.ElapsedMs / 1000.0);
+    result.CpuPerSecond = (ProcessCpuSeconds() - cpuBefore) / seconds;
+    const TDevice::TScreenshotStats shotsAfter = g_Device->ScreenshotStats();
+    result.DecodeCores = double(shotsAfter.DecodeNs - shotsBefore.DecodeNs) / 1e9 / seconds;
+    for (auto it = shotsAfter.BytesPerLink.cbegin(); it != shotsAfter.BytesPerLink.cend(); ++it) {
+        const double mb = double(it.value() - shotsBefore.BytesPerLink.value(it.key())) / 1e6 / seconds;
+        result.ShotMbPerSecond = std::max(result.ShotMbPerSecond, mb);
+    }
     for (const TTaskInfo& row : TaskRows()) {
         ++result.Steps;
         if (row.Failed())
@@ -109,9 +121,9 @@ qint64 LargestLinkBytes(const TDeviceList& devices, qint64 bytesEach)
 
 void Print(const char* name, int tablets, const TResult& r, double boundMs)
 {
-    std::printf("%-12s %7d %9.1f %9.1f %7.2f %6.2f %6d %6d %7d\n", name, tablets, r.ElapsedMs / 1000.0,
-                boundMs / 1000.0, boundMs > 0 ? r.ElapsedMs / boundMs : 0.0, r.CpuPerSecond, r.Steps, r.Failed,
-                r.Skipped);
+    std::printf("%-12s %7d %9.1f %9.1f %7.2f %6.2f %7.2f %6.2f %6d %6d %7d\n", name, tablets, r.ElapsedMs / 1000.0,
+                boundMs / 1000.0, boundMs > 0 ? r.ElapsedMs / boundMs : 0.0, r.CpuPerSecond, r.ShotMbPerSecond,
+                r.DecodeCores, r.Steps, r.Failed, r.Skipped);
     std::fflush(stdout);
 }
 
@@ -167,7 +179,8 @@ int main(int argc, char** argv)
     TBenchRoom room;
     if (!room.Start(count))
         return 1;
-    qputenv("KESTRO_USB_SYSFS", room.Sysfs().toLocal8Bit());
+    g_UsbTree.SetSysfsRoot(room.SysfsPath());
+    g_UsbTree.Reload();
     QTemporaryDir thumbs;
     auto* device = new TDevice(thumbs.path());
     g_Device = device;
@@ -201,9 +214,10 @@ int main(int argc, char** argv)
 
     std::printf("batch_bench: %d tablets, %d threads, %d transfers per hub, hubs of 16 at %.0f MB/s, APK %.1f MB\n",
                 count, threads, perHub, bytesPerSecond / kMB, double(apkBytes) / kMB);
-    std::printf("%-12s %7s %9s %9s %7s %6s %6s %6s %7s\n", "run", "tablets", "elapsed", "bound", "ratio", "cpu/s",
-                "steps", "failed", "skipped");
-    std::printf("%-12s %7s %9s %9s %7s %6s %6s %6s %7s\n", "", "", "s", "s", "", "s/s", "", "", "");
+    std::printf("%-12s %7s %9s %9s %7s %6s %7s %6s %6s %6s %7s\n", "run", "tablets", "elapsed", "bound", "ratio", "cpu",
+                "shots", "decode", "steps", "failed", "skipped");
+    std::printf("%-12s %7s %9s %9s %7s %6s %7s %6s %6s %6s %7s\n", "", "", "s", "s", "", "cores", "MB/s", "cores", "",
+                "", "");
 
     order.Items = {"Tiny.apk"};
     const TResult fixed = Run(order, one, adb, false);
@@ -244,6 +258,8 @@ int main(int argc, char** argv)
     TRunningWorkers::WaitAll(std::chrono::seconds(60));
     g_Device = nullptr;
     delete device;
+    g_UsbTree.SetSysfsRoot(QString());
+    g_UsbTree.Clear();
     QCoreApplication::processEvents();
     return 0;
 }

@@ -4,11 +4,14 @@
 // server and its own farm process, the registry's tiles shown in the main window's
 // own view (TDeviceTileView, large tiles) in the room a 1920 x 1080 window gives it.
 //
-//   device_bench [--compact] [counts...]     default: 1 10 50 100
+//   device_bench [--compact] [--budget KB] [counts...]     default: 1 10 50 100
 //
 // --compact shows compact tiles instead, and every 500 ms gives
 // every tile a new batch step (as the main window does while a batch runs on all of
 // them), so the stall figure includes drawing a hundred busy compact tiles.
+// --budget sets each link's screenshot budget in KB/s (the setting; default 4000).
+// The tablets' screenshots are real screens' size (about 1 MB PNGs at 800 x 1280),
+// and the registry reads the farm's USB tree, so that the tablets of a hub share a link.
 //
 // For each count, one run of:
 //   tiles ms      monitor start -> every tablet has its tile
@@ -25,6 +28,13 @@
 //                 5 ms at a time: what a busy machine takes away from any thread
 //   RSS/peak MB   resident and peak memory of this process (the device layer, the
 //                 view and Qt; the farm and adb run in processes of their own)
+//   link MB/s     over the screenshot rounds: screenshot bytes received per second on
+//                 the busiest link (every link's figure is printed below the table)
+//   decode        time spent decoding and composing screenshots per second, in cores
+//                 (wall time measured around each decode on the registry's pool,
+//                 whose threads run at the lowest priority: an upper bound)
+//   cpu           this process's CPU time per second (getrusage), in cores: decoding,
+//                 the adb socket client, the tiles' drawing, everything
 // Ratios against the one-tablet run are printed at the end. Figures only, no verdict:
 // run it by hand on an otherwise quiet machine.
 #include "AdbTestEnv.h"
@@ -35,6 +45,7 @@
 #include "FarmProcess.h"
 #include "foundation/Lifecycle.h"
 #include "TestSupport.h"
+#include "usb/UsbUtils.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,6 +55,8 @@
 #include <QTimer>
 
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -91,7 +104,20 @@ struct TRun
     qint64 NoiseMs = 0;
     double RssMb = 0;
     double PeakMb = 0;
+    double BusiestLinkMbPerSec = 0;
+    double DecodeCores = 0;
+    double CpuCores = 0;
+    QList<QPair<QString, double>> LinkMbPerSec;  // by link, busiest first
 };
+
+// This process's CPU time (user and system) in seconds.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Screenshot tiles as they arrive, per tablet, with their times.
 struct TShotLog
@@ -179,6 +205,7 @@ struct TStallProbe
 };
 
 bool g_bCompact = false;
+int g_BudgetKb = 0;  // 0: the registry's default
 
 bool Measure(int count, TRun& run)
 {
@@ -188,9 +215,15 @@ bool Measure(int count, TRun& run)
         return false;
     TFarmProcess& farm = room.Farm;
 
+    // The farm's hubs as the registry's links.
+    g_UsbTree.SetSysfsRoot(room.SysfsPath());
+    g_UsbTree.Reload();
+
     QTemporaryDir thumbs;
     auto* device = new TDevice(thumbs.path());
     device->SetDeviceDefaultImage(CreateDefaultDeviceImage(TTileLanguage::English));
+    if (g_BudgetKb > 0)
+        device->SetScreenshotBudgetPerLink(g_BudgetKb);
     // The main window's own view, in the room a 1920 x 1080 window gives it.
     TDeviceTileView view;
     view.SetCompact(g_bCompact);
@@ -247,7 +280,22 @@ bool Measure(int count, TRun& run)
     // Screenshot rounds once every tablet has its first screenshot.
     WaitFor([&] { return shots.Times.size() == count; }, 300000);
     shots.Clear();
+    const TDevice::TScreenshotStats statsBefore = device->ScreenshotStats();
+    const double cpuBefore = ProcessCpuSeconds();
+    QElapsedTimer window;
+    window.start();
     WaitFor([&] { return shots.AllHave(farm.Serials, kShotsPerTablet); }, kWindowMs);
+    const double seconds = std::max<qint64>(1, window.elapsed()) / 1000.0;
+    const TDevice::TScreenshotStats statsAfter = device->ScreenshotStats();
+    run.CpuCores = (ProcessCpuSeconds() - cpuBefore) / seconds;
+    run.DecodeCores = double(statsAfter.DecodeNs - statsBefore.DecodeNs) / 1e9 / seconds;
+    for (auto it = statsAfter.BytesPerLink.cbegin(); it != statsAfter.BytesPerLink.cend(); ++it) {
+        const double mb = double(it.value() - statsBefore.BytesPerLink.value(it.key())) / 1e6 / seconds;
+        run.LinkMbPerSec.append({it.key(), mb});
+    }
+    std::sort(run.LinkMbPerSec.begin(), run.LinkMbPerSec.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    run.BusiestLinkMbPerSec = run.LinkMbPerSec.isEmpty() ? 0 : run.LinkMbPerSec.first().second;
     const auto rounds = shots.Rounds(farm.Serials);
     run.RoundMedianMs = rounds.first;
     run.RoundWorstMs = rounds.second;
@@ -285,6 +333,8 @@ bool Measure(int count, TRun& run)
     delete device;
     QCoreApplication::processEvents();
     g_bClosing = false;
+    g_UsbTree.SetSysfsRoot(QString());
+    g_UsbTree.Clear();
     return true;
 }
 
@@ -297,26 +347,36 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--compact")
             g_bCompact = true;
+        else if (QByteArray(argv[i]) == "--budget" && i + 1 < argc)
+            g_BudgetKb = QString::fromLocal8Bit(argv[++i]).toInt();
         else
             counts << QString::fromLocal8Bit(argv[i]).toInt();
     }
     if (counts.isEmpty())
         counts = {1, 10, 50, 100};
 
-    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "tablets", "tiles", "details", "round", "worst",
-                "hung-round", "new-tile", "new-shot", "stall", "noise", "RSS", "peak");
-    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
-                "ms", "ms", "MB", "MB");
+    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s %9s %7s %7s\n", "tablets", "tiles", "details",
+                "round", "worst", "hung-round", "new-tile", "new-shot", "stall", "noise", "RSS", "peak", "link",
+                "decode", "cpu");
+    std::printf("%-7s %8s %9s %9s %9s %10s %8s %8s %8s %8s %7s %8s %9s %7s %7s\n", "", "ms", "ms", "ms", "ms", "ms",
+                "ms", "ms", "ms", "ms", "MB", "MB", "MB/s", "cores", "cores");
     QList<TRun> runs;
     for (int n : counts) {
         TRun run;
         if (!Measure(n, run))
             return 1;
         runs << run;
-        std::printf("%-7d %8lld %9lld %9.0f %9.0f %10.0f %8lld %8lld %8lld %8lld %7.0f %8.0f\n", run.Tablets,
-                    run.TilesMs, run.DetailsMs, run.RoundMedianMs, run.RoundWorstMs, run.HungRoundMedianMs,
-                    run.NewTileMs, run.NewShotMs, run.StallMs, run.NoiseMs, run.RssMb, run.PeakMb);
+        std::printf("%-7d %8lld %9lld %9.0f %9.0f %10.0f %8lld %8lld %8lld %8lld %7.0f %8.0f %9.2f %7.2f %7.2f\n",
+                    run.Tablets, run.TilesMs, run.DetailsMs, run.RoundMedianMs, run.RoundWorstMs, run.HungRoundMedianMs,
+                    run.NewTileMs, run.NewShotMs, run.StallMs, run.NoiseMs, run.RssMb, run.PeakMb,
+                    run.BusiestLinkMbPerSec, run.DecodeCores, run.CpuCores);
         std::fflush(stdout);
+    }
+    for (const TRun& r : runs) {
+        std::printf("%d tablets, screenshot MB/s per link:", r.Tablets);
+        for (const auto& link : r.LinkMbPerSec)
+            std::printf(" %s %.2f", qPrintable(link.first), link.second);
+        std::printf("\n");
     }
     if (runs.size() > 1 && runs.first().Tablets == 1) {
         const TRun& one = runs.first();

@@ -60,14 +60,14 @@ public:
             std::fprintf(stderr, "adb server: %s\n", qPrintable(Env.Error()));
             return false;
         }
-        if (!Farm.Start(count, Env.AdbPort(), Sysfs())) {
+        if (!Farm.Start(count, Env.AdbPort(), SysfsPath())) {
             std::fprintf(stderr, "the farm of %d tablets did not start\n", count);
             return false;
         }
         return true;
     }
-    // The farm's USB tree, laid out like /sys (KESTRO_USB_SYSFS).
-    QString Sysfs() const { return m_Sysfs.filePath(QStringLiteral("sysfs")); }
+    // The farm's USB tree (hubs of sixteen), for g_UsbTree.SetSysfsRoot.
+    QString SysfsPath() const { return m_Sysfs.filePath(QStringLiteral("sysfs")); }
     TAdbTestEnv Env;
     TFarmProcess Farm;
 

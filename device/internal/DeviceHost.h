@@ -9,7 +9,9 @@
 // records still registered, and hand what the tiles must show to the registry's own
 // thread as queued calls, in the order the changes were made.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -17,12 +19,21 @@
 #include "device/AdbHost.h"
 #include "device/DeviceInfo.h"
 #include "device/DeviceParsers.h"
+#include "device/TileView.h"
 
 struct TDeviceRequestLimits
 {
     int QueryMs = 10000;   // details, battery, listings
     int ShotMs = 20000;    // screenshots
     int ThreadCount = 10;  // tablets a blocking pass works on at once
+};
+
+// What paces the screenshots of every tablet, as the window and the batches last said.
+struct TShotPaceInputs
+{
+    qint64 BudgetBytesPerSecond = 0;  // each link's share for screenshots
+    QSet<QString> BusyLinks;          // links with transfers running (LinkOf's keys)
+    QHash<QString, TTileView> Views;  // by serial; a tablet not named: a large tile in view
 };
 
 class TDeviceHost
@@ -36,6 +47,9 @@ public:
     // Changes whenever a record is added or removed.
     virtual int ListGeneration() const = 0;
     virtual TDeviceRequestLimits Limits() const = 0;
+    // Changes whenever anything of PaceInputs changed, or a tablet's link.
+    virtual int PaceGeneration() const = 0;
+    virtual TShotPaceInputs PaceInputs() const = 0;
     // The adb host of the port this process's adb uses now (ANDROID_ADB_SERVER_PORT,
     // else 5037).
     virtual std::shared_ptr<TAdbHost> CurrentAdb() = 0;

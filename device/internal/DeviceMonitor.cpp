@@ -130,8 +130,11 @@ void TDeviceMonitor::Pump()
 {
     if (!m_Running || g_bClosing)
         return;
-    if (m_Registry->ListGeneration() != m_SeenGeneration)
+    const bool synced = m_Registry->ListGeneration() != m_SeenGeneration;
+    if (synced)
         SyncRecords();
+    if (synced || m_Registry->PaceGeneration() != m_SeenPaceGeneration)
+        Repace();
     const qint64 now = Now();
     // Connections changed by adb's list or by a pass.
     for (auto it = m_Records.cbegin(); it != m_Records.cend(); ++it) {
@@ -145,6 +148,37 @@ void TDeviceMonitor::Pump()
         m_Wake->start(int(wake));
     else
         m_Wake->stop();
+}
+
+void TDeviceMonitor::Repace()
+{
+    m_SeenPaceGeneration = m_Registry->PaceGeneration();
+    m_Pace = m_Registry->PaceInputs();
+    m_PaceOf.clear();
+    m_LinkWeights.clear();
+    for (auto it = m_Records.cbegin(); it != m_Records.cend(); ++it) {
+        const TDeviceInfo info = TDeviceInfo::CopyOf(it.value());
+        const TPaceOf pace{LinkOf(info), m_Pace.Views.value(info.DeviceId, TTileView::Large)};
+        m_PaceOf.insert(it.key(), pace);
+        // Only tablets that take screenshots share the link's budget.
+        if (info.Connection == dcReady)
+            m_LinkWeights[pace.Link] += TDeviceSchedule::ShotWeight(pace.View);
+    }
+    for (auto it = m_PaceOf.cbegin(); it != m_PaceOf.cend(); ++it)
+        m_Schedule.SetShotPace(it.key(), PaceMsOf(it.key()));
+}
+
+qint64 TDeviceMonitor::PaceMsOf(int id) const
+{
+    const TPaceOf of = m_PaceOf.value(id);
+    const TDeviceSchedule::TSlot* slot = m_Schedule.Find(id);
+    TShotPace pace;
+    pace.BudgetBytesPerSecond = m_Pace.BudgetBytesPerSecond;
+    pace.LinkBusy = m_Pace.BusyLinks.contains(of.Link);
+    pace.LinkWeight = m_LinkWeights.value(of.Link);
+    pace.View = of.View;
+    pace.ShotBytes = slot ? slot->ShotBytes : 0;
+    return TDeviceSchedule::ShotIntervalMs(pace);
 }
 
 void TDeviceMonitor::StartJob(int id, TDeviceJob job)
@@ -269,7 +303,7 @@ void TDeviceMonitor::Answered(int id, TDeviceJob job, const TAdbReply& reply)
 
 void TDeviceMonitor::Decode(int id, const QByteArray& png)
 {
-    m_Schedule.ShotDecoding(id);
+    m_Schedule.ShotDecoding(id, png.size());
     const std::shared_ptr<TSelf> self = m_Self;
     m_Registry->DecodeScreenshot(m_Records.value(id), png, [self, id](bool shown) {
         PostTo<TDeviceMonitor>(self->Mutex, self->Monitor, [id, shown](TDeviceMonitor* monitor) {
@@ -286,6 +320,8 @@ void TDeviceMonitor::ShotFinished(int id, bool shown)
 {
     const TDeviceInfoPtr record = m_Records.value(id);
     const bool busy = record && record->DeviceState == dsBusy;
+    // Its pace with the size of this picture counted.
+    m_Schedule.SetShotPace(id, PaceMsOf(id));
     if (m_Schedule.ShotFinished(id, shown, busy, Now()))
         m_Registry->ScreenshotRoundDone();
 }
@@ -368,4 +404,9 @@ void TDeviceMonitorRunner::Destroy()
 void TDeviceMonitorRunner::ListNow()
 {
     PostTo<TDeviceMonitor>(m_Shared->Mutex, m_Shared->Monitor, [](TDeviceMonitor* monitor) { monitor->ListNow(); });
+}
+
+void TDeviceMonitorRunner::Wake()
+{
+    PostTo<TDeviceMonitor>(m_Shared->Mutex, m_Shared->Monitor, [](TDeviceMonitor* monitor) { monitor->Wake(); });
 }

@@ -38,6 +38,8 @@ public:
     // A listing by host:devices beside the followed list (the refresh timer's); the
     // registry is told when it was applied or found unusable.
     void ListNow();
+    // Looks at the registry again now (the pace of the screenshots changed).
+    void Wake() { Pump(); }
 
 private:
     // Where the decoding pool finds the monitor while it exists.
@@ -57,6 +59,10 @@ private:
     void Decode(int id, const QByteArray& png);
     void ShotFinished(int id, bool shown);
     void Cancel(const QList<int>& ids);
+    // Every tablet's screenshot pace from the registry's pace inputs.
+    void Repace();
+    // The tablet's pace from the inputs last read and its recent pictures.
+    qint64 PaceMsOf(int id) const;
     qint64 Now() const { return m_Clock.elapsed(); }
 
     std::shared_ptr<TDeviceHost> m_Registry;
@@ -70,6 +76,16 @@ private:
     QHash<int, TDeviceInfoPtr> m_Records;  // by schedule id (the record's ImageIndex)
     QHash<int, quint64> m_Requests;        // the running request of each, by schedule id
     int m_SeenGeneration = -1;
+    // What Repace read: the inputs, each tablet's link and tile, the links' weights.
+    struct TPaceOf
+    {
+        QString Link;
+        TTileView View = TTileView::Large;
+    };
+    int m_SeenPaceGeneration = -1;
+    TShotPaceInputs m_Pace;
+    QHash<int, TPaceOf> m_PaceOf;
+    QHash<QString, double> m_LinkWeights;
     bool m_Listing = false;
     bool m_ListAgain = false;
 };
@@ -92,6 +108,8 @@ public:
     void Destroy();
     // TDeviceMonitor::ListNow on its thread; nothing when there is no monitor.
     void ListNow();
+    // TDeviceMonitor::Wake on its thread; nothing when there is no monitor.
+    void Wake();
 
 private:
     struct TShared

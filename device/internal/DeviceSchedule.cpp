@@ -70,6 +70,7 @@ bool TDeviceSchedule::SetConnection(int id, TDeviceConnection connection, qint64
         slot.FeaturesKnown = false;
         slot.NextDetailsMs = now;
         slot.NextShotMs = now;
+        slot.ShotDoneMs = -1;
     }
     return cancel;
 }
@@ -192,11 +193,13 @@ void TDeviceSchedule::BatteryRead(int id, qint64 now)
         it->NextBatteryMs = now + kBatteryIntervalMs;
 }
 
-void TDeviceSchedule::ShotDecoding(int id)
+void TDeviceSchedule::ShotDecoding(int id, qint64 bytes)
 {
     const auto it = m_Slots.find(id);
-    if (it != m_Slots.end())
-        it->Decoding = true;
+    if (it == m_Slots.end())
+        return;
+    it->Decoding = true;
+    it->ShotBytes = RecentShotBytes(it->ShotBytes, bytes);
 }
 
 void TDeviceSchedule::ExecRefused(int id, qint64 now)
@@ -206,6 +209,7 @@ void TDeviceSchedule::ExecRefused(int id, qint64 now)
         return;
     it->NoExec = true;
     it->NextShotMs = now;
+    it->ShotDoneMs = -1;
 }
 
 void TDeviceSchedule::StartNow(int id, TDeviceJob job)
@@ -223,17 +227,32 @@ bool TDeviceSchedule::ShotFinished(int id, bool shown, bool busy, qint64 now)
     TSlot& slot = *it;
     slot.Decoding = false;
     ReleaseShot(slot);
-    int interval = busy ? kBusyShotIntervalMs : kShotIntervalMs;
+    int floor = busy ? kBusyShotIntervalMs : kShotIntervalMs;
     if (shown) {
         slot.ShotFailures = 0;
     } else {
         // A tablet whose screenshots keep failing is asked less and less often.
         ++slot.ShotFailures;
-        interval = qMax(interval, qMin(kShotFailureMaxMs, kShotIntervalMs << qMin(slot.ShotFailures, 5)));
+        floor = qMax(floor, qMin(kShotFailureMaxMs, kShotIntervalMs << qMin(slot.ShotFailures, 5)));
     }
-    slot.NextShotMs = now + interval;
+    slot.ShotFloorMs = floor;
+    slot.ShotDoneMs = now;
+    slot.NextShotMs = now + qMax<qint64>(floor, slot.ShotPaceMs);
     slot.ShotThisRound = true;
     return CheckRound();
+}
+
+void TDeviceSchedule::SetShotPace(int id, qint64 paceMs)
+{
+    const auto it = m_Slots.find(id);
+    if (it == m_Slots.end())
+        return;
+    TSlot& slot = *it;
+    slot.ShotPaceMs = paceMs;
+    // A screenshot on its way keeps its place; the first one of a tablet is not held back.
+    if (slot.ShotDoneMs < 0 || slot.Decoding || IsScreenshotJob(slot.Running))
+        return;
+    slot.NextShotMs = slot.ShotDoneMs + qMax(slot.ShotFloorMs, paceMs);
 }
 
 const TDeviceSchedule::TSlot* TDeviceSchedule::Find(int id) const

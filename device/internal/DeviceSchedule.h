@@ -12,8 +12,10 @@
 //   battery     every 30 s
 //   screenshot  streamed through exec:, or for tablets without the exec service
 //               (below Android 5) written to a file on the tablet and read back. The
-//               next one comes about 1 s after the last was composed, 10 s while a
-//               batch holds the tablet; one that keeps failing is asked less often.
+//               next one comes at the tablet's pace (SetShotPace: its share of its
+//               link's budget) after the last was composed, never sooner than 1 s,
+//               nor than 10 s while a batch holds the tablet; one that keeps failing
+//               is asked less often.
 // Requests in flight are bounded (kMaxRequestsInFlight), small queries before
 // screenshots, and so are screenshots on their way, from the request until their
 // tile is composed (kMaxScreenshotsInFlight). A request past its limit marks the
@@ -23,11 +25,7 @@
 #include <QList>
 
 #include "device/DeviceInfo.h"
-
-// How a tablet's tile can be seen: large and compact tiles in view are paced by their
-// link's budget, compact ones at half a large one's share; a tile scrolled out of view
-// or in a minimised window gets a picture only rarely.
-enum class TTileView { Large, Compact, Hidden };
+#include "device/TileView.h"
 
 // What paces one tablet's screenshots.
 struct TShotPace
@@ -103,7 +101,13 @@ public:
         qint64 NextProbeMs = 0;
         int BackoffMs = 0;
         bool ShotThisRound = false;
-        bool HoldsShot = false;  // counted in ShotsInFlight()
+        bool HoldsShot = false;               // counted in ShotsInFlight()
+        qint64 ShotBytes = 0;                 // the size of its recent pictures (RecentShotBytes)
+        qint64 ShotPaceMs = kShotIntervalMs;  // as SetShotPace gave it
+        // When the last screenshot was composed or failed (-1: none since it was ready),
+        // and the least time to the next one that its outcome asks for.
+        qint64 ShotDoneMs = -1;
+        qint64 ShotFloorMs = kShotIntervalMs;
     };
 
     struct TStart
@@ -155,8 +159,8 @@ public:
     // level read (0 when unknown).
     void DetailsRead(int id, bool applied, bool known, int sdk, qint64 now);
     void BatteryRead(int id, qint64 now);
-    // The screenshot's bytes went to be decoded; ShotFinished follows.
-    void ShotDecoding(int id);
+    // The screenshot's bytes (this many) went to be decoded; ShotFinished follows.
+    void ShotDecoding(int id, qint64 bytes);
     // The tablet refused exec: the file way from now on, at once.
     void ExecRefused(int id, qint64 now);
     // A request started outside Due: the second step of the file way.
@@ -164,6 +168,10 @@ public:
     // A screenshot composed (shown) or failed; busy: a batch holds the tablet. True
     // when with it every ready and responding tablet has had one since the last time.
     bool ShotFinished(int id, bool shown, bool busy, qint64 now);
+    // The time from one of the tablet's pictures to its next as its link and tile allow
+    // now (ShotIntervalMs). A change moves the next screenshot already waiting, sooner
+    // (a tile scrolled into view) or later (transfers started on its link).
+    void SetShotPace(int id, qint64 paceMs);
 
     // A tile's share of its link's budget (0 for a hidden tile).
     static double ShotWeight(TTileView view);

@@ -52,10 +52,19 @@
 // ports); 0 when none was found.
 quint16 PickFreePort();
 
+inline TSimTabletProfile SmallScreenshots()
+{
+    TSimTabletProfile profile;
+    profile.ScreenshotBytes = 0;
+    return profile;
+}
+
 struct TAdbTestOptions
 {
     int Tablets = 1;
-    TSimTabletProfile Profile;               // for every tablet
+    // For every tablet; with the small quick screenshots (ScreenshotBytes 0): tests
+    // that want real screens' sizes ask for them.
+    TSimTabletProfile Profile = SmallScreenshots();
     TSimTiming Timing = TSimTiming::Fast();  // zero latency, unlimited transfer
     // Adjusts the profile of tablet i before it starts (model, packages, Authorized...).
     std::function<void(int, TSimTabletProfile&)> Customize;

@@ -5,6 +5,7 @@
 #include "device/DeviceShell.h"
 #include "DeviceTestUtil.h"
 #include "foundation/Lifecycle.h"
+#include "foundation/SettingKeys.h"
 #include "simfarm/SysfsTreeWriter.h"
 #include "TestSupport.h"
 #include "usb/UsbUtils.h"
@@ -532,4 +533,82 @@ TEST(DeviceMonitorIntegration, HubIndexFromTheUsbTreeReadAgainOnArrival)
     }
     g_UsbTree.SetSysfsRoot(QString());
     g_UsbTree.Clear();
+}
+
+// Screenshots within their link's budget: six tablets below one hub share its budget,
+// a tablet of its own link has the whole of it. The budget is the setting's least,
+// so the hub's tablets come about six times as rarely as the one alone.
+TEST(DeviceMonitorIntegration, TabletsOfOneHubShareItsScreenshotBudget)
+{
+    TAdbTestEnv env(7);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    QTemporaryDir sysfs;
+    QString error;
+    const QStringList onHub = env.Serials().mid(0, 6);
+    const QString alone = env.Serial(6);
+    ASSERT_TRUE(TSysfsTreeWriter::WriteTabletCascade(sysfs.path(), onHub, "Virtual tablet", &error))
+        << error.toStdString();
+    g_UsbTree.SetSysfsRoot(sysfs.path());
+    g_UsbTree.Reload();
+
+    TTestRegistry reg;
+    reg.Refresh();
+    ASSERT_EQ(reg.Info(onHub[0]).Link, reg.Info(onHub[5]).Link);
+    ASSERT_EQ(LinkOf(reg.Info(alone)), "serial:" + alone);
+    reg.Device->SetScreenshotBudgetPerLink(0);  // the least the setting allows
+    EXPECT_EQ(reg.Device->ScreenshotBudgetPerLink(), kMinScreenshotKbPerLink * 1000);
+    const qint64 pictureBytes = env.Tablet(0).ScreenshotPng().size();
+    ASSERT_LT(pictureBytes, kMinScreenshotKbPerLink * 1000) << "the lone tablet's pace is its fastest";
+
+    TShotCounter shots(reg.Device.get());
+    reg.Device->StartMonitor();
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(alone) >= 7; }));
+    // Six pictures on one link's budget take six times as long as one: past its first
+    // picture, each of the hub's tablets had about one in the lone tablet's six.
+    for (const QString& serial : onHub)
+        EXPECT_LE(shots.Shots.value(serial), 3) << serial.toStdString();
+    // The bytes are counted on the link they crossed.
+    const TDevice::TScreenshotStats stats = reg.Device->ScreenshotStats();
+    EXPECT_GE(stats.BytesPerLink.value(LinkOf(reg.Info(alone))), 7 * pictureBytes / 2);
+    EXPECT_GE(stats.BytesPerLink.value(reg.Info(onHub[0]).Link), 6 * pictureBytes / 2);
+    EXPECT_GE(stats.Pictures, 13);
+    StopAndDrain(reg);
+    g_UsbTree.SetSysfsRoot(QString());
+    g_UsbTree.Clear();
+}
+
+// A tile out of view gets its first picture and then only rarely; scrolled back into
+// view it is renewed at once at its pace again. A link with transfers running slows
+// its tablets' pictures down.
+TEST(DeviceMonitorIntegration, TilesOutOfViewAndBusyLinksAreRefreshedRarely)
+{
+    TAdbTestEnv env(3);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    TTestRegistry reg;
+    reg.Refresh();
+    const QString hidden = env.Serial(0);
+    const QString busy = env.Serial(1);
+    const QString shown = env.Serial(2);
+    reg.Device->SetTileViews({{hidden, TTileView::Hidden}, {shown, TTileView::Compact}});
+    // The least budget: the pictures of a free link come at the fastest pace, those of
+    // a link with transfers running (an eighth of it) every few seconds.
+    reg.Device->SetScreenshotBudgetPerLink(kMinScreenshotKbPerLink);
+    reg.Device->BeginLinkTransfer(LinkOf(reg.Info(busy)));
+    const qint64 pictureBytes = env.Tablet(1).ScreenshotPng().size();
+    ASSERT_LT(pictureBytes, kMinScreenshotKbPerLink * 1000 * 3 / 2) << "alone on its link: about a picture a second";
+    ASSERT_GT(pictureBytes, kMinScreenshotKbPerLink * 1000 / 8 * 3) << "pictures too small for a busy link";
+
+    TShotCounter shots(reg.Device.get());
+    reg.Device->StartMonitor();
+    ASSERT_TRUE(WaitFor([&] { return shots.Shots.value(shown) >= 6; }));
+    EXPECT_EQ(shots.Shots.value(hidden), 1);
+    EXPECT_LE(shots.Shots.value(busy), 3);
+
+    const int before = shots.Shots.value(hidden);
+    reg.Device->SetTileViews({});
+    reg.Device->EndLinkTransfer(LinkOf(reg.Info(busy)));
+    const int busyBefore = shots.Shots.value(busy);
+    EXPECT_TRUE(WaitFor([&] { return shots.Shots.value(hidden) >= before + 3; }));
+    EXPECT_TRUE(WaitFor([&] { return shots.Shots.value(busy) >= busyBefore + 3; }));
+    StopAndDrain(reg);
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <future>
 
@@ -381,4 +382,52 @@ TEST(SimFarmTest, InteractiveShellEchoesAndKeepsItsFolder)
               QStringLiteral("simtab10:/ $ cd /sdcard\r\nsimtab10:/sdcard $ mkdir made\r\nsimtab10:/sdcard $ ls\r\n"
                              "made\r\nsimtab10:/sdcard $ exit\r\n"));
     EXPECT_TRUE(QFileInfo(env.Tablet(0).HostPath(QStringLiteral("/sdcard/made"))).isDir());
+}
+
+// Screenshots of a real screen's size: about the profile's bytes at its resolution,
+// content that compresses like a screen (far below the raw pixels, with text-like
+// detail and a photo), made once and shared; through adb as the tablet sends them.
+TEST(SimFarmTest, RealisticScreenshotsHaveTheProfilesSizeAndAreMadeOnce)
+{
+    const struct
+    {
+        QSize Size;
+        qint64 Bytes;
+    } cases[] = {{{800, 1280}, 1000 * 1000}, {{1200, 1920}, 2500 * 1000}, {{1280, 800}, 500 * 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        const QByteArray png = RealisticScreenPng(c.Size, c.Bytes, 0);
+        EXPECT_GT(png.size(), c.Bytes * 3 / 4);
+        EXPECT_LT(png.size(), c.Bytes * 5 / 4);
+        const QImage image = QImage::fromData(png, "PNG");
+        ASSERT_EQ(image.size(), c.Size);
+        // Far below its raw pixels: not noise.
+        EXPECT_LT(png.size(), qint64(c.Size.width()) * c.Size.height());
+        // Dark strokes of text and the colours of a photo, not one flat colour.
+        int dark = 0;
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3) {
+            for (int x = 0; x < image.width(); x += 3) {
+                const QRgb pixel = image.pixel(x, y);
+                dark += qGray(pixel) < 80;
+                colours.insert(pixel);
+            }
+        }
+        EXPECT_GT(dark, 200);
+        EXPECT_GT(colours.size(), 1000);
+        // Made once: the same bytes again, not made anew; another variant differs.
+        EXPECT_EQ(RealisticScreenPng(c.Size, c.Bytes, 0).constData(), png.constData());
+        EXPECT_NE(RealisticScreenPng(c.Size, c.Bytes, 1), png);
+    }
+
+    TAdbTestOptions options;
+    options.Profile.ScreenshotBytes = 1000 * 1000;
+    options.Profile.ScreenSize = QSize(1200, 1920);
+    TAdbTestEnv env(options);
+    ASSERT_TRUE(env.Ok()) << env.Error().toStdString();
+    const TAdbResult shot = env.RunAdb({QStringLiteral("-s"), env.Serial(0), QStringLiteral("exec-out"),
+                                        QStringLiteral("screencap"), QStringLiteral("-p")});
+    EXPECT_GT(shot.Output.size(), 750 * 1000);
+    EXPECT_LT(shot.Output.size(), 1250 * 1000);
+    EXPECT_EQ(QImage::fromData(shot.Output, "PNG").size(), QSize(1200, 1920));
 }

@@ -1,5 +1,7 @@
 // The tile model: order by number, number changes, pictures by slot, ticks.
 #include "device/DeviceModel.h"
+#include "foundation/SrsLanguage.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -335,4 +337,54 @@ TEST(DeviceColumns, TheListFollowsTheTilesSortsByValueAndTicksThroughThem)
     EXPECT_TRUE(tiles.RemoveTile("S-two"));
     EXPECT_EQ(column(TDeviceColumnsModel::colSerial), QStringList({"S-none", "S-one", "S-ten"}));
     EXPECT_TRUE(tiles.CheckedDeviceIds().isEmpty());
+}
+
+// An old picture says how old once it is older than three of its gaps and 10 s, in
+// the catalogue's words of either language; a fresh one, and a tablet not ready, say nothing.
+TEST(DeviceModel, AnOldPictureSaysHowOld)
+{
+    TSrsLanguage language(testsupport::SourceDir() + "/resources/");
+    TSrsLanguage* const saved = g_SrsLanguage;
+    g_SrsLanguage = &language;
+    language.SetLanguage("EN");
+    const struct
+    {
+        qint64 AgeMs;
+        qint64 GapMs;
+        const char* Text;
+    } cases[] = {
+        {0, 0, ""},
+        {9999, 1000, ""},           // at least 10 s
+        {10000, 1000, "10 s"},      //
+        {12500, 1000, "12 s"},      // whole seconds
+        {59000, 20000, ""},         // three gaps of a slow tablet
+        {60000, 20000, "1 min"},    //
+        {179000, 60000, ""},        // a tile that was out of view
+        {3599999, 1000, "59 min"},  //
+        {7200000, 1000, "2 h"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PictureAgeText(c.AgeMs, c.GapMs), QString::fromUtf8(c.Text)) << c.AgeMs << " " << c.GapMs;
+    language.SetLanguage("CN");
+    EXPECT_EQ(PictureAgeText(180000, 1000), QString::fromUtf8("3 分钟前"));
+
+    language.SetLanguage("EN");
+    qint64 now = 1000;
+    TDeviceListModel model;
+    model.SetClock([&now] { return now; });
+    model.AddTile(Tile("a", "1", 0));
+    const QModelIndex a = model.index(0);
+    now += 60000;
+    EXPECT_EQ(a.data(TDeviceListModel::PictureAgeRole).toString(), "");  // the default picture is no screenshot
+    QImage picture(10, 10, QImage::Format_RGB32);
+    model.SetTileImage(0, picture);
+    now += 2000;
+    model.SetTileImage(0, picture);  // pictures 2 s apart
+    now += 5999;
+    EXPECT_EQ(a.data(TDeviceListModel::PictureAgeRole).toString(), "");
+    now += 14001;
+    EXPECT_EQ(a.data(TDeviceListModel::PictureAgeRole).toString(), "20 s");
+    model.SetTileConnection(0, dcOffline, picture);
+    EXPECT_EQ(a.data(TDeviceListModel::PictureAgeRole).toString(), "");
+    g_SrsLanguage = saved;
 }

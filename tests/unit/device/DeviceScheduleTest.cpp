@@ -66,7 +66,7 @@ void TakeShot(TDeviceSchedule& schedule, int id, qint64 now, bool shown = true, 
     }
     ASSERT_EQ(due, QList<TStart>({{id, TJob::Screenshot}}));
     ASSERT_TRUE(schedule.Ended(id, TJob::Screenshot, TEnd::Answered, now).Use);
-    schedule.ShotDecoding(id);
+    schedule.ShotDecoding(id, 1000);
     schedule.ShotFinished(id, shown, busy, now);
 }
 
@@ -108,7 +108,7 @@ TEST(DeviceSchedule, ATabletIsAskedDetailsFeaturesScreenshotsAndBatteryEachInIts
         ASSERT_EQ(due, QList<TStart>({{0, step.Due}}));
         ASSERT_TRUE(s.Ended(0, step.Due, TEnd::Answered, step.Now).Use);
         if (step.Due == TJob::Screenshot) {
-            s.ShotDecoding(0);
+            s.ShotDecoding(0, 1000);
             EXPECT_TRUE(s.Due(step.Now).isEmpty());  // nothing while its picture is decoded
             s.ShotFinished(0, true, false, step.Now);
         } else {
@@ -174,6 +174,56 @@ TEST(DeviceSchedule, TheNextScreenshotFollowsThePaceOfTheTablet)
     }
 }
 
+// The pace its link and tile give a tablet, against the floors of its own outcomes;
+// a change of pace moves the screenshot already waiting.
+TEST(DeviceSchedule, ThePaceOfTheLinkSpacesScreenshotsAndAChangeMovesTheWaitingOne)
+{
+    const struct
+    {
+        const char* Name;
+        qint64 Pace;  // set before the shot
+        bool Shown;
+        bool Busy;
+        qint64 Next;  // from the shot
+        qint64 LaterPace;
+        qint64 LaterNext;  // from the shot, after the later pace
+    } cases[] = {
+        {"a slow link", 4000, true, false, 4000, 4000, 4000},
+        {"scrolled out of view after the shot", 1000, true, false, 1000, 60000, 60000},
+        {"scrolled back into view", 60000, true, false, 60000, 3000, 3000},
+        {"a batch's 10 s hold a fast pace does not shorten", 1000, true, true, 10000, 2000, 10000},
+        {"a slow pace over a batch's hold", 30000, true, true, 30000, 20000, 20000},
+        {"a failure's pause a fast pace does not shorten", 1000, false, false, 2000, 1000, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDeviceSchedule s;
+        s.Follow(Tablets(1), 0);
+        Learn(s, 0);
+        s.SetShotPace(0, c.Pace);
+        TakeShot(s, 0, 0, c.Shown, c.Busy);
+        EXPECT_EQ(s.Find(0)->NextShotMs, c.Next);
+        s.SetShotPace(0, c.LaterPace);
+        EXPECT_EQ(s.Find(0)->NextShotMs, c.LaterNext);
+        TakeShot(s, 0, c.LaterNext);
+    }
+    // The first picture of a tablet comes at once, whatever its pace; a tablet ready
+    // again after a pause is a first picture too.
+    TDeviceSchedule s;
+    s.Follow(Tablets(1), 0);
+    Learn(s, 0);
+    s.SetShotPace(0, 60000);
+    EXPECT_EQ(s.Due(0), QList<TStart>({{0, TJob::Screenshot}}));
+    ASSERT_TRUE(s.Ended(0, TJob::Screenshot, TEnd::Answered, 0).Use);
+    s.ShotDecoding(0, 900000);
+    EXPECT_EQ(s.Find(0)->ShotBytes, 900000);
+    s.ShotFinished(0, true, false, 0);
+    s.SetConnection(0, dcOffline, 5000);
+    s.SetConnection(0, dcReady, 6000);
+    s.SetShotPace(0, 60000);
+    EXPECT_EQ(s.Find(0)->NextShotMs, 6000);
+}
+
 TEST(DeviceSchedule, ATabletNotRespondingIsAskedAgainAfterADoublingPauseUpToAMinute)
 {
     TDeviceSchedule s;
@@ -188,7 +238,7 @@ TEST(DeviceSchedule, ATabletNotRespondingIsAskedAgainAfterADoublingPauseUpToAMin
     EXPECT_TRUE(end.NowNotResponding);
     EXPECT_EQ(s.ShotsInFlight(), 1);
     ASSERT_TRUE(s.Ended(1, TJob::Screenshot, TEnd::Answered, now).Use);
-    s.ShotDecoding(1);
+    s.ShotDecoding(1, 1000);
     // A hung tablet holds up no round: tablet 1's screenshot completes it.
     EXPECT_TRUE(s.ShotFinished(1, true, false, now));
 
@@ -270,7 +320,7 @@ TEST(DeviceSchedule, RequestsAndScreenshotsInFlightStayWithinTheirBounds)
     EXPECT_EQ(shots.WakeIn(0), TDeviceSchedule::kBatteryIntervalMs);
     // An answered screenshot keeps its place until its picture is composed.
     shots.Ended(due[0].Id, TJob::Screenshot, TEnd::Answered, 10);
-    shots.ShotDecoding(due[0].Id);
+    shots.ShotDecoding(due[0].Id, 1000);
     EXPECT_TRUE(shots.Due(10).isEmpty());
     shots.ShotFinished(due[0].Id, true, false, 10);
     EXPECT_EQ(shots.ShotsInFlight(), TDeviceSchedule::kMaxScreenshotsInFlight - 1);
@@ -288,7 +338,7 @@ TEST(DeviceSchedule, ATabletThatLeavesTakesItsRequestAndItsPlaceWithIt)
     // Tablet 1 leaves with its screenshot running; tablet 2 leaves while its picture
     // is decoded; tablet 1 comes back under a new record (id 7).
     s.Ended(2, TJob::Screenshot, TEnd::Answered, 0);
-    s.ShotDecoding(2);
+    s.ShotDecoding(2, 1000);
     QList<TDeviceSchedule::TTablet> now = Tablets(1);
     now.append({7, dcReady, false});
     EXPECT_EQ(s.Follow(now, 50), QList<int>({1}));
@@ -348,7 +398,7 @@ TEST(DeviceSchedule, AStopAbandonsEveryRunningRequest)
     Learn(s, 0);
     ASSERT_EQ(s.Due(0).size(), 3);
     s.Ended(0, TJob::Screenshot, TEnd::Answered, 0);
-    s.ShotDecoding(0);
+    s.ShotDecoding(0, 1000);
     QList<int> abandoned = s.Abandon();
     std::sort(abandoned.begin(), abandoned.end());
     EXPECT_EQ(abandoned, QList<int>({1, 2}));

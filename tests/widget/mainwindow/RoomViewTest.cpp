@@ -13,6 +13,8 @@
 #include <QSortFilterProxyModel>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 using namespace mainwindowtest;
 
 namespace {
@@ -233,4 +235,44 @@ TEST_F(RoomOfAHundred, ABandOverEmptySpaceTicksWhatItCoversButNeverAWaitingTable
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
     EXPECT_FALSE(view->BandRect().isValid());
     EXPECT_EQ(Ticked(), covered);
+}
+
+// The window tells the device layer which tiles can be seen: tiles scrolled out of
+// view, every tile of a minimised window and of the list are hidden; the others are in
+// view at the tiles' size.
+TEST_F(RoomOfAHundred, TilesScrolledOutOfViewOrInAMinimisedWindowAreReportedHidden)
+{
+    TDeviceTileView* view = s_Env->View();
+    auto expected = [&](TTileView inView) {
+        QHash<QString, TTileView> views;
+        for (int i = 0; i < 100; ++i) {
+            const bool seen = s_Env->TileRect(Serial(i)).intersects(view->viewport()->rect());
+            views.insert(Serial(i), seen ? inView : TTileView::Hidden);
+        }
+        return views;
+    };
+    auto countOf = [](const QHash<QString, TTileView>& views, TTileView view) {
+        return int(std::count(views.cbegin(), views.cend(), view));
+    };
+    const QHash<QString, TTileView> compact = expected(TTileView::Compact);
+    EXPECT_EQ(countOf(compact, TTileView::Compact), 100);
+    EXPECT_TRUE(WaitFor([&] { return g_Device->TileViews() == compact; }, 10000));
+
+    Form().SetTileSize(tsLarge);
+    QCoreApplication::processEvents();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QHash<QString, TTileView> scrolled = expected(TTileView::Large);
+    ASSERT_GT(countOf(scrolled, TTileView::Hidden), 0);
+    ASSERT_GT(countOf(scrolled, TTileView::Large), 0);
+    EXPECT_EQ(scrolled.value(Serial(0)), TTileView::Hidden) << "the first tile, scrolled out";
+    EXPECT_TRUE(WaitFor([&] { return g_Device->TileViews() == scrolled; }, 10000));
+
+    Form().showMinimized();
+    EXPECT_TRUE(WaitFor([&] { return countOf(g_Device->TileViews(), TTileView::Hidden) == 100; }, 10000));
+    Form().showNormal();
+    Form().setGeometry(0, 0, 1920, 1080);
+    EXPECT_TRUE(WaitFor([&] { return g_Device->TileViews() == expected(TTileView::Large); }, 10000));
+    Form().SetTileSize(tsList);  // the list shows no pictures
+    EXPECT_TRUE(WaitFor([&] { return countOf(g_Device->TileViews(), TTileView::Hidden) == 100; }, 10000));
 }
