@@ -71,15 +71,20 @@ struct TResult
 TResult Run(const TBatchOrder& order, const TDeviceList& devices, const TAdbClient& adb, bool listOrder)
 {
     g_TaskList.Clear();
-    TBatchPlan plan = PlanOf(order, devices, adb);
-    if (listOrder) {
-        plan = [plan](const TBatchControlPtr& batch) {
-            QList<TTabletSteps> tablets = plan(batch);
-            for (TTabletSteps& tablet : tablets)
-                tablet.Link = QStringLiteral("one line");
-            return tablets;
-        };
-    }
+    // Tablets numbered by their place, as a room numbers them along its hubs; in list
+    // order every tablet stands on one line.
+    const TBatchPlan made = PlanOf(order, devices, adb);
+    const TBatchPlan plan = [made, listOrder](const TBatchControlPtr& batch) {
+        QList<TTabletSteps> tablets = made(batch);
+        for (qsizetype i = 0; i < tablets.size(); ++i) {
+            auto numbered = std::make_shared<TDeviceInfo>(TDeviceInfo::CopyOf(tablets[i].Device));
+            numbered->DeviceNo = int(i) + 1;
+            tablets[i].Device = numbered;
+            if (listOrder)
+                tablets[i].Link = QStringLiteral("one line");
+        }
+        return tablets;
+    };
     auto* runner = new TBatchRunner(devices, std::move(plan), order.Threads, listOrder ? order.Threads : order.PerLink);
     auto finished = std::make_shared<std::atomic_bool>(false);
     runner->SetFinished([finished](std::unique_ptr<TDeviceList>) { *finished = true; });
