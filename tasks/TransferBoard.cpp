@@ -70,5 +70,8 @@ QString SendingText(const TTransferStatus& status)
         QLocale(QLocale::C).formattedDataSize(qint64(status.BytesPerSecond), 0, QLocale::DataSizeSIFormat);
     const QString links = status.BusyLinks == 1 ? Tr(TTextId::MainStatusHubBusy)
                                                 : FormatText(Tr(TTextId::MainStatusHubsBusy), status.BusyLinks);
+    // Before the first bytes are counted only the hubs are named.
+    if (status.BytesPerSecond < 1)
+        return links;
     return FormatText(Tr(TTextId::MainStatusSending), rate) + QStringLiteral(" \u00B7 ") + links;
 }

@@ -39,7 +39,8 @@ private:
     QHash<QString, int> m_Busy;  // link -> transfers at work there
 };
 
-// "Sending 168 MB/s · 7 hubs busy" in the current language; empty while no transfer runs.
+// "Sending 168 MB/s · 7 hubs busy" in the current language ("7 hubs busy" before the
+// first bytes are counted); empty while no transfer runs.
 QString SendingText(const TTransferStatus& status);
 
 // The program's board.

@@ -463,6 +463,9 @@ void TFormMain::CreateControls()
     m_LabelCount = new QLabel(m_PanelStatus);
     m_LabelCopyright = new QLabel(m_PanelStatus);
     m_LabelCopyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The maker line gives way to a running batch's progress on a narrow window.
+    m_LabelCopyright->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_LabelCopyright->setMinimumWidth(0);
     status->addWidget(m_LabelCount);
     status->addSpacing(24);
     // The running batches: steps done of all, failures, time left; a click opens the task view.

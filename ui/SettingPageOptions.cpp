@@ -53,7 +53,7 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent) : QWidget(parent)
     m_SpinScreenshotBudget->setSingleStep(500);
     m_SpinScreenshotBudget->setSuffix(QStringLiteral(" KB/s"));
     m_SpinScreenshotBudget->setValue(kDefaultScreenshotKbPerLink);
-    m_SpinScreenshotBudget->setFixedWidth(110);
+    m_SpinScreenshotBudget->setFixedWidth(140);
     m_SpinScreenshotBudget->setToolTip(Tr(TTextId::SysSetHintScreenshotBudget));
     form->addRow(Tr(TTextId::SysSetSettingScreenshotBudget), m_SpinScreenshotBudget);
     form->addRow(g_SrsLanguage->SysSetSettingResPathName(), m_EditResPathName);

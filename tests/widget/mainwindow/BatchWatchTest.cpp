@@ -334,6 +334,17 @@ TEST_F(BatchWatch, WhileTransfersRunTheStatusLineShowsTheRateAndTheBusyHubs)
     static const QRegularExpression shape(R"(Sending [0-9.]+ (bytes|kB|MB)/s · [1-3] hubs? busy)");
     EXPECT_TRUE(shape.match(text).hasMatch()) << text.toStdString();
     SaveShotIfAsked("KESTRO_MAIN_SHOTS", &Form(), "status-sending-en");
+    // In Chinese the next refresh of the line says the same.
+    Form().ChangeLanguage(QStringLiteral("CN"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            text = Part<QLabel>(Form(), "progressLabel")->text();
+            return text.contains(QString::fromUtf16(u"个集线器忙"));
+        },
+        30000))
+        << text.toStdString();
+    SaveShotIfAsked("KESTRO_MAIN_SHOTS", &Form(), "status-sending-cn");
+    Form().ChangeLanguage(QStringLiteral("EN"));
     ASSERT_TRUE(BatchesEnded());
     // Every planned byte was sent or given up: nothing is left to wait for.
     const TTransferStatus after = Transfers().Now();
