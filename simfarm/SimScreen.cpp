@@ -63,13 +63,13 @@ QImage RenderSimScreen(const TSimScreenInfo& info)
     return img;
 }
 
-QByteArray EncodePng(const QImage& image)
+QByteArray EncodePng(const QImage& image, int quality)
 {
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
     QImageWriter writer(&buf, "png");
-    writer.setQuality(80);  // low zlib effort: fast, and the picture is mostly flat colour
+    writer.setQuality(quality);
     writer.write(image);
     return out;
 }
@@ -149,12 +149,7 @@ QImage RenderRealisticScreen(const QSize& size, int variant, int photoRows)
 // PNG as screencap writes it: zlib's default effort.
 QByteArray EncodeScreencapPng(const QImage& image)
 {
-    QByteArray out;
-    QBuffer buf(&out);
-    buf.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buf, "png");
-    writer.write(image);
-    return out;
+    return EncodePng(image, -1);
 }
 
 }  // namespace

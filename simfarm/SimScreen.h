@@ -15,8 +15,11 @@ struct TSimScreenInfo
 };
 
 QImage RenderSimScreen(const TSimScreenInfo& info);
-// PNG bytes, compressed lightly: screencap runs often and the host pulls it at once.
-QByteArray EncodePng(const QImage& image);
+// Qt's PNG quality 80: low zlib effort, fast, and the quick picture is mostly flat colour.
+inline constexpr int kQuickPngQuality = 80;
+// PNG bytes, by default compressed lightly: screencap runs often and the host pulls it
+// at once. quality -1: zlib's default effort.
+QByteArray EncodePng(const QImage& image, int quality = kQuickPngQuality);
 
 // A screenshot as a real tablet's `screencap -p` gives it: a PNG of about targetBytes
 // at the screen's size whose content compresses like a real screen (an app's bars,

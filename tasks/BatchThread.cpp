@@ -200,15 +200,11 @@ bool RunTaskStep(const TBatchControlPtr& Batch, const TTaskHandle& planned, cons
     if (reasons.isEmpty())
         reasons.append(result.Reason != TFailureReason::None ? result.Reason
                                                              : ClassifyFailure(step.Kind, result.Output));
-    QStringList lines;
-    for (qsizetype i = 1; i < reasons.size(); ++i)
-        lines.append(ReasonText(reasons.at(i), step.Kind));
-    if (!detail.isEmpty())
-        lines.append(detail);
     // The words of the limit that applied, which the setting may have changed since.
     const QString words =
         reasons.first() == TFailureReason::InstallTooLong ? InstallTooLongText(outcome.AnswerLimitMs) : QString();
-    TTaskEnd end(reasons.first(), lines.join(QLatin1Char('\n')), words);
+    TTaskEnd end(reasons.first(), detail, words);
+    end.Also = reasons.mid(1);
     if (reasons.first() == TFailureReason::InstallTooLong)
         end.LimitMs = outcome.AnswerLimitMs;
     g_TaskList.FailTask(task, end);

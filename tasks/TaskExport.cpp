@@ -60,7 +60,7 @@ QString TaskRowsCsv(const QList<TTaskInfo>& rows, const QStringList& captions)
         f[csvEnded] = IsoTime(row.EndTime);
         f[csvReason] = row.ReasonText();
         QStringList detail =
-            row.FailureDetail.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+            row.DetailText().split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
         for (QString& line : detail)
             line = line.trimmed();
         f[csvDetail] = detail.join(QStringLiteral(" | "));

@@ -93,6 +93,25 @@ QString TTaskInfo::ReasonText() const
     return RecordedReasonText(ReasonCode, Kind, LimitMs, ReasonWords);
 }
 
+namespace {
+
+QString DetailWith(const QList<TFailureReason>& also, TStepKind kind, int limitMs, const QString& detail)
+{
+    QStringList lines;
+    for (const TFailureReason reason : also)
+        lines.append(RecordedReasonText(reason, kind, limitMs, QString()));
+    if (!detail.trimmed().isEmpty())
+        lines.append(detail.trimmed());
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString TTaskInfo::DetailText() const
+{
+    return DetailWith(AlsoReasons, Kind, LimitMs, FailureDetail);
+}
+
 QString TTaskInfo::TransferText() const
 {
     if (Bytes <= 0 && BytesDone <= 0)
@@ -105,6 +124,11 @@ QString TTaskInfo::TransferText() const
     if (BytesPerSecond > 0)
         text += QStringLiteral(" \u00B7 ") + size(qint64(BytesPerSecond)) + QStringLiteral("/s");
     return text;
+}
+
+QString TDeviceProgress::LastFailureDetailText() const
+{
+    return DetailWith(LastFailureAlso, LastFailureKind, LastFailureLimitMs, LastFailureDetail);
 }
 
 QString TDeviceProgress::LastFailureText() const
@@ -326,6 +350,7 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
         record.ReasonWords = why.Reason;
         record.LimitMs = why.LimitMs;
         record.FailureDetail = why.Detail;
+        record.AlsoReasons = why.Also;
     }
     TBatchOnTablet* entry = FindOnTabletLocked(record.DeviceId, record.BatchId);
     if (!entry)
@@ -342,6 +367,7 @@ void TTaskList::Finish(const TTaskHandle& task, TEnd end, const TTaskEnd& why)
         progress.LastFailureKind = record.Kind;
         progress.LastFailureLimitMs = record.LimitMs;
         progress.LastFailureWords = record.ReasonWords;
+        progress.LastFailureAlso = record.AlsoReasons;
         entry->FailureOrder = ++m_FailureOrder;
     }
 }

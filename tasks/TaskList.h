@@ -43,10 +43,11 @@ struct TTaskInfo
     QString Reason;         // failed or cancelled steps: why, in the words of that moment
     QString FailureDetail;  // failed or cancelled steps: adb's own words (its first lines), further facts
     TFailureReason ReasonCode = TFailureReason::None;
-    QString ReasonWords;        // words the batch gave for the reason instead of a code; empty: the code's
-    int LimitMs = 0;            // InstallTooLong: the limit that applied
-    QString DeviceName;         // the tablet's name when the step was planned (the sentences name it)
-    bool ItemIsFolder = false;  // a push of a folder rather than a file
+    QList<TFailureReason> AlsoReasons;  // further reasons that held beside ReasonCode
+    QString ReasonWords;                // words the batch gave for the reason instead of a code; empty: the code's
+    int LimitMs = 0;                    // InstallTooLong: the limit that applied
+    QString DeviceName;                 // the tablet's name when the step was planned (the sentences name it)
+    bool ItemIsFolder = false;          // a push of a folder rather than a file
     // Transfers (install, push): bytes to send, bytes sent, and the rate while it ran; 0: unknown.
     qint64 Bytes = 0;
     qint64 BytesDone = 0;
@@ -77,6 +78,8 @@ struct TTaskInfo
     QString StateText() const;
     QString ResultText() const;  // empty until finished
     QString ReasonText() const;  // empty without a reason
+    // The further reasons, one a line, then FailureDetail; empty without either.
+    QString DetailText() const;
     // A transfer's size and rate, "12.0 MB / 40.0 MB · 3.1 MB/s" while it runs,
     // "40.0 MB · 3.1 MB/s" once done; empty for other steps.
     QString TransferText() const;
@@ -108,6 +111,8 @@ struct TTaskEnd
     QString Reason;   // the operator's words; ReasonText(Code, kind) when empty
     QString Detail;   // adb's words and further facts
     int LimitMs = 0;  // InstallTooLong: the limit that applied (the words are rendered for it)
+    // Further reasons that held beside Code, the most telling first (rendered before Detail).
+    QList<TFailureReason> Also;
 };
 
 // What the batches are doing to one tablet. Several batches may have steps there at
@@ -129,7 +134,10 @@ struct TDeviceProgress
     TStepKind LastFailureKind = TStepKind::Other;
     int LastFailureLimitMs = 0;
     QString LastFailureWords;
+    QList<TFailureReason> LastFailureAlso;
     QString LastFailureText() const;
+    // Its further reasons and adb's words, as TTaskInfo::DetailText.
+    QString LastFailureDetailText() const;
     int Pending = 0;  // steps of every batch on the tablet not finished yet
 
     // Steps not finished yet: the tablet is running or waiting.

@@ -38,7 +38,7 @@ TTileActivity TileActivityOf(const TDeviceProgress& progress)
     a.Failed = progress.HasFailed();
     if (a.Failed) {
         a.FailureReason = progress.LastFailureText();
-        a.FailureDetail = progress.LastFailureDetail;
+        a.FailureDetail = progress.LastFailureDetailText();
     }
     return a;
 }

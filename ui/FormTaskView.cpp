@@ -528,8 +528,8 @@ void TFormTaskView::ShowDetail()
     const QString reason = task.ReasonText();
     if (!reason.isEmpty())
         lines << ReasonCaption() + QStringLiteral(": ") + reason;
-    if (!task.FailureDetail.trimmed().isEmpty())
-        lines << DetailsCaption() + QStringLiteral(": ") + task.FailureDetail.trimmed();
+    if (const QString detail = task.DetailText(); !detail.isEmpty())
+        lines << DetailsCaption() + QStringLiteral(": ") + detail;
     const QString text = lines.join(QLatin1Char('\n'));
     if (m_TextDetail->toPlainText() != text)
         m_TextDetail->setPlainText(text);

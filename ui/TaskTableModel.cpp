@@ -23,8 +23,8 @@ bool SameRow(const TTaskInfo& a, const TTaskInfo& b)
     return a.FileName == b.FileName && a.TaskName == b.TaskName && a.State == b.State && a.Result == b.Result
            && a.StartTime == b.StartTime && a.EndTime == b.EndTime && a.Reason == b.Reason
            && a.FailureDetail == b.FailureDetail && a.Waiting == b.Waiting && a.Finished == b.Finished
-           && a.DeviceNo == b.DeviceNo && a.ReasonCode == b.ReasonCode && a.BytesDone == b.BytesDone
-           && a.BytesPerSecond == b.BytesPerSecond;
+           && a.DeviceNo == b.DeviceNo && a.ReasonCode == b.ReasonCode && a.AlsoReasons == b.AlsoReasons
+           && a.BytesDone == b.BytesDone && a.BytesPerSecond == b.BytesPerSecond;
 }
 
 // The reason and adb's words, for the hint of a failed row.
@@ -34,8 +34,8 @@ QString FailureHint(const TTaskInfo& task)
     const QString reason = task.ReasonText();
     if (!reason.isEmpty())
         parts << reason;
-    if (!task.FailureDetail.trimmed().isEmpty())
-        parts << task.FailureDetail.trimmed();
+    if (const QString detail = task.DetailText(); !detail.isEmpty())
+        parts << detail;
     return parts.join(QLatin1Char('\n'));
 }
 

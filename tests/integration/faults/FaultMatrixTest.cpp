@@ -148,7 +148,7 @@ TEST_F(FaultMatrix, ATabletUnpluggedInTheMiddleOfAStepSaysTheStepMayHaveComplete
         const TTaskInfo gone = RowFor(1, c.Item);
         EXPECT_EQ(gone.Result, "Failed");
         EXPECT_TRUE(gone.Reason == "connection lost, the step may have completed on the tablet"
-                    || gone.FailureDetail.contains("connection lost, the step may have completed on the tablet"))
+                    || gone.DetailText().contains("connection lost, the step may have completed on the tablet"))
             << gone.Reason.toStdString() << ": " << gone.FailureDetail.toStdString();
         EXPECT_EQ(RowFor(2, c.Item).Result, "Successed") << RowFor(2, c.Item).FailureDetail.toStdString();
         ExpectAllRecorded();

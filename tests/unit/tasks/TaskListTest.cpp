@@ -429,7 +429,11 @@ TEST_F(TaskListTest, ARowRecordedInOneLanguageRendersInTheOtherAfterASwitch)
     list.StartTask(tasks[1]);
     list.FailTask(tasks[1], TTaskEnd(TFailureReason::InstallTooLong, "", QString::fromUtf16(u"旧的原因")));
     list.StartTask(tasks[2]);
-    list.FailTask(tasks[2], TTaskEnd(TFailureReason::NotResponding));
+    TTaskEnd hung(TFailureReason::NotResponding, "adb: device offline");
+    hung.Also = {TFailureReason::ConnectionLost};
+    list.FailTask(tasks[2], hung);
+    EXPECT_EQ(tasks[2].Info().DetailText(),
+              QString::fromUtf16(u"连接中断，该步骤可能已在平板上完成") + "\nadb: device offline");
     // A step of the batch as a whole (an APK missing from the library), and an install
     // the tablet did not need.
     const TTaskHandle missing = list.AddTask(
@@ -473,6 +477,10 @@ TEST_F(TaskListTest, ARowRecordedInOneLanguageRendersInTheOtherAfterASwitch)
         EXPECT_EQ(row.ResultText(), QString::fromUtf8(c.Result));
         EXPECT_EQ(row.ReasonText(), QString::fromUtf8(c.Reason));
     }
+
+    // Further reasons are codes too: the detail's first line follows the language.
+    EXPECT_EQ(tasks[2].Info().DetailText(),
+              "connection lost, the step may have completed on the tablet\nadb: device offline");
 
     // The tile's tool tip: the latest failure (the shutdown's), now in English.
     TDeviceListModel tiles;

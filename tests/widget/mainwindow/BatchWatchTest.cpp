@@ -65,8 +65,10 @@ protected:
         Form().resize(1059, 664);
         testsupport::TApkRecipe reader;
         reader.Package = kReader;
+        reader.PaddingBytes = m_ApkPadding;
         testsupport::TApkRecipe chess;
         chess.Package = kChess;
+        chess.PaddingBytes = m_ApkPadding;
         ASSERT_EQ(ImportApk(reader, QStringLiteral("reader.apk"), m_Build.path()), QString());
         ASSERT_EQ(ImportApk(chess, QStringLiteral("chess.apk"), m_Build.path()), QString());
     }
@@ -109,6 +111,7 @@ protected:
 
     std::unique_ptr<TMainWindowEnv> m_Env;
     QTemporaryDir m_Build;
+    qint64 m_ApkPadding = 0;  // bytes added to each APK of the library
 };
 
 }  // namespace
@@ -315,21 +318,25 @@ TEST_F(BatchWatch, TheStatusLineCountsTheStepsOfARunningBatchAndClearsWhenItEnds
 
 TEST_F(BatchWatch, WhileTransfersRunTheStatusLineShowsTheRateAndTheBusyHubs)
 {
-    // Slow links: each APK takes seconds to reach its tablet. Without a USB tree every
-    // tablet is a link of its own.
+    // Slow links: each APK (150 kB) takes seconds to reach its tablet. Without a USB
+    // tree every tablet is a link of its own.
     TAdbTestOptions options;
-    options.Timing.TransferBytesPerSec = 6000;
+    options.Timing.TransferBytesPerSec = 60000;
+    m_ApkPadding = 150000;
     ASSERT_NO_FATAL_FAILURE(Start(options));
     Tick({0, 1, 2});
     LaunchInstall();
     QString text;
+    QStringList seen;
     ASSERT_TRUE(WaitFor(
         [&] {
             text = Part<QLabel>(Form(), "progressLabel")->text();
+            if (seen.isEmpty() || seen.last() != text)
+                seen << text;
             return text.contains("Sending ") && text.contains(" busy");
         },
         60000))
-        << text.toStdString();
+        << seen.join(" | ").toStdString();
     // "Steps 0/6 · Sending 2 kB/s · 3 hubs busy · ..."
     static const QRegularExpression shape(R"(Sending [0-9.]+ (bytes|kB|MB)/s · [1-3] hubs? busy)");
     EXPECT_TRUE(shape.match(text).hasMatch()) << text.toStdString();
