@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QUuid>
 
+#include <unistd.h>
+
 namespace testsupport {
 
 namespace {
@@ -55,9 +57,10 @@ TReadOnlyPath::TReadOnlyPath(const QString& path) : m_strPath(path), m_Permissio
                                                | QFile::ReadOther | QFile::ExeOther)
                                             : (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     QFile::setPermissions(path, readOnly);
-    if (!Writable(path))
+    // The bits do not bind root. Nor is a refused write proof for root: a program that
+    // is still ending keeps its file busy for a moment (ETXTBSY), which then passes.
+    if (!Writable(path) && ::geteuid() != 0)
         return;
-    // The bits do not bind root.
     QString output;
     m_bImmutable = RunTool(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, &output);
     if (!m_bImmutable) {
