@@ -20,6 +20,19 @@ constexpr int kShownBeforeLoad = 10;
 constexpr int kFieldWidth = 220;
 }  // namespace
 
+QSpinBox* TSettingPageOptions::AddNumberRow(QFormLayout* form, int minimum, int maximum, int shown,
+                                            const QString& suffix, const QString& label, const QString& hint, int width)
+{
+    auto* box = new QSpinBox(this);
+    box->setRange(minimum, maximum);
+    box->setSuffix(suffix);
+    box->setValue(shown);
+    box->setFixedWidth(width);
+    box->setToolTip(hint);
+    form->addRow(label, box);
+    return box;
+}
+
 TSettingPageOptions::TSettingPageOptions(QWidget* parent) : QWidget(parent)
 {
     QFormLayout* form = MakeFieldPage(this);
@@ -33,37 +46,21 @@ TSettingPageOptions::TSettingPageOptions(QWidget* parent) : QWidget(parent)
     form->addRow(g_SrsLanguage->SysSetSettingThreadCount(), m_SpinThreadCount);
     // How long a tablet may take to install an APK it has received, beside the
     // number of tablets worked on at once.
-    m_SpinInstallLimit = new QSpinBox(this);
-    m_SpinInstallLimit->setRange(kMinInstallLimitMinutes, kMaxInstallLimitMinutes);
-    m_SpinInstallLimit->setSuffix(Tr(TTextId::SysSetUnitMinutes));
-    m_SpinInstallLimit->setValue(kDefaultInstallLimitMinutes);
-    m_SpinInstallLimit->setFixedWidth(110);
-    m_SpinInstallLimit->setToolTip(Tr(TTextId::SysSetHintInstallLimit));
-    form->addRow(Tr(TTextId::SysSetSettingInstallLimit), m_SpinInstallLimit);
+    m_SpinInstallLimit = AddNumberRow(form, kMinInstallLimitMinutes, kMaxInstallLimitMinutes,
+                                      kDefaultInstallLimitMinutes, Tr(TTextId::SysSetUnitMinutes),
+                                      Tr(TTextId::SysSetSettingInstallLimit), Tr(TTextId::SysSetHintInstallLimit));
     // How the tablets on one hub share its bandwidth: transfers at once, and the share
     // their screenshots may take.
-    m_SpinTransfersPerHub = new QSpinBox(this);
-    m_SpinTransfersPerHub->setRange(kMinTransfersPerLink, kMaxTransfersPerLink);
-    m_SpinTransfersPerHub->setValue(kDefaultTransfersPerLink);
-    m_SpinTransfersPerHub->setFixedWidth(110);
-    m_SpinTransfersPerHub->setToolTip(Tr(TTextId::SysSetHintTransfersPerHub));
-    form->addRow(Tr(TTextId::SysSetSettingTransfersPerHub), m_SpinTransfersPerHub);
-    m_SpinScreenshotBudget = new QSpinBox(this);
-    m_SpinScreenshotBudget->setRange(kMinScreenshotKbPerLink, kMaxScreenshotKbPerLink);
+    m_SpinTransfersPerHub =
+        AddNumberRow(form, kMinTransfersPerLink, kMaxTransfersPerLink, kDefaultTransfersPerLink, QString(),
+                     Tr(TTextId::SysSetSettingTransfersPerHub), Tr(TTextId::SysSetHintTransfersPerHub));
+    m_SpinScreenshotBudget = AddNumberRow(
+        form, kMinScreenshotKbPerLink, kMaxScreenshotKbPerLink, kDefaultScreenshotKbPerLink, QStringLiteral(" KB/s"),
+        Tr(TTextId::SysSetSettingScreenshotBudget), Tr(TTextId::SysSetHintScreenshotBudget), 140);
     m_SpinScreenshotBudget->setSingleStep(500);
-    m_SpinScreenshotBudget->setSuffix(QStringLiteral(" KB/s"));
-    m_SpinScreenshotBudget->setValue(kDefaultScreenshotKbPerLink);
-    m_SpinScreenshotBudget->setFixedWidth(140);
-    m_SpinScreenshotBudget->setToolTip(Tr(TTextId::SysSetHintScreenshotBudget));
-    form->addRow(Tr(TTextId::SysSetSettingScreenshotBudget), m_SpinScreenshotBudget);
     form->addRow(g_SrsLanguage->SysSetSettingResPathName(), m_EditResPathName);
-    m_SpinLowBattery = new QSpinBox(this);
-    m_SpinLowBattery->setRange(0, 100);
-    m_SpinLowBattery->setSuffix(QStringLiteral(" %"));
-    m_SpinLowBattery->setValue(kDefaultLowBatteryPercent);
-    m_SpinLowBattery->setFixedWidth(110);
-    m_SpinLowBattery->setToolTip(Tr(TTextId::SysSetHintLowBattery));
-    form->addRow(Tr(TTextId::SysSetSettingLowBattery), m_SpinLowBattery);
+    m_SpinLowBattery = AddNumberRow(form, 0, 100, kDefaultLowBatteryPercent, QStringLiteral(" %"),
+                                    Tr(TTextId::SysSetSettingLowBattery), Tr(TTextId::SysSetHintLowBattery));
     m_BtnConfirm = AddFieldPageButton(this, form, g_SrsLanguage->SysSetModifyPwd());
 
     connect(m_SpinThreadCount, &QSpinBox::valueChanged, this, [this] { m_BtnConfirm->setEnabled(true); });

@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QFormLayout;
 class QSpinBox;
 
 class TSettingPageOptions : public QWidget
@@ -38,6 +39,9 @@ public:
 
 private:
     void OnResPathNameEdited(const QString& text);
+    // A spin box with its label and hint as a row of the form.
+    QSpinBox* AddNumberRow(QFormLayout* form, int minimum, int maximum, int shown, const QString& suffix,
+                           const QString& label, const QString& hint, int width = 110);
 
     QSpinBox* m_SpinThreadCount = nullptr;
     QLineEdit* m_EditResPathName = nullptr;
