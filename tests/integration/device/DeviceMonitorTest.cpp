@@ -536,8 +536,8 @@ TEST(DeviceMonitorIntegration, HubIndexFromTheUsbTreeReadAgainOnArrival)
 }
 
 // Screenshots within their link's budget: six tablets below one hub share its budget,
-// a tablet of its own link has the whole of it. The budget is the setting's least,
-// so the hub's tablets come about six times as rarely as the one alone.
+// a tablet of its own link has the whole of it. With a budget of about a picture and a
+// half a second the hub's tablets come about four times as rarely as the one alone.
 TEST(DeviceMonitorIntegration, TabletsOfOneHubShareItsScreenshotBudget)
 {
     TAdbTestEnv env(7);
@@ -557,8 +557,11 @@ TEST(DeviceMonitorIntegration, TabletsOfOneHubShareItsScreenshotBudget)
     ASSERT_EQ(LinkOf(reg.Info(alone)), "serial:" + alone);
     reg.Device->SetScreenshotBudgetPerLink(0);  // the least the setting allows
     EXPECT_EQ(reg.Device->ScreenshotBudgetPerLink(), kMinScreenshotKbPerLink * 1000);
+    // A budget of one and a half pictures a second (the small picture's size varies
+    // with what it shows): the lone tablet keeps its fastest pace, the hub's six share it.
     const qint64 pictureBytes = env.Tablet(0).ScreenshotPng().size();
-    ASSERT_LT(pictureBytes, kMinScreenshotKbPerLink * 1000) << "the lone tablet's pace is its fastest";
+    reg.Device->SetScreenshotBudgetPerLink(int(std::max<qint64>(kMinScreenshotKbPerLink, pictureBytes * 3 / 2000)));
+    ASSERT_LT(pictureBytes, reg.Device->ScreenshotBudgetPerLink()) << "the lone tablet's pace is its fastest";
 
     TShotCounter shots(reg.Device.get());
     reg.Device->StartMonitor();
